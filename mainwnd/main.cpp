@@ -1,0 +1,33 @@
+// blackbox-viewer: the window, and the command-line modes that share its code.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintUsage()
+{
+    std::printf(
+        "usage:\n"
+        "  blackbox-viewer [--card DIR]                 open the viewer (default: built-in demo card)\n"
+        "  blackbox-viewer --make-demo-card DIR [--small]\n"
+        "  blackbox-viewer --card DIR --list [KIND]\n"
+        "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
+        "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            PrintUsage();
+            return 0;
+        }
+    }
+    PrintUsage();
+    return 2;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Locked first-in, first-out store of typed byte packets with a byte capacity.
+// One producer (Push), one consumer (Pop), any thread may Clear. The lock guards every member
+// below it. Push and Pop also signal a condition so that a producer waiting for room and a
+// consumer waiting for a packet wake as soon as the other side acts, instead of sleeping blindly.
+#include <condition_variable>
+#include <cstdint>
+#include <vector>
+
+#include "platform/CSync.h"
+
+class CThreadQueue {
+public:
+    CThreadQueue();
+    virtual ~CThreadQueue();
+
+    // Not locked: called before any other thread uses the queue.
+    bool Init(int capacity);
+    void Clear();
+    // False (nothing stored) when byte count + length would reach the capacity.
+    bool Push(const void* data, int length, int type);
+    // False and "[CThreadQueue] Pop Empty\n" when the queue holds no bytes. The destination must
+    // hold m_nCapacity bytes.
+    bool Pop(void* dest, int* length, int* type);
+
+    // Waits at most ms until a packet of this length would fit. Producer side.
+    void WaitForRoom(int length, int ms);
+    // Waits at most ms until the queue holds bytes. Consumer side.
+    void WaitForData(int ms);
+
+    int ByteCount();
+    int PacketCount();
+
+    int32_t m_nCapacity = 0;
+
+private:
+    CSync m_sync{"none"};  // guards everything below
+    std::condition_variable_any m_changed;
+    std::vector<uint8_t> m_bytes;
+    size_t m_head = 0;               // bytes before m_head are already popped
+    std::vector<int32_t> m_lengths;  // one entry per packet
+    std::vector<int32_t> m_types;    // one entry per packet
+    size_t m_first = 0;              // index of the oldest packet in m_lengths/m_types
+    size_t m_byteCount = 0;          // payload bytes queued
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The abstract picture output that the engine drives: decodes and paints both channels.
+// Slot order as the engine relies on it. No virtual destructor by design of the interface.
+class VideoPane;
+
+class VMediaDecoder {
+public:
+    virtual bool Init() = 0;
+    virtual void Release() = 0;
+    virtual bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
+                               bool show) = 0;
+    virtual bool Redraw(int channel, VideoPane* window) = 0;
+    virtual void SetContrast(int channel, int value) = 0;
+    virtual void SetBrightness(int channel, int value) = 0;
+    virtual void SetFlipMode(int channel, int mode) = 0;
+    virtual bool CaptureFrame(int channel, const char* path) = 0;
+
+protected:
+    ~VMediaDecoder() = default;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The camera's card library: one function per ordinal of the original library, over a card
+// folder (REC/ EVENT/ PARKING/ MANUAL/ SETTING/, one AVI file per recording).
+// Every function but CardLib_Create takes the handle first. A handle is used by one thread at a
+// time (the caller serialises: the window thread for listing, the reader thread for frames).
+#include <cstdint>
+#include <string>
+
+typedef struct CardLibInstance* HCARDLIB;
+
+// Kind codes of the library.
+enum CardKind : int { CARD_KIND_EVENT = 0, CARD_KIND_REGULAR = 1, CARD_KIND_PARKING = 2, CARD_KIND_MANUAL = 3 };
+
+// Sizes of the records the caller passes.
+constexpr int kCardIdentitySize = 85;
+constexpr int kCardHeaderSize = 212;
+constexpr int kCardNameSize = 40;
+constexpr int kCardInfoSize = 256;
+constexpr int kCardSettingsMax = 2048;
+
+// Not an ordinal: where this process looks for the card. An empty folder means "scan the
+// removable volumes". Set before the first CardLib_GetCard; a --card folder counts as a
+// removable drive.
+void CardLib_SetCardFolder(const std::string& folder);
+// The folder the card byte currently stands for ("" when there is no card).
+std::string CardLib_GetCardFolder(HCARDLIB h);
+
+HCARDLIB CardLib_Create();                                                   // ordinal 1
+void CardLib_SetIdentity(HCARDLIB h, const uint8_t identity[kCardIdentitySize]);  // ordinal 7
+void CardLib_GetCard(HCARDLIB h, char* card);                                // ordinal 6
+void CardLib_CardInserted(HCARDLIB h);                                       // ordinal 14
+unsigned CardLib_GetCount(HCARDLIB h, char card, int kind);                  // ordinal 9
+// names: count x 40-byte texts; sizes: 64-bit each (low half used); indexes: 32-bit each.
+int CardLib_GetList(HCARDLIB h, char card, int kind, unsigned count, char* names, uint64_t* sizes,
+                    uint32_t* indexes);                                      // ordinal 10
+void CardLib_OpenByName(HCARDLIB h, const char* name, uint8_t* header, uint16_t* count0,
+                        uint16_t* count1, char* buffer, char* info, char* scratch);  // ordinal 3
+void CardLib_OpenByIndex(HCARDLIB h, const char* name, int index, uint8_t* header,
+                         uint16_t* count0, uint16_t* count1, char* buffer, char* info,
+                         char* scratch);                                     // ordinal 4
+int CardLib_GetPositionByName(HCARDLIB h, int kind, const char* name);      // ordinal 12
+int CardLib_GetPositionByIndex(HCARDLIB h, int kind, int index);            // ordinal 13
+void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position);       // ordinal 16
+// channel, frameKind, flag: out (the caller presets 255). size: capacity in, length out.
+// Frame kinds: 0 video key frame, 2 other video, 1 audio, 3 text. Without a frame the result is
+// 1 (nothing now) or 2/3 (end).
+signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
+                              int* size, uint8_t* buffer, int* scratch);     // ordinal 18
+void CardLib_Seek(HCARDLIB h, int first, int second);                        // ordinal 22
+// length: 2048 in, the text's length out. Non-zero on success.
+int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
+void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
+
+// The process-wide handle that the window sets before each open and each download; the card
+// parser uses it for every call.
+void CardLib_SetCurrentHandle(HCARDLIB h);
+HCARDLIB CardLib_GetCurrentHandle();

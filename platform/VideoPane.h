@@ -1,0 +1,40 @@
+#pragma once
+// The thread-safe surface that stands for a video pane's window handle.
+// UI thread: SetSize (the pane widget's size; 0x0 while hidden), SetRepaintCallback, CopyPicture.
+// Playback thread: GetSize, Present. The lock guards every member; Present copies the picture
+// under it and then calls the repaint callback outside it (the widget queues a repaint on the UI
+// thread: no thread but the UI thread touches a widget).
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class VideoPane {
+public:
+    VideoPane() = default;
+    VideoPane(int width, int height) : m_width(width), m_height(height) {}
+
+    void SetSize(int width, int height);
+    void GetSize(int* width, int* height) const;
+
+    // Copies a BGR24 picture (top row first, stride bytes a row) into the pane.
+    void Present(const uint8_t* bgr, int stride, int width, int height);
+
+    // Copies the last presented picture out (tightly packed, stride = 3 * width).
+    // False when nothing has been presented yet.
+    bool CopyPicture(std::vector<uint8_t>& out, int* width, int* height) const;
+
+    // Called on the presenting thread after each Present, without the pane's lock held.
+    void SetRepaintCallback(std::function<void()> callback);
+
+    // Pictures presented since construction.
+    uint64_t PresentCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    int m_width = 0, m_height = 0;          // size the UI thread last gave
+    std::vector<uint8_t> m_picture;         // last presented picture, packed BGR
+    int m_picWidth = 0, m_picHeight = 0;
+    uint64_t m_presents = 0;
+    std::function<void()> m_repaint;
+};
