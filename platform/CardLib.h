@@ -51,6 +51,11 @@ void CardLib_Seek(HCARDLIB h, int first, int second);                        // 
 int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
 void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
 
+// Not an ordinal. The camera keeps its own settings store on the card in SETTING/CAMERA.DAT (the
+// settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory
+// default text when the card has no store.
+const char* CardLib_FactorySettingsText();
+
 // The process-wide handle that the window sets before each open and each download; the card
 // parser uses it for every call.
 void CardLib_SetCurrentHandle(HCARDLIB h);
