@@ -1,0 +1,34 @@
+// Demo card generator: writes a memory card folder as the camera would, with recordings of
+// all four kinds (H.264 front/rear video, PCM audio, G-sensor and GPS text lines) and the
+// camera's settings store. Used by --make-demo-card and by tests/benchmarks for fixtures.
+//
+// Threads: every function is reentrant; WriteDemoRecording may run on several threads at once
+// (each call owns its writer and encoder). MakeDemoCard encodes recordings on a pool of
+// std::thread::hardware_concurrency() workers and calls `progress` from those workers, one
+// call at a time (serialised internally).
+#pragma once
+
+#include <string>
+
+struct DemoRecordingSpec {
+    int kind = 1;            // 0 event, 1 regular, 2 parking, 3 manual
+    std::string stamp;       // "YYYYMMDD_HHMMSS", local start time
+    bool dual = true;        // front + rear channels
+    int seconds = 20;
+    int fps = 30;
+    int frontWidth = 1280, frontHeight = 720, rearWidth = 640, rearHeight = 360;
+    bool invalidGpsAtStart = false;  // a few 'V' fixes in the first seconds
+    bool hardBraking = false;        // G-sensor spike in the middle
+    int minBytes = 512 * 1024;       // pad picture detail/bitrate until the file reaches this size
+};
+
+// File name as the camera writes it, e.g. "REC_20140301_120000_D.avi" ("_D": two channels).
+std::string DemoRecordingFileName(const DemoRecordingSpec& spec);
+// Folder of a kind on the card: "EVENT", "REC", "PARKING", "MANUAL".
+std::string DemoKindFolder(int kind);
+// Writes one recording to `path`. On failure returns false and sets *error (if given).
+bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, std::string* error);
+// Creates REC/ EVENT/ PARKING/ MANUAL/ SETTING/ under `dir` and fills them. `small` makes a
+// quick low-resolution card for tests. `progress` gets one line per finished recording.
+bool MakeDemoCard(const std::string& dir, bool small, std::string* error,
+                  void (*progress)(const char*) = nullptr);
