@@ -1,0 +1,203 @@
+#include "output/CFFMH264_Decoder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+CFFMH264_Decoder::CFFMH264_Decoder() = default;
+
+CFFMH264_Decoder::~CFFMH264_Decoder()
+{
+    Close();
+}
+
+bool CFFMH264_Decoder::Open()
+{
+    Close();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return false;
+    m_pCodec = codec;
+    m_packet = av_packet_alloc();
+    m_pCodecCtx = avcodec_alloc_context3(m_pCodec);
+    m_pFrame = av_frame_alloc();
+    m_pRecvFrame = av_frame_alloc();
+    if (!m_packet || !m_pCodecCtx || !m_pFrame || !m_pRecvFrame)
+        return false;
+    // No field is set before opening (no thread count, no extra data): the stream's own
+    // parameter sets give size and format, and decoding stays on the caller's thread.
+    return avcodec_open2(m_pCodecCtx, m_pCodec, nullptr) >= 0;
+}
+
+void CFFMH264_Decoder::Close()
+{
+    if (m_pSwsCtx) {
+        sws_freeContext(m_pSwsCtx);
+        m_pSwsCtx = nullptr;
+    }
+    avcodec_free_context(&m_pCodecCtx);
+    av_frame_free(&m_pFrame);
+    av_frame_free(&m_pRecvFrame);
+    av_packet_free(&m_packet);
+    m_pCodec = nullptr;
+    m_nDstWidth = m_nDstHeight = 0;
+    m_nSrcWidth = m_nSrcHeight = 0;
+    m_nSrcFormat = -1;
+}
+
+bool CFFMH264_Decoder::Decode(const unsigned char* data, int length)
+{
+    if (!m_packet)
+        return false;
+    // An empty packet would put the decoder into draining mode for good: refuse it.
+    if (!m_pCodecCtx || !data || length <= 0) {
+        m_packet->size = 0;
+        return false;
+    }
+    // The packet is not reference-counted, so libavcodec copies the data (with its padding)
+    // before the call returns.
+    m_packet->data = const_cast<uint8_t*>(data);
+    m_packet->size = length;
+    int ret = avcodec_send_packet(m_pCodecCtx, m_packet);
+    bool got = false;
+    if (ret == AVERROR(EAGAIN)) {
+        // Cannot happen while every call drains, but take what is waiting and try once more.
+        while (avcodec_receive_frame(m_pCodecCtx, m_pRecvFrame) >= 0) {
+            av_frame_unref(m_pFrame);
+            av_frame_move_ref(m_pFrame, m_pRecvFrame);
+            got = true;
+        }
+        ret = avcodec_send_packet(m_pCodecCtx, m_packet);
+    }
+    m_packet->data = nullptr;
+    if (ret < 0) {
+        m_packet->size = 0;
+        return got;
+    }
+    // One packet in, at most the newest picture out: take all that are ready, keep the last.
+    // Receiving into a separate record keeps the last picture when nothing comes out.
+    while (avcodec_receive_frame(m_pCodecCtx, m_pRecvFrame) >= 0) {
+        av_frame_unref(m_pFrame);
+        av_frame_move_ref(m_pFrame, m_pRecvFrame);
+        got = true;
+    }
+    return got;
+}
+
+void CFFMH264_Decoder::GetPictureSize(int* width, int* height) const
+{
+    if (width)
+        *width = m_pCodecCtx ? m_pCodecCtx->width : 0;
+    if (height)
+        *height = m_pCodecCtx ? m_pCodecCtx->height : 0;
+}
+
+bool CFFMH264_Decoder::GetLastPictureSize(int* width, int* height) const
+{
+    const bool have = m_pFrame && m_pFrame->data[0] && m_pFrame->width > 0 && m_pFrame->height > 0;
+    if (width)
+        *width = have ? m_pFrame->width : 0;
+    if (height)
+        *height = have ? m_pFrame->height : 0;
+    return have;
+}
+
+int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int height)
+{
+    if (!m_pCodecCtx || m_pCodecCtx->width == 0 || m_pCodecCtx->height == 0)
+        return 0;
+    if (!dst || width <= 0 || height <= 0 || stride < width * 3)
+        return 0;
+    if (!m_pFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 || m_pFrame->height <= 0)
+        return 0;
+    // The source is the picture itself: a stream of another size or format (the next
+    // recording through the same context) gets a new conversion context, as does a new
+    // destination size.
+    const int srcW = m_pFrame->width, srcH = m_pFrame->height, srcFmt = m_pFrame->format;
+    if (!m_pSwsCtx || width != m_nDstWidth || height != m_nDstHeight || srcW != m_nSrcWidth ||
+        srcH != m_nSrcHeight || srcFmt != m_nSrcFormat) {
+        m_nDstWidth = width;
+        m_nDstHeight = height;
+        m_nSrcWidth = srcW;
+        m_nSrcHeight = srcH;
+        m_nSrcFormat = srcFmt;
+        if (m_pSwsCtx)
+            sws_freeContext(m_pSwsCtx);
+        m_pSwsCtx = sws_getContext(srcW, srcH, static_cast<AVPixelFormat>(srcFmt), width, height,
+                                   AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (m_pSwsCtx)
+            ++m_nSwsMade;
+        ApplyColorAdjustment();
+    }
+    if (!m_pSwsCtx)
+        return 0;
+    uint8_t* dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+    int dstStrides[4] = {stride, 0, 0, 0};
+    const int rows = sws_scale(m_pSwsCtx, m_pFrame->data, m_pFrame->linesize, 0, srcH, dstPlanes,
+                               dstStrides);
+    return rows > 0 ? rows : 0;
+}
+
+void CFFMH264_Decoder::SetBrightness(float brightness)
+{
+    m_fBrightness = brightness;
+    ApplyColorAdjustment();
+}
+
+void CFFMH264_Decoder::SetContrast(float contrast)
+{
+    m_fContrast = contrast;
+    ApplyColorAdjustment();
+}
+
+int CFFMH264_Decoder::ToFixed16(float value)
+{
+    const double v = static_cast<double>(value) * 65536.0;
+    if (std::isnan(v))
+        return 0;
+    // Out-of-range values saturate rather than overflow the conversion.
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);  // truncation toward zero
+}
+
+int CFFMH264_Decoder::PacketSize() const
+{
+    return m_packet ? m_packet->size : 0;
+}
+
+bool CFFMH264_Decoder::GetColorAdjustment(int* brightness, int* contrast, int* saturation) const
+{
+    if (!m_pSwsCtx)
+        return false;
+    int* invTable = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, b = 0, c = 0, s = 0;
+    if (sws_getColorspaceDetails(m_pSwsCtx, &invTable, &srcRange, &table, &dstRange, &b, &c, &s) < 0)
+        return false;
+    if (brightness)
+        *brightness = b;
+    if (contrast)
+        *contrast = c;
+    if (saturation)
+        *saturation = s;
+    return true;
+}
+
+void CFFMH264_Decoder::ApplyColorAdjustment()
+{
+    if (!m_pSwsCtx)
+        return;
+    // BT.601 tables and limited range on both sides; saturation 1.0 in 16.16 fixed point.
+    const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(m_pSwsCtx, coefficients, 0, coefficients, 0, ToFixed16(m_fBrightness),
+                             ToFixed16(m_fContrast), 65536);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Writes a packed BGR24 picture (top row first) as a baseline JPEG file over libjpeg-turbo.
+// Stateless; safe to call from any thread.
+
+class CJpegWriter {
+public:
+    // True when the whole file was written. On failure no partial file is left behind.
+    static bool Save(const char* path, const unsigned char* bgr, int stride, int width, int height,
+                     int quality = 90);
+    // True for names ending in ".jpg" or ".jpeg" (any case): the file types Save writes.
+    static bool IsJpegPath(const char* path);
+};
