@@ -1,0 +1,550 @@
+#include "platform/WaveOut.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The ALSA buffer the device keeps filled: short, so that "done" is close to "played".
+constexpr unsigned kAlsaLatencyUs = 100000;
+// Each ALSA write hands over at most this much sound, so a reset or close waits at most about
+// that long for the device thread.
+constexpr unsigned kAlsaChunksPerSecond = 50;
+
+constexpr DWORD kCallbackTypeMask = 0x00070000;
+
+std::atomic<DWORD> g_volume{0xFFFFFFFFu};  // the one device's level, every stream
+
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void InstallAlsaErrorHandler()
+{
+    // Without a sound card every open attempt prints several lines; a missing device is normal
+    // here (the null device takes over), so keep stderr quiet.
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
+}
+
+bool ValidFormat(const WAVEFORMATEX* f)
+{
+    if (!f || f->wFormatTag != WAVE_FORMAT_PCM)
+        return false;
+    if (f->nChannels < 1 || f->nChannels > 2)
+        return false;
+    if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16)
+        return false;
+    if (f->nSamplesPerSec < 1 || f->nSamplesPerSec > 384000)
+        return false;
+    const unsigned align = f->nChannels * (f->wBitsPerSample / 8u);
+    return f->nBlockAlign == align && f->nAvgBytesPerSec == align * f->nSamplesPerSec;
+}
+
+snd_pcm_t* OpenAlsa(const std::string& name, const WAVEFORMATEX& f)
+{
+    InstallAlsaErrorHandler();
+    snd_pcm_t* pcm = nullptr;
+    // Non-blocking open so a busy device fails at once instead of hanging; writes then block.
+    if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    const snd_pcm_format_t format = f.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    if (snd_pcm_nonblock(pcm, 0) < 0 ||
+        snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, f.nChannels,
+                           f.nSamplesPerSec, 1, kAlsaLatencyUs) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return pcm;
+}
+
+// Which ALSA device to try; empty for the null device.
+std::string AlsaDeviceName()
+{
+    const char* env = std::getenv("BLACKBOX_AUDIO");
+    if (!env || !*env)
+        return "default";
+    const std::string v(env);
+    if (v == "null")
+        return std::string();
+    if (v.compare(0, 5, "alsa:") == 0 && v.size() > 5)
+        return v.substr(5);
+    return "default";
+}
+
+}  // namespace
+
+struct WaveOutDevice {
+    WAVEFORMATEX wfx{};
+    WaveOutProc callback = nullptr;
+    DWORD_PTR instance = 0;
+    snd_pcm_t* pcm = nullptr;  // nullptr: the null device. Device thread only after open.
+    std::thread thread;
+    std::thread::id threadId;
+
+    std::mutex m;                    // guards everything below
+    std::condition_variable work;    // wakes the device thread
+    std::condition_variable acked;   // wakes a waiting waveOutReset
+    std::deque<WAVEHDR*> queue;      // queued blocks in play order; front is playing
+    bool closing = false;
+    uint64_t resetRequested = 0;
+    uint64_t resetDone = 0;
+    uint64_t playedBytes = 0;        // finished bytes since open/reset (null device)
+    // Null device: the playing block's start and the end of the last one, so that blocks
+    // queued in time play back to back without drift.
+    bool blockStarted = false;
+    SteadyClock::time_point blockStart{};
+    SteadyClock::time_point lastEnd{};
+    std::vector<uint8_t> pending;    // the playing block after volume scaling
+    std::vector<uint8_t> lastBlock;  // the last finished block after volume scaling
+    // ALSA: progress in the front block and the position estimate.
+    size_t offset = 0;
+    uint64_t writtenBytes = 0;       // handed to ALSA since open/reset
+    uint64_t snapPlayed = 0;         // written minus ALSA's delay, at snapTime
+    SteadyClock::time_point snapTime{};
+
+    std::vector<uint8_t> scratch;    // device thread only
+
+    void Run();
+    void FinishFront(std::unique_lock<std::mutex>& lk);
+    void DoReset(std::unique_lock<std::mutex>& lk);
+    void PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
+    void PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
+    bool WriteAlsa(const uint8_t* data, size_t bytes);
+    uint64_t PositionBytes();  // with m held
+    bool Interrupted() const { return closing || resetRequested != resetDone; }
+
+    SteadyClock::duration Duration(size_t bytes) const
+    {
+        return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::nanoseconds(
+            static_cast<int64_t>(bytes * 1000000000ull / wfx.nAvgBytesPerSec)));
+    }
+};
+
+namespace {
+
+std::mutex g_registryMutex;  // guards g_devices
+std::unordered_map<WaveOutDevice*, std::shared_ptr<WaveOutDevice>> g_devices;
+
+std::shared_ptr<WaveOutDevice> Lookup(HWAVEOUT h)
+{
+    std::lock_guard<std::mutex> lk(g_registryMutex);
+    auto it = g_devices.find(h);
+    return it == g_devices.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void WaveOutDevice::Run()
+{
+    std::unique_lock<std::mutex> lk(m);
+    for (;;) {
+        work.wait(lk, [&] { return Interrupted() || !queue.empty(); });
+        if (resetRequested != resetDone) {
+            DoReset(lk);
+            continue;
+        }
+        if (closing)
+            break;  // close is refused while blocks are queued
+        if (pcm)
+            PlayAlsa(lk, queue.front());
+        else
+            PlayNull(lk, queue.front());
+    }
+}
+
+void WaveOutDevice::FinishFront(std::unique_lock<std::mutex>& lk)
+{
+    WAVEHDR* h = queue.front();
+    queue.pop_front();
+    h->dwFlags.fetch_or(WHDR_DONE);
+    h->dwFlags.fetch_and(~WHDR_INQUEUE);
+    // The callback may take its owner's locks, which may be held around waveOut calls.
+    lk.unlock();
+    if (callback)
+        callback(this, MM_WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(h), 0);
+    lk.lock();
+}
+
+void WaveOutDevice::DoReset(std::unique_lock<std::mutex>& lk)
+{
+    const uint64_t request = resetRequested;
+    if (pcm) {
+        snd_pcm_drop(pcm);
+        snd_pcm_prepare(pcm);
+    }
+    std::deque<WAVEHDR*> returned;
+    returned.swap(queue);
+    playedBytes = writtenBytes = snapPlayed = 0;
+    offset = 0;
+    blockStarted = false;
+    lastEnd = SteadyClock::time_point{};
+    for (WAVEHDR* h : returned) {
+        h->dwFlags.fetch_or(WHDR_DONE);
+        h->dwFlags.fetch_and(~WHDR_INQUEUE);
+    }
+    lk.unlock();
+    if (callback) {
+        for (WAVEHDR* h : returned)
+            callback(this, MM_WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(h), 0);
+    }
+    lk.lock();
+    resetDone = request;
+    acked.notify_all();
+}
+
+void WaveOutDevice::PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
+{
+    const size_t len = h->dwBufferLength;
+    if (!blockStarted) {
+        blockStart = std::max(SteadyClock::now(), lastEnd);
+        blockStarted = true;
+        pending.assign(h->lpData, h->lpData + len);
+        WaveOutScaleSamples(pending.data(), pending.size(), wfx, g_volume.load());
+    }
+    const SteadyClock::time_point end = blockStart + Duration(len);
+    if (work.wait_until(lk, end, [&] { return Interrupted(); }))
+        return;  // Run handles the reset
+    lastEnd = end;
+    playedBytes += len;
+    blockStarted = false;
+    lastBlock.swap(pending);
+    FinishFront(lk);
+}
+
+bool WaveOutDevice::WriteAlsa(const uint8_t* data, size_t bytes)
+{
+    const size_t align = wfx.nBlockAlign;
+    snd_pcm_uframes_t frames = bytes / align;
+    while (frames > 0) {
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, frames);
+        if (n >= 0) {
+            frames -= static_cast<snd_pcm_uframes_t>(n);
+            data += static_cast<size_t>(n) * align;
+            continue;
+        }
+        if (n == -EAGAIN || n == -EINTR)
+            continue;
+        // An underrun (the queue ran dry) or a suspend: recover and go on.
+        if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0)
+            return false;
+    }
+    return true;
+}
+
+void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
+{
+    const size_t len = h->dwBufferLength;
+    const size_t align = wfx.nBlockAlign;
+    const size_t chunkMax =
+        std::max<size_t>(1, wfx.nSamplesPerSec / kAlsaChunksPerSecond) * align;
+    // A trailing part smaller than one frame cannot be played: it counts as played.
+    const size_t usable = len - len % align;
+    if (offset < usable) {
+        const size_t chunk = std::min(usable - offset, chunkMax);
+        scratch.assign(h->lpData + offset, h->lpData + offset + chunk);
+        lk.unlock();
+        WaveOutScaleSamples(scratch.data(), chunk, wfx, g_volume.load());
+        const bool ok = WriteAlsa(scratch.data(), chunk);
+        snd_pcm_sframes_t delay = 0;
+        if (!ok || snd_pcm_delay(pcm, &delay) < 0)
+            delay = 0;
+        lk.lock();
+        if (!ok) {
+            // The device went away: keep the stream's pace on the null device from here on.
+            snd_pcm_close(pcm);
+            pcm = nullptr;
+            return;
+        }
+        offset += chunk;
+        writtenBytes += chunk;
+        const uint64_t buffered = std::min<uint64_t>(writtenBytes,
+                                                     static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * align);
+        snapPlayed = writtenBytes - buffered;
+        snapTime = SteadyClock::now();
+        if (offset < usable)
+            return;
+    }
+    writtenBytes += len - usable;
+    snapPlayed += len - usable;
+    offset = 0;
+    FinishFront(lk);
+}
+
+uint64_t WaveOutDevice::PositionBytes()
+{
+    const auto now = SteadyClock::now();
+    uint64_t bytes;
+    if (pcm) {
+        // ALSA's delay as last seen, moved on by the time since then, never past what it has.
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - snapTime);
+        const uint64_t more =
+            static_cast<uint64_t>(std::max<int64_t>(since.count(), 0)) * wfx.nAvgBytesPerSec / 1000000u;
+        bytes = std::min(writtenBytes, snapPlayed + more);
+    } else {
+        bytes = playedBytes;
+        if (blockStarted && now > blockStart && !queue.empty()) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - blockStart);
+            const uint64_t part = static_cast<uint64_t>(us.count()) * wfx.nAvgBytesPerSec / 1000000u;
+            bytes += std::min<uint64_t>(part, queue.front()->dwBufferLength);
+        }
+    }
+    return bytes - bytes % wfx.nBlockAlign;
+}
+
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
+                     DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen)
+{
+    if (uDeviceID != 0 && uDeviceID != WAVE_MAPPER)
+        return MMSYSERR_BADDEVICEID;
+    const DWORD callbackType = fdwOpen & kCallbackTypeMask;
+    if ((fdwOpen & ~(kCallbackTypeMask | WAVE_FORMAT_QUERY)) != 0 ||
+        (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION))
+        return MMSYSERR_INVALFLAG;
+    if (!ValidFormat(pwfx))
+        return WAVERR_BADFORMAT;
+    if (fdwOpen & WAVE_FORMAT_QUERY)
+        return MMSYSERR_NOERROR;
+    if (!phwo)
+        return MMSYSERR_INVALPARAM;
+    if (callbackType == CALLBACK_FUNCTION && dwCallback == 0)
+        return MMSYSERR_INVALPARAM;
+
+    std::shared_ptr<WaveOutDevice> dev;
+    try {
+        dev = std::make_shared<WaveOutDevice>();
+    } catch (const std::bad_alloc&) {
+        return MMSYSERR_NOMEM;
+    }
+    dev->wfx = *pwfx;
+    dev->wfx.cbSize = 0;
+    if (callbackType == CALLBACK_FUNCTION)
+        dev->callback = reinterpret_cast<WaveOutProc>(dwCallback);
+    dev->instance = dwInstance;
+    const std::string alsaName = AlsaDeviceName();
+    if (!alsaName.empty())
+        dev->pcm = OpenAlsa(alsaName, dev->wfx);  // none: the null device
+    try {
+        dev->thread = std::thread(&WaveOutDevice::Run, dev.get());
+    } catch (const std::system_error&) {
+        if (dev->pcm)
+            snd_pcm_close(dev->pcm);
+        return MMSYSERR_NOMEM;
+    }
+    dev->threadId = dev->thread.get_id();
+    {
+        std::lock_guard<std::mutex> lk(g_registryMutex);
+        g_devices[dev.get()] = dev;
+    }
+    *phwo = dev.get();
+    if (dev->callback)
+        dev->callback(dev.get(), MM_WOM_OPEN, dev->instance, 0, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    if (std::this_thread::get_id() == dev->threadId)
+        return MMSYSERR_HANDLEBUSY;
+    {
+        std::lock_guard<std::mutex> lk(dev->m);
+        if (!dev->queue.empty())
+            return WAVERR_STILLPLAYING;
+        if (dev->closing)
+            return MMSYSERR_INVALHANDLE;  // another thread is closing it
+        dev->closing = true;
+        dev->work.notify_all();
+    }
+    dev->thread.join();
+    {
+        std::lock_guard<std::mutex> lk(g_registryMutex);
+        g_devices.erase(dev.get());
+    }
+    if (dev->pcm) {
+        snd_pcm_drain(dev->pcm);  // the tail of the last block is still in ALSA's buffer
+        snd_pcm_close(dev->pcm);
+        dev->pcm = nullptr;
+    }
+    if (dev->callback)
+        dev->callback(dev.get(), MM_WOM_CLOSE, dev->instance, 0, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh)
+{
+    if (!pwh || cbwh < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    if (!pwh->lpData && pwh->dwBufferLength > 0)
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (dev->closing)
+        return MMSYSERR_INVALHANDLE;
+    pwh->dwFlags.fetch_or(WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh)
+{
+    if (!pwh || cbwh < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (pwh->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    pwh->dwFlags.fetch_and(~WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh)
+{
+    if (!pwh || cbwh < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (dev->closing)
+        return MMSYSERR_INVALHANDLE;
+    const DWORD flags = pwh->dwFlags;
+    if (!(flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    if (!pwh->lpData && pwh->dwBufferLength > 0)
+        return MMSYSERR_INVALPARAM;
+    pwh->dwFlags.fetch_and(~WHDR_DONE);
+    pwh->dwFlags.fetch_or(WHDR_INQUEUE);
+    try {
+        dev->queue.push_back(pwh);
+    } catch (const std::bad_alloc&) {
+        pwh->dwFlags.fetch_and(~WHDR_INQUEUE);
+        return MMSYSERR_NOMEM;
+    }
+    dev->work.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    if (std::this_thread::get_id() == dev->threadId)
+        return MMSYSERR_HANDLEBUSY;
+    std::unique_lock<std::mutex> lk(dev->m);
+    if (dev->closing)
+        return MMSYSERR_INVALHANDLE;
+    const uint64_t request = ++dev->resetRequested;
+    dev->work.notify_all();
+    dev->acked.wait(lk, [&] { return dev->resetDone >= request; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT cbmmt)
+{
+    if (!pmmt || cbmmt < sizeof(MMTIME))
+        return MMSYSERR_INVALPARAM;
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lk(dev->m);
+    const uint64_t bytes = dev->PositionBytes();
+    switch (pmmt->wType) {
+    case TIME_SAMPLES:
+        pmmt->u.sample = static_cast<DWORD>(bytes / dev->wfx.nBlockAlign);
+        break;
+    case TIME_MS:
+        pmmt->u.ms = static_cast<DWORD>(bytes * 1000u / dev->wfx.nAvgBytesPerSec);
+        break;
+    default:  // any other format is answered in bytes, and says so
+        pmmt->wType = TIME_BYTES;
+        pmmt->u.cb = static_cast<DWORD>(bytes);
+        break;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume)
+{
+    if (hwo && !Lookup(hwo))
+        return MMSYSERR_INVALHANDLE;
+    g_volume.store(dwVolume);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* pdwVolume)
+{
+    if (!pdwVolume)
+        return MMSYSERR_INVALPARAM;
+    if (hwo && !Lookup(hwo))
+        return MMSYSERR_INVALHANDLE;
+    *pdwVolume = g_volume.load();
+    return MMSYSERR_NOERROR;
+}
+
+bool WaveOutIsNullDevice(HWAVEOUT hwo)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return false;
+    std::lock_guard<std::mutex> lk(dev->m);
+    return dev->pcm == nullptr;
+}
+
+size_t WaveOutNullLastBlock(HWAVEOUT hwo, void* out, size_t cap)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return 0;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (dev->pcm)
+        return 0;
+    if (out)
+        std::memcpy(out, dev->lastBlock.data(), std::min(cap, dev->lastBlock.size()));
+    return dev->lastBlock.size();
+}
+
+void WaveOutScaleSamples(void* data, size_t bytes, const WAVEFORMATEX& wfx, DWORD volume)
+{
+    const unsigned channels = wfx.nChannels == 2 ? 2 : 1;
+    const int64_t level[2] = {static_cast<int64_t>(volume & 0xFFFFu),
+                              static_cast<int64_t>(channels == 2 ? volume >> 16 : volume & 0xFFFFu)};
+    if (level[0] == 0xFFFF && level[1] == 0xFFFF)
+        return;
+    auto* p = static_cast<uint8_t*>(data);
+    if (wfx.wBitsPerSample == 8) {
+        for (size_t i = 0; i < bytes; ++i) {
+            const int64_t s = static_cast<int64_t>(p[i]) - 128;
+            p[i] = static_cast<uint8_t>(s * level[i % channels] / 0xFFFF + 128);
+        }
+        return;
+    }
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        int16_t s;
+        std::memcpy(&s, p + i, 2);
+        s = static_cast<int16_t>(s * level[(i / 2) % channels] / 0xFFFF);
+        std::memcpy(p + i, &s, 2);
+    }
+}
