@@ -1,0 +1,50 @@
+#pragma once
+// Where the camera's card is and what it holds. A card is a folder with at least one of the
+// camera's folders REC/ EVENT/ PARKING/ MANUAL/ SETTING/ (names matched without regard to case,
+// as a FAT card may show them either way): the folder given on the command line, or else the
+// mount point of a removable volume.
+//
+// Threads: no state beyond the root; any thread may use its own instance.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCardFolder {
+public:
+    struct Entry {
+        std::string name;  // file name, as stored
+        uint64_t size = 0;
+    };
+
+    // Folder names of the library's kind codes (0 event, 1 regular, 2 parking, 3 manual);
+    // nullptr for any other code.
+    static const char* KindFolderName(int kind);
+
+    // The card's root: `configured` when it holds a camera folder, else (when `configured` is
+    // empty) the first removable volume that does; "" when there is none.
+    static std::string Locate(const std::string& configured);
+    // Whether dir holds one of the camera's folders.
+    static bool HoldsCameraFolders(const std::string& dir);
+    // Mount points of removable volumes (/proc/self/mounts with /sys/block/*/removable;
+    // SD card slots, which report themselves as fixed, count as removable).
+    static std::vector<std::string> RemovableMountPoints();
+
+    explicit CCardFolder(std::string root = std::string()) : m_root(std::move(root)) {}
+    const std::string& Root() const { return m_root; }
+    bool Empty() const { return m_root.empty(); }
+
+    // The recordings of one kind: regular files named *.avi, sorted by name. Names of
+    // maxNameLength or more bytes are left out (the caller's name texts cannot hold them).
+    std::vector<Entry> List(int kind, size_t maxNameLength) const;
+    // Full path of a recording given by its bare file name, searched in every kind folder;
+    // "" when it is not on the card or the name is not a plain file name.
+    std::string FindRecording(const std::string& name) const;
+    // Full path of an entry of a camera folder (case-insensitive), "" when missing.
+    std::string FindInFolder(const char* folder, const std::string& name) const;
+
+private:
+    // Path of a direct child of dir matched without regard to case; "" when missing.
+    static std::string ChildPath(const std::string& dir, const std::string& name);
+
+    std::string m_root;
+};

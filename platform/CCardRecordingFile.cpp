@@ -1,0 +1,371 @@
+#include "platform/CCardRecordingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool TagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+// Writers that never finished a file leave "0000" where the RIFF and data-list sizes go.
+constexpr uint32_t kPlaceholderSize = 0x30303030u;  // "0000"
+
+// The header list is a few hundred bytes; anything far larger is not a header list.
+constexpr uint32_t kMaxHeaderList = 1u << 20;
+
+}  // namespace
+
+CCardRecordingFile::CCardRecordingFile() = default;
+
+CCardRecordingFile::~CCardRecordingFile() { Close(); }
+
+void CCardRecordingFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+    m_fileSize = m_moviStart = m_moviEnd = 0;
+    m_videoStreams = 0;
+    for (int c = 0; c < 2; ++c)
+        m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = 0;
+    m_audioCount = m_accCount = m_gpsCount = 0;
+    m_chunks.clear();
+    m_frontAt.clear();
+    m_next = 0;
+}
+
+bool CCardRecordingFile::ReadAt(uint64_t offset, void* data, size_t n) const
+{
+    auto* p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t got = ::pread(m_fd, p, n, static_cast<off_t>(offset));
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+bool CCardRecordingFile::Open(const std::string& path)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return false;
+    }
+    m_path = path;
+    m_fileSize = static_cast<uint64_t>(st.st_size);
+
+    uint8_t riff[12];
+    if (m_fileSize < 12 || !ReadAt(0, riff, 12) || !TagIs(riff, "RIFF") || !TagIs(riff + 8, "AVI ")) {
+        Close();
+        return false;
+    }
+
+    // Top-level chunks: the header list, the data list and the index. The RIFF size is not
+    // trusted (it is a placeholder in unfinished files); the file's own length bounds the walk.
+    uint64_t idxOffset = 0;
+    uint32_t idxSize = 0;
+    bool haveIndex = false;
+    uint64_t pos = 12;
+    while (pos + 8 <= m_fileSize) {
+        uint8_t head[12];
+        if (!ReadAt(pos, head, 8))
+            break;
+        const uint32_t size = Le32(head + 4);
+        const uint64_t body = pos + 8;
+        if (TagIs(head, "LIST")) {
+            if (body + 4 > m_fileSize || !ReadAt(body, head + 8, 4))
+                break;
+            if (TagIs(head + 8, "movi")) {
+                m_moviStart = body;
+                const uint64_t end = body + size;
+                m_moviEnd = (size == kPlaceholderSize || size < 4 || end > m_fileSize) ? m_fileSize : end;
+                if (m_moviEnd == m_fileSize)
+                    break;  // nothing is known to follow an open-ended data list
+                pos = m_moviEnd + (m_moviEnd & 1);
+                continue;
+            }
+            if (TagIs(head + 8, "hdrl") && size >= 4 && size <= kMaxHeaderList && body + size <= m_fileSize)
+                ParseHeaderList(body + 4, size - 4);
+        } else if (TagIs(head, "idx1")) {
+            idxOffset = body;
+            idxSize = static_cast<uint32_t>(std::min<uint64_t>(size, m_fileSize - body));
+            haveIndex = true;
+        }
+        const uint64_t next = body + size + (size & 1);
+        if (next <= pos)
+            break;
+        pos = next;
+    }
+
+    if (m_moviStart == 0) {
+        Close();
+        return false;
+    }
+    if (!haveIndex || !LoadIndex(idxOffset, idxSize))
+        WalkChunks();
+
+    for (const Chunk& c : m_chunks) {
+        if (c.type == CHUNK_FRONT) {
+            m_frontAt.push_back(static_cast<uint32_t>(&c - m_chunks.data()));
+            ++m_frameCount[0];
+        } else if (c.type == CHUNK_REAR) {
+            ++m_frameCount[1];
+        } else if (c.type == CHUNK_AUDIO) {
+            ++m_audioCount;
+        }
+    }
+    CountTextLines();
+    if (m_videoStreams < 2) {
+        // No rear stream list: whatever the tags say, there is no rear channel to report.
+        m_width[1] = m_height[1] = m_fps[1] = 0;
+    }
+    m_next = 0;
+    return true;
+}
+
+bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
+{
+    std::vector<uint8_t> list(size);
+    if (!ReadAt(offset, list.data(), size))
+        return false;
+    const uint8_t* p = list.data();
+    const uint8_t* end = p + size;
+    while (end - p >= 8) {
+        const uint32_t len = Le32(p + 4);
+        const uint8_t* body = p + 8;
+        if (len > static_cast<uint32_t>(end - body))
+            break;
+        if (TagIs(p, "LIST") && len >= 4 && TagIs(body, "strl")) {
+            // One stream list: "strh" then "strf".
+            const uint8_t* q = body + 4;
+            const uint8_t* qend = body + len;
+            const uint8_t* strh = nullptr;
+            uint32_t strhLen = 0;
+            const uint8_t* strf = nullptr;
+            uint32_t strfLen = 0;
+            while (qend - q >= 8) {
+                const uint32_t l = Le32(q + 4);
+                if (l > static_cast<uint32_t>(qend - q - 8))
+                    break;
+                if (TagIs(q, "strh")) {
+                    strh = q + 8;
+                    strhLen = l;
+                } else if (TagIs(q, "strf")) {
+                    strf = q + 8;
+                    strfLen = l;
+                }
+                q += 8 + l + (l & 1);
+            }
+            if (strh && strhLen >= 56 && TagIs(strh, "vids") && m_videoStreams < 2) {
+                const int ch = m_videoStreams++;
+                const uint32_t scale = Le32(strh + 20);
+                const uint32_t rate = Le32(strh + 24);
+                m_fps[ch] = scale ? static_cast<int>(std::min<uint32_t>(rate / scale, 255)) : 0;
+                int w = Le16(strh + 52);
+                int h = Le16(strh + 54);
+                if (strf && strfLen >= 12) {
+                    w = static_cast<int>(Le32(strf + 4));
+                    h = static_cast<int>(Le32(strf + 8));
+                }
+                m_width[ch] = std::clamp(w, 0, 65535);
+                m_height[ch] = std::clamp(h < 0 ? -h : h, 0, 65535);
+            }
+        }
+        const size_t step = 8 + static_cast<size_t>(len) + (len & 1);
+        if (step > static_cast<size_t>(end - p))
+            break;
+        p += step;
+    }
+    return true;
+}
+
+void CCardRecordingFile::AddChunk(const char tag[4], uint64_t offset, uint32_t length)
+{
+    const bool digits = tag[0] >= '0' && tag[0] <= '9' && tag[1] >= '0' && tag[1] <= '9';
+    if (!digits)
+        return;
+    uint8_t type;
+    if (tag[2] == 'd' && tag[3] == 'c')
+        type = (tag[0] == '0' && tag[1] == '0') ? CHUNK_FRONT : CHUNK_REAR;
+    else if (tag[2] == 'w' && tag[3] == 'b')
+        type = CHUNK_AUDIO;
+    else if (tag[2] == 't' && tag[3] == 'x')
+        type = CHUNK_TEXT;
+    else
+        return;
+    m_chunks.push_back(Chunk{offset, length, type});
+}
+
+bool CCardRecordingFile::LoadIndex(uint64_t offset, uint32_t size)
+{
+    const uint32_t n = size / 16;
+    if (n == 0)
+        return false;
+    std::vector<uint8_t> idx(static_cast<size_t>(n) * 16);
+    if (!ReadAt(offset, idx.data(), idx.size()))
+        return false;
+
+    // Offsets count from the "movi" type code; some writers store file offsets instead. The
+    // first entry whose tag is found at its offset decides.
+    uint64_t base = m_moviStart;
+    {
+        const uint8_t* e = idx.data();
+        uint8_t tag[4];
+        const uint64_t rel = m_moviStart + Le32(e + 8);
+        if (!(rel + 8 <= m_fileSize && ReadAt(rel, tag, 4) && std::memcmp(tag, e, 4) == 0)) {
+            const uint64_t abs = Le32(e + 8);
+            if (abs + 8 <= m_fileSize && ReadAt(abs, tag, 4) && std::memcmp(tag, e, 4) == 0)
+                base = 0;
+            else
+                return false;
+        }
+    }
+
+    m_chunks.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* e = idx.data() + static_cast<size_t>(i) * 16;
+        const uint64_t at = base + Le32(e + 8);
+        const uint32_t length = Le32(e + 12);
+        // A chunk reaching past the end of the file (a truncated copy) cannot be read.
+        if (at + 8 + length > m_fileSize)
+            continue;
+        AddChunk(reinterpret_cast<const char*>(e), at, length);
+    }
+    return true;
+}
+
+void CCardRecordingFile::WalkChunks()
+{
+    m_chunks.clear();
+    uint64_t pos = m_moviStart + 4;
+    while (pos + 8 <= m_moviEnd) {
+        uint8_t head[8];
+        if (!ReadAt(pos, head, 8))
+            break;
+        const uint32_t len = Le32(head + 4);
+        if (TagIs(head, "LIST")) {
+            pos += 12;  // descend into "rec " lists
+            continue;
+        }
+        if (pos + 8 + len > m_fileSize)
+            break;  // the last chunk was cut short
+        AddChunk(reinterpret_cast<const char*>(head), pos, len);
+        pos += 8 + static_cast<uint64_t>(len) + (len & 1);
+    }
+}
+
+void CCardRecordingFile::CountTextLines()
+{
+    for (const Chunk& c : m_chunks) {
+        if (c.type != CHUNK_TEXT || c.length == 0)
+            continue;
+        uint8_t first = 0;
+        if (!ReadAt(c.offset + 8, &first, 1))
+            continue;
+        if (first == 'M')
+            ++m_accCount;
+        else if (first == 'G')
+            ++m_gpsCount;
+    }
+}
+
+CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int capacity, Frame* frame)
+{
+    if (m_fd < 0 || capacity < 0)
+        return READ_END;
+    while (m_next < m_chunks.size()) {
+        const Chunk& c = m_chunks[m_next++];
+        uint8_t head[8];
+        const size_t want = std::min<size_t>(c.length, static_cast<size_t>(capacity));
+        iovec iov[2] = {{head, sizeof head}, {buffer, want}};
+        const ssize_t got = ::preadv(m_fd, iov, want ? 2 : 1, static_cast<off_t>(c.offset));
+        if (got < 8)
+            return READ_END;
+        const uint32_t length = Le32(head + 4);
+        if (length > c.length)
+            continue;  // the header disagrees with the index: not a chunk we can trust
+        if (length > static_cast<uint32_t>(capacity)) {
+            frame->size = static_cast<int>(std::min<uint32_t>(length, 0x7FFFFFFF));
+            return READ_TOO_BIG;
+        }
+        if (static_cast<size_t>(got) < 8 + static_cast<size_t>(length)) {
+            // A short read in the middle of the file: read the rest, or end here.
+            const size_t have = static_cast<size_t>(got) - 8;
+            if (!ReadAt(c.offset + 8 + have, buffer + have, length - have))
+                return READ_END;
+        }
+        frame->size = static_cast<int>(length);
+        switch (c.type) {
+        case CHUNK_FRONT:
+        case CHUNK_REAR:
+            frame->channel = c.type == CHUNK_FRONT ? 0 : 1;
+            frame->kind = HoldsIdrPicture(buffer, frame->size) ? FRAME_KEY : FRAME_VIDEO;
+            break;
+        case CHUNK_AUDIO:
+            frame->channel = 0;
+            frame->kind = FRAME_AUDIO;
+            break;
+        default:
+            frame->channel = 0;
+            frame->kind = FRAME_TEXT;
+            break;
+        }
+        return READ_FRAME;
+    }
+    return READ_END;
+}
+
+void CCardRecordingFile::SeekToFrontFrame(int frame)
+{
+    if (m_frontAt.empty())
+        return;
+    const int last = static_cast<int>(m_frontAt.size()) - 1;
+    m_next = m_frontAt[static_cast<size_t>(std::clamp(frame, 0, last))];
+}
+
+bool CCardRecordingFile::HoldsIdrPicture(const uint8_t* data, int size)
+{
+    if (!data || size < 4)
+        return false;
+    const uint8_t* p = data;
+    const uint8_t* end = data + size;
+    // Find each start code (00 00 01) and look at the NAL type after it. The first picture
+    // slice decides: an access unit carries one picture.
+    while (end - p >= 4) {
+        const void* one = std::memchr(p + 2, 0x01, static_cast<size_t>(end - p - 3));
+        if (!one)
+            return false;
+        const uint8_t* q = static_cast<const uint8_t*>(one);
+        if (q[-1] == 0 && q[-2] == 0) {
+            const int type = q[1] & 0x1F;
+            if (type == 5)
+                return true;
+            if (type >= 1 && type <= 4)
+                return false;
+        }
+        p = q - 1;
+    }
+    return false;
+}
