@@ -1,0 +1,303 @@
+#include "media/CMorvParser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/CardLib.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Frame kinds written by the library's read.
+constexpr uint8_t kFrameKey = 0;
+constexpr uint8_t kFrameAudio = 1;
+constexpr uint8_t kFrameVideo = 2;
+constexpr uint8_t kFrameText = 3;
+constexpr uint8_t kUntouched = 255;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+CMorvParser::CMorvParser() = default;
+
+CMorvParser::~CMorvParser() { Stop(); }
+
+bool CMorvParser::Start()
+{
+    if (m_thread.IsRunning())
+        return true;
+    m_packet.assign(kPacketBufferSize, 0);
+    m_queue.Init(kPacketBufferSize);
+    m_thread.BeginThread(&CMorvParser::ReaderStep, this);
+    return true;
+}
+
+void CMorvParser::Stop()
+{
+    m_bRunning.store(false);
+    m_thread.StopThread();
+    std::vector<unsigned char>().swap(m_packet);
+}
+
+bool CMorvParser::PauseReader()
+{
+    const bool was = m_bRunning.exchange(false);
+    // The idle event is raised only by a reader step that has seen running false, so after the
+    // wait no read is in progress. Without a reader thread there is nothing to wait for.
+    if (m_thread.IsRunning())
+        m_idle.WaitEvent(CWaitEvent::kInfinite);
+    return was;
+}
+
+void CMorvParser::SplitName(const char* text, std::string* name, bool* hasIndex, int* index)
+{
+    if (!text)
+        text = "";
+    if (*text == '/')
+        ++text;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ',' || *p == ' ' || *p == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            word += *p;
+        }
+    }
+    *name = words.empty() ? std::string() : words[0];
+    *hasIndex = words.size() > 1;
+    *index = *hasIndex ? std::atoi(words[1].c_str()) : 0;
+}
+
+int CMorvParser::LibraryKind() const
+{
+    static const int kLibraryKind[4] = {CARD_KIND_REGULAR, CARD_KIND_EVENT, CARD_KIND_MANUAL, CARD_KIND_PARKING};
+    return kLibraryKind[m_nKind & 3];
+}
+
+int CMorvParser::Open(const char* path, _tagMediaInfo* info)
+{
+    PauseReader();
+    HCARDLIB h = CardLib_GetCurrentHandle();
+
+    const char* text = path ? path : "";
+    if (*text == '/')
+        ++text;
+    switch (*text) {
+    case 'R': m_nKind = 0; break;
+    case 'E': m_nKind = 1; break;
+    case 'M': m_nKind = 2; break;
+    case 'P': m_nKind = 3; break;
+    default: break;  // keeps the previous recording's kind
+    }
+    const int kind = LibraryKind();
+    m_nGroupCount.store(0);
+
+    std::string name;
+    bool hasIndex = false;
+    int index = 0;
+    SplitName(path, &name, &hasIndex, &index);
+
+    uint8_t header[kCardHeaderSize] = {};
+    uint16_t count0 = 0, count1 = 0;
+    char buffer[256] = {};
+    char text256[kCardInfoSize] = {};
+    char scratch[kCardNameSize] = {};
+    if (hasIndex)
+        CardLib_OpenByIndex(h, name.c_str(), index, header, &count0, &count1, buffer, text256, scratch);
+    else
+        CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, buffer, text256, scratch);
+
+    RecordingInfo ri;
+    ri.fps[0] = header[3];
+    ri.fps[1] = header[4];
+    ri.height[0] = Get16(header + 20);
+    ri.height[1] = Get16(header + 22);
+    ri.width[0] = Get16(header + 52);
+    ri.width[1] = Get16(header + 54);
+    ri.count[0] = count0;
+    ri.count[1] = count1;
+    text256[kCardInfoSize - 1] = '\0';
+    int v0 = 0, v1 = 0, audio = 0, acc = 0, gps = 0;
+    const int got = std::sscanf(text256, "cntVideo0=%d; cntVideo1=%d; cntAudio=%d; cntACC=%d; cntGPS=%d",
+                                &v0, &v1, &audio, &acc, &gps);
+    if (got >= 1) ri.count[0] = v0;
+    if (got >= 2) ri.count[1] = v1;
+    if (got >= 3) ri.audioCount = audio;
+    if (got >= 4) ri.accCount = acc;
+    if (got >= 5) ri.gpsCount = gps;
+    m_info = ri;
+
+    const int position = hasIndex ? CardLib_GetPositionByIndex(h, kind, index)
+                                  : CardLib_GetPositionByName(h, kind, name.c_str());
+    CardLib_StartRead(h, kind, 0, position);
+
+    if (info) {
+        info->nFps0 = static_cast<uint32_t>(m_info.fps[0]);
+        info->nFps1 = static_cast<uint32_t>(m_info.fps[1]);
+        info->nFrameCount0 = m_info.count[0];
+        info->nFrameCount1 = static_cast<uint32_t>(m_info.count[1]);
+    }
+
+    m_bEndReached.store(false);
+    m_queue.Clear();
+    m_bRunning.store(true);
+    return 1;
+}
+
+void CMorvParser::Close()
+{
+    // Stops delivering; the queue keeps its packets until the next Open.
+    PauseReader();
+}
+
+int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
+{
+    if (m_bEndReached.load()) {
+        *size = 0;
+        return PT_END;
+    }
+    const int capacity = *size;
+    uint8_t channel = kUntouched, kind = kUntouched, flag = kUntouched;
+    int scratch = 0;
+    const signed char r = CardLib_ReadFrame(CardLib_GetCurrentHandle(), &channel, &kind, &flag, size, buffer, &scratch);
+    switch (kind) {
+    case kFrameKey:
+        m_nGroupCount.fetch_add(1);
+        return channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+    case kFrameVideo:
+        return channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+    case kFrameAudio:
+        return PT_AUDIO;
+    case kFrameText:
+        return PT_TEXT;
+    default:
+        break;
+    }
+    if (r == 1)
+        return PT_NONE;
+    if (r == 2 || r == 3) {
+        m_bEndReached.store(true);
+        *size = 1;
+        return PT_END;
+    }
+    if (*size == capacity)
+        return PT_NONE;
+    // No frame, but the size changed: the frame did not fit. End here rather than overrun.
+    *size = 1;
+    return PT_END;
+}
+
+bool CMorvParser::ReaderStep(void* self)
+{
+    static_cast<CMorvParser*>(self)->Step();
+    return true;
+}
+
+void CMorvParser::Step()
+{
+    if (!m_bRunning.load()) {
+        m_idle.SetEvent();
+        Sleep(1);
+        return;
+    }
+    int size = kPacketBufferSize;
+    const int t = ReadFrame(m_packet.data(), &size);
+    if (t == PT_NONE)
+        return;
+    while (m_bRunning.load()) {
+        if (m_queue.Push(m_packet.data(), size, t))
+            break;
+        m_queue.WaitForRoom(size, 1);
+    }
+    if (t == PT_END) {
+        std::printf("Media End Recv [%d]\n", PT_END);
+        m_bRunning.store(false);
+    }
+}
+
+int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
+{
+    const int capacity = *size;
+    // The queue writes up to its capacity into the destination; a caller with less room gets
+    // its packets through a buffer of full size, and a packet too large for it is passed over.
+    const bool direct = capacity >= m_queue.m_nCapacity;
+    if (!direct && m_stage.size() < static_cast<size_t>(m_queue.m_nCapacity))
+        m_stage.resize(static_cast<size_t>(m_queue.m_nCapacity));
+    int length = 0, type = PT_NONE;
+    bool got = false;
+    for (int i = 0; i < kPopTries && !got; ++i) {
+        if (m_queue.Pop(direct ? buffer : m_stage.data(), &length, &type)) {
+            if (!direct) {
+                if (length > capacity)
+                    continue;
+                std::memcpy(buffer, m_stage.data(), static_cast<size_t>(length));
+            }
+            got = true;
+            break;
+        }
+        if (!m_bRunning.load())
+            return -1;  // PT_STOPPED
+        m_queue.WaitForData(kPopWaitMs);
+    }
+    if (!got) {
+        // The reader is still running but nothing came for a second: no packet this time.
+        tag[0] = '\0';
+        *size = 0;
+        return 0;
+    }
+    static const char* const kTags[4] = {"00dc", "01dc", "02wb", "03tx"};
+    if (type >= PT_VIDEO_FRONT && type <= PT_TEXT) {
+        std::memcpy(tag, kTags[type], 5);
+        *size = length;
+        return 4;
+    }
+    if (type == PT_NONE) {
+        *size = length;
+        return 4;
+    }
+    return -1;
+}
+
+int* CMorvParser::GetVideoSize(int out[2], int channel)
+{
+    if (channel == 0 || channel == 1) {
+        out[0] = m_info.width[channel];
+        out[1] = m_info.height[channel];
+    } else {
+        out[0] = out[1] = 0;
+    }
+    return out;
+}
+
+int CMorvParser::GetFps(int channel)
+{
+    return (channel == 0 || channel == 1) ? m_info.fps[channel] : 0;
+}
+
+void CMorvParser::GetAudioFormat(int* bits, int* rate)
+{
+    if (bits)
+        *bits = m_info.bits;
+    if (rate)
+        *rate = m_info.rate;
+}
+
+int CMorvParser::SeekToTime(float seconds)
+{
+    const double f = m_info.fps[0] ? m_info.fps[0] : 30;
+    const bool wasRunning = PauseReader();
+    m_queue.Clear();
+    const int d = static_cast<int>(f / 24.0 * static_cast<double>(seconds));
+    const int g = m_nGroupCount.load();
+    CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + m_info.count[0] / 24 + 1);
+    m_bRunning.store(wasRunning);
+    return static_cast<int>(24.0 / f * d);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The recording source for the camera's card: opens a recording through the card library and
+// runs a reader thread ("MorvParser") that pulls frames from the library into a packet queue;
+// ParseMedia hands them to the consumer as tagged packets in file order, the end of the
+// recording last. Seeking is done by the library in groups of 24 frames.
+//
+// Threads:
+//  - reader thread (started by Start, stopped by Stop): ReadFrame and Push;
+//  - consumer (playback thread or export worker): ParseMedia, Pop;
+//  - controller (Open, Close, SeekToTime; may be the consumer's thread).
+// The queue's own lock covers the packets. m_bRunning, m_bEndReached and m_nGroupCount are
+// atomics shared by the reader and the controller. Open, Close and SeekToTime pause the reader
+// (running = false, then wait for the idle event) before they touch the library, so the
+// library is never used by two threads at once and no frame of an old recording reaches the
+// queue after a new Open.
+// Every library call uses the process-wide handle (CardLib_GetCurrentHandle).
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/CThreadQueue.h"
+#include "media/VMediaParser.h"
+#include "platform/CSingleThread.h"
+#include "platform/CWaitEvent.h"
+
+class CMorvParser : public VMediaParser {
+public:
+    CMorvParser();
+    ~CMorvParser() override;
+
+    bool Start() override;
+    void Stop() override;
+    // name: a recording name, optionally with a leading '/' and, after a comma or space, a list
+    // index. Always returns 1 (a recording the library cannot deliver ends through its reads).
+    int Open(const char* path, _tagMediaInfo* info) override;
+    void Close() override;
+    int ReadFrame(unsigned char* buffer, int* size) override;
+    // 4: a packet (tag, bytes, length); 0: the reader is running but nothing arrived for a
+    // second (no tag, size 0; ask again); -1: the end of the recording or the reader stopped.
+    int ParseMedia(char* tag, unsigned char* buffer, int* size) override;
+    bool LoadIndex(const char* path, _tagMediaInfo* info) override { return false; }
+    void SetReserved(int) override {}
+    int* GetVideoSize(int out[2], int channel) override;
+    int GetFps(int channel) override;
+    void GetAudioFormat(int* bits, int* rate) override;
+    int Read(void* buffer, int n) override { return 0; }
+    int Seek(long offset, int origin) override { return 0; }
+    int Tell() override { return 0; }
+    int GetTotalFrames() override { return 0; }
+    // Returns the whole seconds at which reading resumes.
+    int SeekToTime(float seconds) override;
+    bool SeekReportsTime() override { return true; }
+
+    // Recording kind from a name's first letter: 0 regular, 1 event, 2 manual, 3 parking.
+    int Kind() const { return m_nKind; }
+    // The card library's kind code of Kind(): regular 1, event 0, manual 3, parking 2.
+    int LibraryKind() const;
+    // Frames of frame kind 0 delivered by the library since Open.
+    int GroupCount() const { return m_nGroupCount.load(std::memory_order_relaxed); }
+
+    // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
+    // number; 0 when it has none). hasIndex is false when there is no second word.
+    static void SplitName(const char* text, std::string* name, bool* hasIndex, int* index);
+
+    // Consumer's wait for data when the queue is empty, per try (100 tries).
+    static constexpr int kPopWaitMs = 10;
+    static constexpr int kPopTries = 100;
+
+private:
+    // Recording info, filled by Open.
+    struct RecordingInfo {
+        int32_t width[2] = {0, 0};
+        int32_t height[2] = {0, 0};
+        int32_t fps[2] = {0, 0};
+        int32_t count[2] = {0, 0};  // video packets of channel 0 and 1
+        int32_t audioCount = 0;
+        int32_t gpsCount = 0;
+        int32_t accCount = 0;
+        int32_t bits = 16;
+        int32_t rate = 8000;
+    };
+
+    static bool ReaderStep(void* self);
+    void Step();
+    // Stops the reader between two reads and returns whether it was running. Controller only.
+    bool PauseReader();
+
+    int m_nKind = 0;  // controller only
+    RecordingInfo m_info;  // written by Open while the reader is paused
+    std::atomic<bool> m_bEndReached{false};
+    CThreadQueue m_queue;
+    CSingleThread m_thread{"MorvParser"};
+    CWaitEvent m_idle;  // set by the reader thread each time it finds running false
+    std::atomic<bool> m_bRunning{false};
+    std::vector<unsigned char> m_packet;  // reader thread's buffer; allocated by Start
+    std::vector<unsigned char> m_stage;   // consumer's buffer for callers with less room
+    std::atomic<int> m_nGroupCount{0};
+};
