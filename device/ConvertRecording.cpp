@@ -1,0 +1,98 @@
+#include "device/ConvertRecording.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "media/AviWriterApi.h"
+
+namespace {
+
+std::mutex g_convertLock;                // guards g_packet and the writer sequence of one conversion
+std::vector<unsigned char> g_packet;     // the process-wide 1 MiB packet buffer
+
+}  // namespace
+
+bool BuildDownloadDestination(const std::string& folder, const std::string& name, std::string* out)
+{
+    std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+    if (name.empty() || path.size() >= static_cast<size_t>(kDownloadPathSize))
+        return false;
+    *out = path;
+    return true;
+}
+
+ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const char* destination,
+                               std::atomic<int>& exporting, void* user, ConvertProgress progress)
+{
+    ConvertResult result;
+    if (!name || !destination || destination[0] == '\0' ||
+        std::strlen(destination) >= static_cast<size_t>(kDownloadPathSize)) {
+        result.refused = true;
+        return result;
+    }
+    std::lock_guard<std::mutex> guard(g_convertLock);
+    if (g_packet.size() < static_cast<size_t>(kPacketBufferSize))
+        g_packet.resize(kPacketBufferSize);
+
+    _tagMediaInfo info;
+    info.nFps0 = info.nFps1 = 0;
+    if (!parser.Open(name, &info))
+        return result;
+    result.opened = true;
+    result.total = info.nFrameCount0;
+
+    AviWriter::Close();  // ends any file still open
+    int front[2] = {0, 0}, rear[2] = {0, 0};
+    parser.GetVideoSize(front, 0);
+    parser.GetVideoSize(rear, 1);
+    int bits = 16, rate = 8000;
+    parser.GetAudioFormat(&bits, &rate);
+    AviWriter::SetVideoSize(0, front[0], front[1]);
+    AviWriter::SetVideoSize(1, rear[0], rear[1]);
+    AviWriter::SetFps(0, static_cast<int>(info.nFps0));
+    AviWriter::SetFps(1, static_cast<int>(info.nFps1));
+    AviWriter::SetSampleRate(rate);
+    AviWriter::SetDualChannel(info.nFps1 != 0);
+    result.writerOpened = AviWriter::Open(destination);
+
+    char tag[8] = {};
+    while (exporting.load(std::memory_order_relaxed)) {
+        int size = kPacketBufferSize;
+        const int r = parser.ParseMedia(tag, g_packet.data(), &size);
+        if (!exporting.load(std::memory_order_relaxed))
+            break;
+        if (r < 0) {
+            result.completed = true;
+            break;
+        }
+        if (r == 0)
+            continue;  // nothing arrived this time: no packet, no tag
+        int slot;
+        if (tag[2] == 'd' && tag[3] == 'c') {
+            if (tag[0] == '0' && tag[1] == '0') {
+                if (!exporting.load(std::memory_order_relaxed))
+                    break;
+                if (progress && !progress(user, result.frames, info.nFrameCount0))
+                    exporting.store(0, std::memory_order_relaxed);
+                ++result.frames;  // still written when the callback has just asked to stop
+                slot = 0;
+            } else {
+                slot = 1;
+            }
+        } else if (tag[2] == 'w' && tag[3] == 'b') {
+            slot = 2;
+        } else {
+            continue;  // telemetry text and anything else stays out of the file
+        }
+        if (AviWriter::AddData(g_packet.data(), size, slot))
+            ++result.chunks;
+    }
+
+    result.riffSize = AviWriter::Close();
+    result.writeError = AviWriter::HadWriteError();  // covers the index and header written by Close
+    parser.Close();
+    if (!result.writerOpened || result.riffSize == 0)
+        result.writeError = true;
+    return result;
+}
