@@ -1,0 +1,286 @@
+#include "platform/ui/CDialogBase.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWindow>
+
+#include "platform/ui/CMessageEvent.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+const char kCtrlIdProperty[] = "bbvCtrlId";
+}
+
+CDialogBase::CDialogBase(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    // Sees every key press before the focused widget does (PreTranslateMessage).
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+CDialogBase::~CDialogBase()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    for (auto& t : m_timers)
+        t.second->stop();
+}
+
+void CDialogBase::AddControl(int id, QWidget* control)
+{
+    if (!control)
+        return;
+    if (control->parentWidget() != this)
+        control->setParent(this);
+    SetDlgCtrlID(control, id);
+    m_controls[id] = control;
+    connect(control, &QObject::destroyed, this, [this, id, control]() {
+        auto it = m_controls.find(id);
+        if (it != m_controls.end() && it->second == control)
+            m_controls.erase(it);
+    });
+}
+
+QWidget* CDialogBase::GetDlgItem(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+int CDialogBase::GetDlgCtrlID(const QWidget* control)
+{
+    return control ? control->property(kCtrlIdProperty).toInt() : 0;
+}
+
+void CDialogBase::SetDlgCtrlID(QWidget* control, int id)
+{
+    if (control)
+        control->setProperty(kCtrlIdProperty, id);
+}
+
+bool CDialogBase::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessage(this, message, wParam, lParam);
+}
+
+LRESULT CDialogBase::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessage(this, message, wParam, lParam);
+}
+
+bool CDialogBase::SetTimer(UINT_PTR id, unsigned ms)
+{
+    if (ms == 0)
+        return false;
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id]() { OnTimer(id); });
+    }
+    timer->start(int(ms));
+    return true;
+}
+
+bool CDialogBase::KillTimer(UINT_PTR id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return false;
+    QTimer* timer = it->second;
+    m_timers.erase(it);
+    timer->stop();
+    timer->deleteLater();  // may be inside its own timeout right now
+    return true;
+}
+
+bool CDialogBase::IsTimerRunning(UINT_PTR id) const
+{
+    return m_timers.count(id) != 0;
+}
+
+void CDialogBase::SetBorderless(bool borderless)
+{
+    m_borderless = borderless;
+    setWindowFlag(Qt::FramelessWindowHint, borderless);
+}
+
+void CDialogBase::Minimize()
+{
+    if (isWindow())
+        showMinimized();
+}
+
+int CDialogBase::DoModal()
+{
+    if (m_destroyed)
+        return m_modalResult;
+    show();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    loop.exec();
+    m_modalLoop = nullptr;
+    return m_modalResult;
+}
+
+void CDialogBase::EndDialog(int result)
+{
+    m_modalResult = result;
+    hide();
+    DestroyWindow();
+    if (m_modalLoop)
+        m_modalLoop->exit(result);
+}
+
+void CDialogBase::DestroyWindow()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    for (auto& t : m_timers) {
+        t.second->stop();
+        t.second->deleteLater();
+    }
+    m_timers.clear();
+    OnDestroy();
+}
+
+bool CDialogBase::PreTranslateMessage(MSG&)
+{
+    return false;
+}
+
+LRESULT CDialogBase::OnMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        emit commandReceived(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+        OnCancel();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CDialogBase::OnCommand(int, int) {}
+void CDialogBase::OnTimer(UINT_PTR) {}
+void CDialogBase::OnOK() { EndDialog(IDOK); }
+void CDialogBase::OnCancel() { EndDialog(IDCANCEL); }
+void CDialogBase::OnDestroy() {}
+
+int CDialogBase::OnNcHitTest(const QPoint&)
+{
+    return m_borderless ? HTCAPTION : HTCLIENT;
+}
+
+bool CDialogBase::event(QEvent* e)
+{
+    if (CMessageEvent* m = CMessageEvent::From(e)) {
+        if (m->Posted()) {
+            MSG msg;
+            msg.hwnd = this;
+            msg.message = m->Message();
+            msg.wParam = m->WParam();
+            msg.lParam = m->LParam();
+            if (PreTranslateMessage(msg))
+                return true;
+        }
+        m->SetResult(OnMessage(m->Message(), m->WParam(), m->LParam()));
+        return true;
+    }
+    if (e->type() == QEvent::Close && !m_destroyed) {
+        // The window manager's close button: the same path as WM_CLOSE.
+        e->ignore();
+        SendMessage(WM_CLOSE);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+bool CDialogBase::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        QWidget* w = static_cast<QWidget*>(watched);
+        if (w == this || isAncestorOf(w))
+            return FilterKey(watched, static_cast<QKeyEvent*>(e));
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool CDialogBase::FilterKey(QObject* watched, QKeyEvent* key)
+{
+    // A key the focused child ignores is delivered again to each parent in turn; only the first
+    // delivery is a new key press.
+    if (key == m_lastKey && m_lastKeyReceiver && watched != m_lastKeyReceiver && watched->isWidgetType() &&
+        m_lastKeyReceiver->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastKeyReceiver.data())))
+        return false;
+    m_lastKey = key;
+    m_lastKeyReceiver = watched;
+
+    MSG msg;
+    msg.hwnd = watched;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = WPARAM(QtKeyToVk(key->key()));
+    msg.lParam = LPARAM((key->count() > 0 ? key->count() : 1) & 0xFFFF) | (key->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
+    msg.keyEvent = key;
+    return PreTranslateMessage(msg);
+}
+
+void CDialogBase::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        OnCancel();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OnOK();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void CDialogBase::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && isWindow() && OnNcHitTest(e->position().toPoint()) == HTCAPTION) {
+        QWindow* handle = windowHandle();
+        if (!(handle && handle->startSystemMove())) {
+            m_dragging = true;
+            m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void CDialogBase::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_dragging && (e->buttons() & Qt::LeftButton)) {
+        move(e->globalPosition().toPoint() - m_dragOffset);
+        e->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(e);
+}
+
+void CDialogBase::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_dragging && e->button() == Qt::LeftButton) {
+        m_dragging = false;
+        e->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The modal dialogs of the toolkit: QMessageBox, QFileDialog. UI thread only.
+#include "platform/ui/IModalUi.h"
+
+class CQtModalUi : public IModalUi {
+public:
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
+    bool GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter, QString* path) override;
+    bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
+                         QString* folder) override;
+};

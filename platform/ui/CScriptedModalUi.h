@@ -1,0 +1,47 @@
+#pragma once
+// A modal-dialog answerer for tests and unattended runs: answers from queues filled in advance
+// and records every question. With an empty queue it answers as a person who cancels: IDCANCEL
+// (IDNO for MB_YESNO boxes, IDOK for MB_OK boxes) and false for the file and folder dialogs.
+// Used on the UI thread only, like every IModalUi.
+//
+//   CScriptedModalUi script;
+//   script.PushMessageBoxAnswer(IDYES);
+//   script.PushFolder("/tmp/out");
+//   ModalUiScope scope(&script);
+//   ... code under test ...
+//   EXPECT_EQ(script.Asked().size(), 1u);
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "platform/ui/IModalUi.h"
+
+class CScriptedModalUi : public IModalUi {
+public:
+    struct Question {
+        enum Kind { kMessageBox, kSaveFile, kFolder } kind;
+        QString text;      // message text; suggested name; start folder
+        QString caption;
+        unsigned flags = 0;  // message boxes only
+    };
+
+    void PushMessageBoxAnswer(int answer) { m_boxAnswers.push_back(answer); }
+    // An empty path makes the dialog answer "cancelled".
+    void PushSaveFileName(const QString& path) { m_savePaths.push_back(path); }
+    void PushFolder(const QString& folder) { m_folders.push_back(folder); }
+
+    const std::vector<Question>& Asked() const { return m_asked; }
+    void ClearAsked() { m_asked.clear(); }
+
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
+    bool GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter, QString* path) override;
+    bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
+                         QString* folder) override;
+
+private:
+    std::deque<int> m_boxAnswers;
+    std::deque<QString> m_savePaths;
+    std::deque<QString> m_folders;
+    std::vector<Question> m_asked;
+};
