@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/ExportCommand.h"
+
 namespace {
 
 void PrintUsage()
@@ -27,6 +29,10 @@ int main(int argc, char** argv)
             PrintUsage();
             return 0;
         }
+    }
+    for (const auto& a : args) {
+        if (a == "--export")
+            return RunExportCommand(args);
     }
     PrintUsage();
     return 2;

@@ -1,0 +1,241 @@
+#include "tools/ExportCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "device/ConvertRecording.h"
+#include "media/CMorvParser.h"
+#include "platform/CardLib.h"
+
+namespace {
+
+struct ExportArgs {
+    std::string card;
+    bool haveCard = false;
+    std::vector<std::string> names;
+    std::string target;
+    bool haveTarget = false;
+};
+
+bool ParseArgs(const std::vector<std::string>& args, ExportArgs* out, std::string* error)
+{
+    bool inNames = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--card" || a == "--to") {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a folder";
+                return false;
+            }
+            (a == "--card" ? out->card : out->target) = args[++i];
+            (a == "--card" ? out->haveCard : out->haveTarget) = true;
+            inNames = false;
+        } else if (a == "--export") {
+            inNames = true;
+        } else if (inNames && a.compare(0, 2, "--") != 0) {
+            out->names.push_back(a);
+        } else {
+            *error = "unexpected argument " + a;
+            return false;
+        }
+    }
+    if (out->names.empty()) {
+        *error = "--export needs at least one recording name";
+        return false;
+    }
+    if (!out->haveTarget || out->target.empty()) {
+        *error = "--to OUTDIR is missing";
+        return false;
+    }
+    return true;
+}
+
+// Every recording name the card lists, over all kinds.
+std::set<std::string> ListedNames(HCARDLIB h, char card)
+{
+    std::set<std::string> names;
+    for (int kind = 0; kind < 4; ++kind) {
+        const unsigned count = CardLib_GetCount(h, card, kind);
+        if (count == 0)
+            continue;
+        std::vector<char> text(static_cast<size_t>(count) * kCardNameSize, 0);
+        std::vector<uint64_t> sizes(count + 1, 0);
+        std::vector<uint32_t> indexes(count + 2, 0);
+        const int n = CardLib_GetList(h, card, kind, count, text.data(), sizes.data(), indexes.data());
+        for (int i = 0; i < n; ++i)
+            names.insert(std::string(text.data() + static_cast<size_t>(i) * kCardNameSize,
+                                     strnlen(text.data() + static_cast<size_t>(i) * kCardNameSize, kCardNameSize)));
+    }
+    return names;
+}
+
+bool IsWritableFolder(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (::mkdir(dir.c_str(), 0777) != 0)
+            return false;
+        if (::stat(dir.c_str(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Keeps the engine's per-chunk diagnostic lines off standard output while it is alive; the
+// command's own lines go to the original standard output through Out().
+class DiagnosticsMuffle {
+public:
+    DiagnosticsMuffle()
+    {
+        std::fflush(stdout);
+        if (std::getenv("BBV_DIAGNOSTICS"))
+            return;
+        m_saved = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+            if (null >= 0)
+                ::close(null);
+            if (m_saved >= 0)
+                ::close(m_saved);
+            m_saved = -1;
+            return;
+        }
+        ::close(null);
+    }
+    ~DiagnosticsMuffle()
+    {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+        }
+    }
+    // Writes one line to the real standard output.
+    void Line(const std::string& text)
+    {
+        const std::string line = text + "\n";
+        if (m_saved < 0) {
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+            return;
+        }
+        const char* p = line.data();
+        size_t n = line.size();
+        while (n > 0) {
+            const ssize_t w = ::write(m_saved, p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+
+private:
+    int m_saved = -1;
+};
+
+bool NoProgress(void*, int, int) { return true; }
+
+}  // namespace
+
+int RunExportCommand(const std::vector<std::string>& args)
+{
+    ExportArgs a;
+    std::string error;
+    if (!ParseArgs(args, &a, &error)) {
+        std::fprintf(stderr, "export: %s\nusage: blackbox-viewer --card DIR --export NAME... --to OUTDIR\n",
+                     error.c_str());
+        return 2;
+    }
+
+    CardLib_SetCardFolder(a.haveCard ? a.card : std::string());
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    if (card == 0) {
+        if (a.haveCard)
+            std::fprintf(stderr, "export: no card at %s (it holds none of REC/ EVENT/ PARKING/ MANUAL/ SETTING/)\n",
+                         a.card.c_str());
+        else
+            std::fprintf(stderr, "export: no card found on a removable volume\n");
+        CardLib_Destroy(h);
+        return 1;
+    }
+
+    const std::set<std::string> listed = ListedNames(h, card);
+    bool unknown = false;
+    for (const std::string& n : a.names) {
+        if (!listed.count(n)) {
+            std::fprintf(stderr, "export: no recording named %s on the card\n", n.c_str());
+            unknown = true;
+        } else if (n.find_first_of(", ") != std::string::npos) {
+            // The card reader cuts a name at a comma or space (what follows is a list index).
+            std::fprintf(stderr, "export: %s cannot be read: its name holds a comma or space\n", n.c_str());
+            unknown = true;
+        }
+    }
+    if (unknown) {
+        CardLib_Destroy(h);
+        return 1;
+    }
+    if (!IsWritableFolder(a.target)) {
+        std::fprintf(stderr, "export: cannot write to folder %s\n", a.target.c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
+
+    CardLib_SetCurrentHandle(h);
+    CMorvParser parser;
+    parser.Start();
+    int status = 0;
+    {
+        DiagnosticsMuffle out;
+        std::atomic<int> exporting{1};
+        const size_t total = a.names.size();
+        for (size_t i = 0; i < total; ++i) {
+            const std::string& name = a.names[i];
+            std::string finalPath, partPath;
+            if (!BuildDownloadDestination(a.target, name, &finalPath) ||
+                !BuildDownloadDestination(a.target, name + ".part", &partPath)) {
+                std::fprintf(stderr, "export: %s/%s: path too long\n", a.target.c_str(), name.c_str());
+                status = 1;
+                continue;
+            }
+            exporting.store(1);
+            const ConvertResult r = ConvertRecording(parser, name.c_str(), partPath.c_str(), exporting, nullptr, &NoProgress);
+            const bool good = r.opened && r.writerOpened && r.completed && !r.writeError && r.riffSize > 0;
+            if (!good || ::rename(partPath.c_str(), finalPath.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(partPath.c_str());
+                if (!r.writerOpened)
+                    std::fprintf(stderr, "export: cannot create %s\n", partPath.c_str());
+                else if (r.writeError)
+                    std::fprintf(stderr, "export: writing %s failed (disk full?)\n", partPath.c_str());
+                else if (!good)
+                    std::fprintf(stderr, "export: %s could not be read to its end\n", name.c_str());
+                else
+                    std::fprintf(stderr, "export: cannot rename %s: %s\n", partPath.c_str(), std::strerror(err));
+                status = 1;
+                continue;
+            }
+            char line[512];
+            std::snprintf(line, sizeof line, "export %zu/%zu %s: %d frames, %.1f MB", i + 1, total, name.c_str(),
+                          r.frames, (static_cast<double>(r.riffSize) + 8) / 1e6);
+            out.Line(line);
+        }
+    }
+    parser.Stop();
+    CardLib_SetCurrentHandle(nullptr);
+    CardLib_Destroy(h);
+    return status;
+}

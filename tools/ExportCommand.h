@@ -1,0 +1,18 @@
+#pragma once
+// Command-line export: blackbox-viewer --card DIR --export NAME... --to OUTDIR converts the named
+// recordings of the card into AVI files in OUTDIR, one progress line per file on standard
+// output, errors on standard error.
+//
+// Each file is written as OUTDIR/NAME.part and renamed to OUTDIR/NAME only when the whole
+// recording was read and every write succeeded; a failed file is removed, so nothing in OUTDIR
+// that looks finished is half written. The engine's diagnostic lines (one per chunk) are kept
+// off standard output while converting, unless BBV_DIAGNOSTICS is set.
+//
+// Threads: runs on the calling thread; the card parser's reader thread runs meanwhile.
+#include <string>
+#include <vector>
+
+// args: the program's arguments without the program name. Returns the exit status: 0 all files
+// written, 1 a failure (no card, unknown recording, folder not writable, a write failed),
+// 2 a usage error.
+int RunExportCommand(const std::vector<std::string>& args);
