@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/DemoCard.h"
 #include "tools/ExportCommand.h"
 
 namespace {
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
             PrintUsage();
             return 0;
         }
+    }
+    for (const auto& a : args) {
+        if (a == "--make-demo-card")
+            return RunMakeDemoCardCommand(args);
     }
     for (const auto& a : args) {
         if (a == "--export")

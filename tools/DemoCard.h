@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct DemoRecordingSpec {
     int kind = 1;            // 0 event, 1 regular, 2 parking, 3 manual
@@ -32,3 +33,7 @@ bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, 
 // quick low-resolution card for tests. `progress` gets one line per finished recording.
 bool MakeDemoCard(const std::string& dir, bool small, std::string* error,
                   void (*progress)(const char*) = nullptr);
+
+// The --make-demo-card mode: `args` are the program's arguments ("--make-demo-card DIR
+// [--small]"). Prints one line per recording and the total time; returns the exit code.
+int RunMakeDemoCardCommand(const std::vector<std::string>& args);

@@ -1,0 +1,68 @@
+// The drive behind one generated recording: speed, heading, position and accelerations over
+// time, and the telemetry lines the camera stores for them (G-sensor 'M' lines, GPS RMC
+// sentences). Deterministic for a given seed. Parking recordings stand still.
+// Threads: immutable after construction; const members may be used from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/CivilTime.h"
+
+class DemoDrive {
+public:
+    struct Params {
+        int kind = 1;                 // 0 event, 1 regular, 2 parking, 3 manual
+        int seconds = 20;
+        uint32_t seed = 1;
+        bool hardBraking = false;     // strong deceleration (and an impact) in the middle
+        bool invalidGpsAtStart = false;
+        CivilTime localStart;         // local time of the first frame (UTC+9)
+    };
+
+    static constexpr double kBaseLatitude = 37.5660483;
+    static constexpr double kBaseLongitude = 126.9779299;
+    static constexpr int kGLinesPerSecond = 10;
+    static constexpr int kInvalidFixSeconds = 3;  // 'V' fixes at the start when asked for
+    static constexpr int kUtcOffsetHours = 9;
+
+    explicit DemoDrive(const Params& params);
+
+    double SpeedKmh(double t) const;
+    double HeadingDeg(double t) const;      // course over ground, 0..360
+    double TurnRateDegPerSec(double t) const;
+    double DistanceM(double t) const;       // metres driven since the start
+    double LatitudeDeg(double t) const;
+    double LongitudeDeg(double t) const;
+    double BrakeTime() const { return m_dBrakeTime; }  // start of the hard braking, or -1
+
+    // G-sensor line number i (0-based) is stored at GLineTime(i) seconds.
+    int GLineCount() const { return m_params.seconds * kGLinesPerSecond; }
+    static double GLineTime(int i) { return (i + 0.5) / kGLinesPerSecond; }
+    // 'M' and three raw bytes (value = 128 - byte), values kept within -127..127 so that no
+    // byte is 0.
+    std::string GLine(int i) const;
+    // Raw values (x, y, z) of G-sensor line i before encoding.
+    void GValues(int i, int* x, int* y, int* z) const;
+
+    // GPS sentence for whole second s (stored at s seconds), with its checksum.
+    std::string GpsLine(int s) const;
+    bool GpsValid(int s) const;
+
+private:
+    struct Sample {
+        double v;        // m/s
+        double heading;  // degrees
+        double turn;     // deg/s
+        double dist;     // m
+        double lat, lon; // degrees
+        double accel;    // m/s^2 along the way
+    };
+    const Sample& At(double t) const;
+
+    Params m_params;
+    double m_dBrakeTime = -1;
+    std::vector<Sample> m_samples;  // every kStep seconds
+    static constexpr double kStep = 0.01;
+};
