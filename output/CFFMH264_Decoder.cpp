@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -137,11 +138,30 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
     }
     if (!m_pSwsCtx)
         return 0;
-    uint8_t* dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
-    int dstStrides[4] = {stride, 0, 0, 0};
+    // The converter's vector code writes whole groups of 8 pixels, past the end of a row whose
+    // width is not a multiple of 8 (and so past the end of the caller's last row). Such sizes
+    // go through a buffer with room for it and are copied out row by row.
+    const bool direct = width % 8 == 0;
+    uint8_t* out = dst;
+    int outStride = stride;
+    if (!direct) {
+        outStride = ((width + 15) & ~15) * 3;
+        m_scratch.resize(static_cast<size_t>(outStride) * static_cast<size_t>(height) + 64);
+        out = m_scratch.data();
+    }
+    uint8_t* dstPlanes[4] = {out, nullptr, nullptr, nullptr};
+    int dstStrides[4] = {outStride, 0, 0, 0};
     const int rows = sws_scale(m_pSwsCtx, m_pFrame->data, m_pFrame->linesize, 0, srcH, dstPlanes,
                                dstStrides);
-    return rows > 0 ? rows : 0;
+    if (rows <= 0)
+        return 0;
+    if (!direct) {
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < rows && y < height; ++y)
+            std::memcpy(dst + static_cast<size_t>(stride) * y,
+                        out + static_cast<size_t>(outStride) * y, rowBytes);
+    }
+    return rows;
 }
 
 void CFFMH264_Decoder::SetBrightness(float brightness)

@@ -8,6 +8,7 @@
 // Threads: no lock of its own. Decode, ConvertTo and the colour setters of one object must not
 // run at the same time; CDecoder serialises them with one lock per channel.
 #include <cstdint>
+#include <vector>
 
 struct AVCodec;
 struct AVCodecContext;
@@ -40,8 +41,9 @@ public:
     bool GetLastPictureSize(int* width, int* height) const;
 
     // Converts the last decoded picture to BGR24 (top row first) of the given size into the
-    // caller's buffer of height rows of stride bytes. Returns the rows written; 0 when nothing
-    // was converted (the buffer is then untouched).
+    // caller's buffer of height rows of stride bytes; only width * 3 bytes of each row are
+    // written. Returns the rows written; 0 when nothing was converted (the buffer is then
+    // untouched).
     int ConvertTo(unsigned char* dst, int stride, int width, int height);
 
     void SetBrightness(float brightness);
@@ -75,4 +77,5 @@ private:
     int m_nSrcWidth = 0, m_nSrcHeight = 0;  // source size and format that m_pSwsCtx was made for
     int m_nSrcFormat = -1;
     int m_nSwsMade = 0;
+    std::vector<uint8_t> m_scratch;         // conversions of widths that are not a multiple of 8
 };
