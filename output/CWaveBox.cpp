@@ -1,0 +1,245 @@
+#include "output/CWaveBox.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/CSync.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Guards every read and change of a CWaveBox's free-block count, which the device callback
+// changes on the device thread.
+CSync& CountLock()
+{
+    static CSync lock("wavebox");
+    return lock;
+}
+
+constexpr int kMaxWaits = 50;  // Play gives the output up on the wait after this many
+constexpr uint32_t kStepSleepMs = 10;
+
+}  // namespace
+
+unsigned WaveVolumeValue(int volume, bool mute)
+{
+    if (mute || volume <= 0)
+        return 0;
+    if (volume > 100)
+        volume = 100;
+    // 655.35 = 65535 / 100, in integers so that 100 gives exactly 0xFFFF.
+    const unsigned level = static_cast<unsigned>(volume) * 65535u / 100u;
+    return level * 65536u + level;
+}
+
+MMRESULT CWaveBox::SetVolume(int volume, bool mute)
+{
+    return waveOutSetVolume(nullptr, WaveVolumeValue(volume, mute));
+}
+
+CWaveBox::CWaveBox()
+{
+    const size_t bytes = 2 * (sizeof(WAVEHDR) + kBlockBytes);
+    m_pMemory.reset(new unsigned char[bytes]());
+    m_pHeaders = reinterpret_cast<WAVEHDR*>(m_pMemory.get());
+    for (int i = 0; i < 2; ++i) {
+        WAVEHDR* h = new (m_pMemory.get() + i * sizeof(WAVEHDR)) WAVEHDR{};
+        h->lpData = reinterpret_cast<char*>(m_pMemory.get() + 2 * sizeof(WAVEHDR) + i * kBlockBytes);
+        h->dwBufferLength = kBlockBytes;
+    }
+}
+
+CWaveBox::~CWaveBox()
+{
+    m_bEnabled = false;
+    std::lock_guard<std::mutex> dev(m_devLock);
+    if (m_hWaveOut)
+        ShutDevice();
+}
+
+void CWaveBox::WaveCallback(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
+{
+    if (msg != MM_WOM_DONE)
+        return;
+    CSyncGuard guard(CountLock());
+    ++*reinterpret_cast<int32_t*>(instance);
+}
+
+int CWaveBox::CheckResult(int code)
+{
+    if (code == static_cast<int>(MMSYSERR_INVALHANDLE) || code == static_cast<int>(MMSYSERR_NODRIVER) ||
+        code == static_cast<int>(MMSYSERR_NOMEM) || code == static_cast<int>(WAVERR_UNPREPARED))
+        m_bEnabled = false;
+    return code;
+}
+
+int CWaveBox::FreeBuffers() const
+{
+    CSyncGuard guard(CountLock());
+    return m_nFreeBuffers;
+}
+
+WAVEFORMATEX CWaveBox::Format()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    return m_wfx;
+}
+
+DWORD CWaveBox::HeaderLength(int index)
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    return m_pHeaders[index].dwBufferLength;
+}
+
+MMRESULT CWaveBox::OpenDevice()
+{
+    // A new device starts with both blocks free and unprepared.
+    for (int i = 0; i < 2; ++i)
+        m_pHeaders[i].dwFlags = 0;
+    {
+        CSyncGuard guard(CountLock());
+        m_nFreeBuffers = 2;
+    }
+    m_nNext = 0;
+    HWAVEOUT h = nullptr;
+    const MMRESULT r = waveOutOpen(&h, WAVE_MAPPER, &m_wfx, reinterpret_cast<DWORD_PTR>(&WaveCallback),
+                                   reinterpret_cast<DWORD_PTR>(&m_nFreeBuffers), CALLBACK_FUNCTION);
+    m_hWaveOut = r == MMSYSERR_NOERROR ? h : nullptr;
+    m_bEnabled = r == MMSYSERR_NOERROR;
+    return r;
+}
+
+MMRESULT CWaveBox::ShutDevice()
+{
+    // Blocks still playing would make the close fail and leave their headers prepared on the
+    // old device: stop them first (their callbacks run before the reset returns).
+    waveOutReset(m_hWaveOut);
+    for (int i = 0; i < 2; ++i) {
+        if (m_pHeaders[i].dwFlags & WHDR_PREPARED)
+            waveOutUnprepareHeader(m_hWaveOut, &m_pHeaders[i], sizeof(WAVEHDR));
+    }
+    const MMRESULT r = waveOutClose(m_hWaveOut);
+    // After the reset a close fails only for a device that is already gone.
+    m_hWaveOut = nullptr;
+    for (int i = 0; i < 2; ++i)
+        m_pHeaders[i].dwFlags = 0;
+    {
+        CSyncGuard guard(CountLock());
+        m_nFreeBuffers = 2;
+    }
+    m_nNext = 0;
+    return r;
+}
+
+bool CWaveBox::Open(int bitsPerSample, int samplesPerSecond)
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    if (m_hWaveOut)
+        ShutDevice();  // opening again replaces the device, never leaks it
+    m_wfx.wFormatTag = WAVE_FORMAT_PCM;
+    m_wfx.nChannels = 1;
+    m_wfx.nSamplesPerSec = static_cast<DWORD>(samplesPerSecond);
+    m_wfx.wBitsPerSample = static_cast<WORD>(bitsPerSample);
+    m_wfx.nBlockAlign = static_cast<WORD>(bitsPerSample / 8);
+    m_wfx.nAvgBytesPerSec = static_cast<DWORD>((bitsPerSample / 8) * samplesPerSecond);
+    m_wfx.cbSize = 0;
+    return OpenDevice() == MMSYSERR_NOERROR;
+}
+
+int CWaveBox::Close()
+{
+    m_bEnabled = false;
+    std::lock_guard<std::mutex> dev(m_devLock);
+    if (!m_hWaveOut)
+        return -1;  // nothing open: the close of no device fails
+    return ShutDevice() == MMSYSERR_NOERROR ? 1 : -1;
+}
+
+int CWaveBox::Reopen()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    if (m_hWaveOut)
+        ShutDevice();
+    return static_cast<int>(OpenDevice());
+}
+
+uint64_t CWaveBox::PlayedBytes()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    if (!m_hWaveOut)
+        return 0;
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    if (waveOutGetPosition(m_hWaveOut, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_BYTES)
+        return 0;
+    return t.u.cb;
+}
+
+void CWaveBox::Play(const unsigned char* data, unsigned length)
+{
+    if (!data)
+        length = 0;
+    int tries = 0;
+    while (m_bEnabled) {
+        const int r = WriteStep(data, length);
+        if (r != 2)
+            return;
+        if (++tries > kMaxWaits)
+            m_bEnabled = false;  // the device has kept both blocks too long
+    }
+}
+
+int CWaveBox::WriteStep(const unsigned char* data, unsigned length)
+{
+    if (FreeBuffers() < 1) {
+        Sleep(kStepSleepMs);
+        return 2;
+    }
+    int result = 1;
+    bool sleep = true;
+    {
+        std::lock_guard<std::mutex> dev(m_devLock);
+        if (!m_bEnabled)
+            return 1;  // closed while this step waited: leave the device alone
+        WAVEHDR& h = m_pHeaders[m_nNext];
+        if ((h.dwFlags & WHDR_PREPARED) &&
+            CheckResult(static_cast<int>(waveOutUnprepareHeader(m_hWaveOut, &h, sizeof(WAVEHDR)))) ==
+                static_cast<int>(WAVERR_STILLPLAYING)) {
+            result = 2;  // a block the device still plays is never overwritten
+        } else if (length == 0) {
+            result = DrainStep(&sleep);
+        } else {
+            if (length > kBlockBytes)
+                length = kBlockBytes;  // the rest of a longer block is dropped
+            std::memcpy(h.lpData, data, length);
+            h.dwBufferLength = length;
+            CheckResult(static_cast<int>(waveOutPrepareHeader(m_hWaveOut, &h, sizeof(WAVEHDR))));
+            // A failed write still counts as queued: the output then stalls and gives up.
+            CheckResult(static_cast<int>(waveOutWrite(m_hWaveOut, &h, sizeof(WAVEHDR))));
+            {
+                CSyncGuard guard(CountLock());
+                --m_nFreeBuffers;
+            }
+            m_nNext = (m_nNext + 1) % 2;
+        }
+    }
+    if (sleep)
+        Sleep(kStepSleepMs);
+    return result;
+}
+
+int CWaveBox::DrainStep(bool* sleep)
+{
+    if (FreeBuffers() == 2) {
+        for (int i = 0; i < 2; ++i) {
+            WAVEHDR& h = m_pHeaders[i];
+            if (h.dwFlags & WHDR_PREPARED) {
+                CheckResult(static_cast<int>(waveOutUnprepareHeader(m_hWaveOut, &h, sizeof(WAVEHDR))));
+                *sleep = false;
+                return -1;
+            }
+        }
+    }
+    *sleep = true;
+    return 1;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The sound output: plays PCM blocks on the wave-out device with two alternating blocks of
+// 3840 bytes. Play returns once its block is queued, so the device's pace paces the feeder.
+//
+// Threads: Play runs on the media clock's feeder thread; Open, Close, Reopen and PlayedBytes on
+// the playback or window thread; the block-done callback on the wave-out device thread.
+// Locks: the process-wide count lock guards m_nFreeBuffers, the one value the callback touches.
+// m_devLock guards the device handle, the headers and m_wfx: Play's device calls and
+// Open/Close/Reopen take it, so a close never runs in the middle of a write. Order: m_devLock
+// before the count lock. Play sleeps without holding either.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "output/VAudio.h"
+#include "platform/WaveOut.h"
+
+// The device volume value for a volume of 0 to 100: level trunc(v x 655.35) on both channels
+// (left in the low word); 0 when muted or v <= 0.
+unsigned WaveVolumeValue(int volume, bool mute = false);
+
+class CWaveBox : public VAudio {
+public:
+    static constexpr unsigned kBlockBytes = 3840;
+
+    CWaveBox();
+    ~CWaveBox() override;  // closes the device if it is open
+    CWaveBox(const CWaveBox&) = delete;
+    CWaveBox& operator=(const CWaveBox&) = delete;
+
+    bool Open(int bitsPerSample, int samplesPerSecond) override;
+    int Close() override;
+    int Reopen() override;
+    void Play(const unsigned char* data, unsigned length) override;
+    int CheckResult(int code) override;
+
+    // Bytes the device has played since the last Open (0 while closed).
+    uint64_t PlayedBytes();
+    // Sets the device volume (device 0) for a volume of 0 to 100.
+    static MMRESULT SetVolume(int volume, bool mute = false);
+
+    // State for diagnostics and tests.
+    int FreeBuffers() const;
+    int NextBuffer() const { return m_nNext; }
+    bool IsEnabled() const { return m_bEnabled; }
+    WAVEFORMATEX Format();
+    DWORD HeaderFlags(int index) const { return m_pHeaders[index].dwFlags; }
+    DWORD HeaderLength(int index);
+
+private:
+    // One attempt to queue a block: 2 when no block is free (after a 10 ms sleep), 1 when
+    // queued (after a 10 ms sleep), -1 when a drain released a header at once.
+    int WriteStep(const unsigned char* data, unsigned length);
+    int DrainStep(bool* sleep);  // with m_devLock held
+    MMRESULT OpenDevice();       // with m_devLock held
+    MMRESULT ShutDevice();       // with m_devLock held: stop, unprepare both, close
+    static void WaveCallback(HWAVEOUT hwo, UINT msg, DWORD_PTR instance, DWORD_PTR p1,
+                             DWORD_PTR p2);
+
+    std::mutex m_devLock;
+    HWAVEOUT m_hWaveOut = nullptr;                // guarded by m_devLock
+    std::unique_ptr<unsigned char[]> m_pMemory;   // both headers, then both data blocks
+    WAVEHDR* m_pHeaders = nullptr;                // 2 headers in m_pMemory
+    int32_t m_nFreeBuffers = 2;                   // guarded by the process-wide count lock
+    std::atomic<int> m_nNext{0};                  // header to fill next: 0, 1, 0, ...
+    std::atomic<bool> m_bEnabled{true};           // Play does nothing while false
+    WAVEFORMATEX m_wfx{};                         // guarded by m_devLock
+};
