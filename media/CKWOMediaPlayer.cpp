@@ -1,0 +1,402 @@
+#include "media/CKWOMediaPlayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/MediaTypes.h"
+#include "media/VMediaParser.h"
+#include "output/VAudio.h"
+#include "output/VMediaDecoder.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// A video packet is a key frame when the byte after its four-byte start code is not 0x41 (the
+// NAL header of a referenced non-IDR slice).
+bool IsKeyFrame(const uint8_t* data, int length) { return length >= 5 && data[4] != 0x41; }
+
+}  // namespace
+
+CKWOMediaPlayer::CKWOMediaPlayer()
+{
+    m_pReadBuffer = new uint8_t[kBufferSize];
+    m_pShowBuffer = new uint8_t[kBufferSize];
+    TIMECAPS caps{};
+    if (timeGetDevCaps(&caps, sizeof caps) == 0) {
+        unsigned period = std::max(caps.wPeriodMin, 1u);
+        period = std::min(period, caps.wPeriodMax);
+        if (period > 0 && timeBeginPeriod(period) == 0)
+            m_nTimerPeriod = period;
+    }
+}
+
+CKWOMediaPlayer::~CKWOMediaPlayer()
+{
+    // The threads use the buffers: they stop before the buffers go.
+    Shutdown();
+    if (m_nTimerPeriod)
+        timeEndPeriod(m_nTimerPeriod);
+    delete[] m_pReadBuffer;
+    delete[] m_pShowBuffer;
+}
+
+void CKWOMediaPlayer::SetTextCallback(TextCallback callback, void* user)
+{
+    m_textCallback = callback;
+    m_textUser = user;
+}
+
+void CKWOMediaPlayer::SetStatusCallback(StatusCallback callback, void* user)
+{
+    m_statusCallback = callback;
+    m_statusUser = user;
+}
+
+bool CKWOMediaPlayer::Startup(VideoPane* hWndFront, VideoPane* hWndRear)
+{
+    if (m_bStarted)
+        return true;
+    m_hWndFront = hWndFront;
+    m_hWndRear = hWndRear;
+    if (m_pParser)
+        m_pParser->Start();
+    if (m_pDecoder)
+        m_pDecoder->Init();
+    if (m_pAudio)
+        m_pAudio->Open(m_nBitsPerSample, m_nSampleRate);
+    m_mediaSync.SetAudio(m_pAudio);
+    m_mediaSync.Start();
+    m_thread.BeginThread(&CKWOMediaPlayer::ThreadStep, this);
+    m_bStarted = true;
+    return true;
+}
+
+void CKWOMediaPlayer::Shutdown()
+{
+    if (!m_bStarted)
+        return;
+    m_bStarted = false;
+    // The play loop runs until the run state is 0; a picture waiting for the sound queue to
+    // drain returns once the queue is empty, even when the device no longer takes blocks.
+    m_nRunState.store(kIdle);
+    m_mediaSync.Clear();
+    m_thread.StopThread();
+    m_mediaSync.Stop();
+    if (m_pParser)
+        m_pParser->Stop();
+    if (m_pAudio)
+        m_pAudio->Close();
+}
+
+bool CKWOMediaPlayer::OpenFile(const char* path)
+{
+    if (!path)
+        path = "";
+    m_bDualName.store(std::strstr(path, "_D") != nullptr);
+    m_nRunState.store(kIdle);
+    {
+        CSyncGuard lock(m_syncControl);
+        _tagMediaInfo info;
+        info.nFps0 = 0;
+        info.nFps1 = 0;
+        if (m_pParser && m_pParser->Open(path, &info)) {
+            std::strncpy(m_szFileName, path, sizeof m_szFileName - 1);
+            m_szFileName[sizeof m_szFileName - 1] = '\0';
+
+            int bits = m_nBitsPerSample, rate = m_nSampleRate;
+            m_pParser->GetAudioFormat(&bits, &rate);
+            if (bits != m_nBitsPerSample || rate != m_nSampleRate) {
+                m_nBitsPerSample = bits;
+                m_nSampleRate = rate;
+                if (m_pAudio) {
+                    // The feeder hands blocks to the output: keep it out while it reopens.
+                    m_mediaSync.Stop();
+                    m_pAudio->Close();
+                    m_pAudio->Open(m_nBitsPerSample, m_nSampleRate);
+                    if (m_bStarted)
+                        m_mediaSync.Start();
+                }
+            }
+
+            m_nFps.store(m_pParser->GetFps(0));
+            m_nFpsRear.store(m_pParser->GetFps(1));
+            m_fifo.Clear();
+            m_nQueuedFrames = 0;
+            m_bPrebuffering = true;
+            m_nDurationMs.store(0);
+            m_nCurFrame.store(0);
+            if (info.nFps0 != 0) {
+                m_nDurationMs.store(static_cast<int>(
+                    static_cast<double>(info.nFrameCount0) / info.nFps0 * 1000.0));
+                m_nFrameCount.store(info.nFrameCount0);
+            }
+            ResetPlayState();
+            m_mediaSync.Clear();
+        }
+    }
+    // Playback starts at once, also after a failed open: the first read then ends the recording.
+    m_nRunState.store(kPlaying);
+    return true;
+}
+
+void CKWOMediaPlayer::Play() { m_nRunState.store(kPlaying); }
+
+void CKWOMediaPlayer::Pause() { m_nRunState.store(kIdle); }
+
+void CKWOMediaPlayer::StopPlay()
+{
+    m_nRunState.store(kIdle);
+    CSyncGuard lock(m_syncControl);
+    m_nStatus.store(kStatusStopped);
+    if (m_pParser)
+        m_pParser->Close();
+    ResetPlayState();
+}
+
+bool CKWOMediaPlayer::SeekTo(int ms)
+{
+    const int64_t frame = static_cast<int64_t>(ms) * m_nFps.load() / 1000;
+    const int clamped = static_cast<int>(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX));
+    if (m_nRunState.load() != kIdle) {
+        m_nSeekTarget.store(clamped);
+        return true;
+    }
+    CSyncGuard lock(m_syncControl);
+    SeekToFrame(clamped);
+    m_nRunState.store(kStepping);
+    return true;
+}
+
+void CKWOMediaPlayer::SkipForward(int seconds)
+{
+    const int64_t d = static_cast<int64_t>(seconds) * m_nFps.load();
+    m_nSeekDelta.store(static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
+}
+
+void CKWOMediaPlayer::SkipBackward(int seconds)
+{
+    const int64_t d = -static_cast<int64_t>(seconds) * m_nFps.load();
+    m_nSeekDelta.store(static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
+}
+
+int CKWOMediaPlayer::FpsForDivision() const
+{
+    const int fps = m_nFps.load();
+    return fps == 0 ? 30 : fps;
+}
+
+int CKWOMediaPlayer::GetPlayTimeMs() const
+{
+    return static_cast<int>(static_cast<int64_t>(m_nCurFrame.load()) * 1000 / FpsForDivision());
+}
+
+int CKWOMediaPlayer::GetChannelCount() const
+{
+    const size_t n = std::strlen(m_szFileName);
+    if (n == 0)
+        return m_nFpsRear.load() != 0 ? 2 : 1;
+    return n >= 5 && m_szFileName[n - 5] == 'D' ? 2 : 1;
+}
+
+void CKWOMediaPlayer::SetBrightness(int channel, int value)
+{
+    if (m_pDecoder)
+        m_pDecoder->SetBrightness(channel, value);
+}
+
+void CKWOMediaPlayer::SetFlipMode(int channel, int mode)
+{
+    if (m_pDecoder)
+        m_pDecoder->SetFlipMode(channel, mode);
+}
+
+bool CKWOMediaPlayer::CaptureFrame(int channel, const char* path)
+{
+    if (m_nStatus.load() == kStatusStopped || !m_pDecoder)
+        return false;
+    CSyncGuard lock(m_syncControl);
+    return m_pDecoder->CaptureFrame(channel, path);
+}
+
+void CKWOMediaPlayer::ResetPlayState()
+{
+    m_bWaitKeyFront = true;
+    m_bWaitKeyRear = true;
+    m_fifo.Clear();
+    m_nQueuedFrames = 0;
+    m_bPrebuffering = true;
+}
+
+void CKWOMediaPlayer::SeekToFrame(int64_t frame)
+{
+    const int count = m_nFrameCount.load();
+    if (count == 0 || !m_pParser)
+        return;
+    const int64_t cur = std::clamp<int64_t>(frame, 0, count - 1);
+    m_nCurFrame.store(static_cast<int>(cur));
+    const float t = static_cast<float>(static_cast<double>(cur) / FpsForDivision());
+    if (m_pParser->SeekReportsTime()) {
+        const int64_t reached = static_cast<int64_t>(m_pParser->SeekToTime(t)) * m_nFps.load();
+        m_nCurFrame.store(static_cast<int>(std::clamp<int64_t>(reached, INT32_MIN, INT32_MAX)));
+    } else {
+        m_pParser->SeekToTime(t);
+    }
+    ResetPlayState();
+}
+
+bool CKWOMediaPlayer::ThreadStep(void* self)
+{
+    static_cast<CKWOMediaPlayer*>(self)->RunStep();
+    return true;
+}
+
+void CKWOMediaPlayer::RunStep()
+{
+    const int state = m_nRunState.load();
+    if (state != kPlaying && state != kStepping) {
+        Sleep(10);
+        m_nSeekDelta.store(0);
+        m_nSeekTarget.store(-1);
+        return;
+    }
+    bool notify = false;
+    {
+        CSyncGuard lock(m_syncControl);
+        // Status and run state change under the lock, so that a StopPlay or OpenFile waiting
+        // for it always has the last word.
+        if (PlayLoop()) {
+            if (state == kPlaying)
+                m_nStatus.store(kStatusPlaying);
+        } else {
+            m_nStatus.store(kStatusStopped);
+            m_nRunState.store(kIdle);
+            notify = state == kPlaying;
+        }
+    }
+    Sleep(1);
+    if (notify && m_statusCallback)
+        m_statusCallback(m_statusUser, 1, 0, 0);
+}
+
+bool CKWOMediaPlayer::PlayLoop()
+{
+    while (m_nRunState.load() != kIdle) {
+        const int delta = m_nSeekDelta.exchange(0);
+        if (delta != 0)
+            SeekToFrame(static_cast<int64_t>(m_nCurFrame.load()) + delta);
+        const int target = m_nSeekTarget.exchange(-1);
+        if (target >= 0)
+            SeekToFrame(target);
+
+        char tag[5] = {0, 0, 0, 0, 0};
+        int size = kBufferSize;
+        const int r = m_pParser ? m_pParser->ParseMedia(tag, m_pReadBuffer, &size) : -1;
+        bool show = r < 0;
+        if (r > 0) {
+            tag[4] = '\0';
+            size = std::clamp(size, 0, kBufferSize);
+            if (RoutePacket(tag, size, &show))
+                return true;
+            if (m_bPrebuffering)
+                return true;
+        }
+        if (!show)
+            continue;
+        if (!ShowNext())
+            return false;
+    }
+    return true;
+}
+
+bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
+{
+    const int kind = ClassifyTag(tag);
+    switch (kind) {
+    case PT_VIDEO_FRONT:
+    case PT_VIDEO_REAR: {
+        const bool key = IsKeyFrame(m_pReadBuffer, length);
+        if (m_bWaitKeyFront) {
+            if (kind != PT_VIDEO_FRONT || !key)
+                return true;
+            m_fifo.Clear();
+            m_nQueuedFrames = 0;
+            m_bPrebuffering = true;
+            m_bWaitKeyFront = false;
+        }
+        if (kind == PT_VIDEO_FRONT) {
+            m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kFront);
+            ++m_nQueuedFrames;
+            if (m_bPrebuffering) {
+                if (m_nQueuedFrames < m_nFps.load() * m_nPrebufferMs / 1000)
+                    return true;
+                m_bPrebuffering = false;
+            }
+        } else {
+            if (m_bWaitKeyRear && !key)
+                return true;
+            m_bWaitKeyRear = false;
+            m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kRear);
+        }
+        *show = true;
+        return false;
+    }
+    case PT_AUDIO:
+        if (m_bWaitKeyFront)
+            return true;
+        if (m_nRunState.load() != kStepping)
+            m_mediaSync.Push(m_pReadBuffer, length);
+        return false;
+    case PT_TEXT: {
+        // The line is handed out NUL-terminated; an over-long line loses its last byte.
+        const int n = std::min(length, kBufferSize - 1);
+        m_pReadBuffer[n] = '\0';
+        m_fifo.Push(m_pReadBuffer, n + 1, CPresentQueue::kText);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool CKWOMediaPlayer::ShowNext()
+{
+    for (;;) {
+        int length = 0, type = -1;
+        if (!m_fifo.Pop(m_pShowBuffer, &length, &type))
+            return false;
+        const bool stepping = m_nRunState.load() == kStepping;
+        switch (type) {
+        case CPresentQueue::kText:
+            if (m_textCallback)
+                m_textCallback(m_textUser, reinterpret_cast<const char*>(m_pShowBuffer), length,
+                               GetPlayTimeMs());
+            continue;
+        case CPresentQueue::kRear:
+            if (!m_pDecoder ||
+                !m_pDecoder->DecodeAndShow(1, m_hWndRear, m_pShowBuffer, length, !stepping))
+                return true;
+            if (stepping) {
+                m_nStatus.store(kStatusStanding);
+                m_pDecoder->Redraw(0, m_hWndFront);
+                m_pDecoder->Redraw(1, m_hWndRear);
+                m_nRunState.store(kIdle);
+            }
+            return true;
+        case CPresentQueue::kFront:
+            m_mediaSync.WaitDrain();
+            m_mediaSync.PaceFrame(m_nFps.load());
+            m_nCurFrame.fetch_add(1);
+            if (!m_pDecoder ||
+                !m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping))
+                return true;
+            if (stepping && !m_bDualName.load()) {
+                m_nStatus.store(kStatusStopped);
+                m_pDecoder->Redraw(0, m_hWndFront);
+                m_nRunState.store(kIdle);
+            }
+            return true;
+        default:
+            continue;
+        }
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The playback engine: plays one recording at a time in two video panes with sound.
+//
+// Ownership: the owner (the main window, or the headless player) keeps the parser, decoder and
+// sound output alive for the engine's whole life and sets m_pParser, m_pDecoder and m_pAudio
+// (may stay none) before Startup; they are not changed afterwards. The engine owns the playback
+// thread, the media clock (PCM queue and "MediaSync" feeder thread), the presentation queue and
+// the two 1 MiB packet buffers.
+//
+// Threads:
+// - window thread: every public operation.
+// - playback thread (m_thread): ThreadStep -> PlayLoop; calls the parser's ParseMedia, the
+//   decoder's DecodeAndShow/Redraw, the media clock's Push/WaitDrain/PaceFrame, and both
+//   callbacks.
+// m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
+// StopPlay, SeekTo while idle and CaptureFrame. Pause, SeekTo while playing and the skips only
+// write the atomics below, so they never wait for a run. Lock order: m_syncControl before the
+// presentation queue's lock and before the media clock's lock; the parser takes its own locks
+// inside its calls. Everything not atomic below is touched only under m_syncControl, or only by
+// the window thread.
+//
+// The text callback runs on the playback thread with m_syncControl held: it must not call the
+// engine's locking operations. The status callback runs on the playback thread after the lock
+// has been released.
+//
+// End notice: the status callback gets (user, 1, 0, 0) when a recording has played to its end or
+// could not be read. A step (SeekTo while idle) that finds nothing to show ends quietly: status
+// 2 and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
+// to the next recording.
+#include <atomic>
+#include <cstdint>
+
+#include "media/CMediaSync.h"
+#include "media/CPresentQueue.h"
+#include "platform/CSingleThread.h"
+#include "platform/CSync.h"
+
+class VMediaParser;
+class VMediaDecoder;
+class VAudio;
+class VideoPane;
+
+class CKWOMediaPlayer {
+public:
+    using TextCallback = void (*)(void* user, const char* line, int length, int timeMs);
+    using StatusCallback = void (*)(void* user, int code, int argument, int zero);
+
+    // Run states.
+    enum { kIdle = 0, kPlaying = 1, kStepping = 10 };
+    // Status values read by the window.
+    enum { kStatusPlaying = 0, kStatusStanding = 1, kStatusStopped = 2 };
+
+    static constexpr int kBufferSize = 1048576;
+
+    CKWOMediaPlayer();
+    virtual ~CKWOMediaPlayer();  // shuts down if still started
+    CKWOMediaPlayer(const CKWOMediaPlayer&) = delete;
+    CKWOMediaPlayer& operator=(const CKWOMediaPlayer&) = delete;
+
+    // Set before Startup.
+    void SetTextCallback(TextCallback callback, void* user);
+    void SetStatusCallback(StatusCallback callback, void* user);
+
+    bool Startup(VideoPane* hWndFront, VideoPane* hWndRear);
+    // Always returns: stops the playback thread, the feeder, the parser's reader, closes sound.
+    void Shutdown();
+
+    bool OpenFile(const char* path);
+    void Play();
+    void Pause();
+    void StopPlay();
+    bool SeekTo(int ms);
+    void SkipForward(int seconds);
+    void SkipBackward(int seconds);
+    int GetPlayTimeMs() const;
+    int GetChannelCount() const;
+    void SetBrightness(int channel, int value);
+    void SetFlipMode(int channel, int mode);
+    bool CaptureFrame(int channel, const char* path);
+
+    int GetRunState() const { return m_nRunState.load(std::memory_order_relaxed); }
+    int GetFrameCount() const { return m_nFrameCount.load(std::memory_order_relaxed); }
+    int GetFps() const { return m_nFps.load(std::memory_order_relaxed); }
+
+    // Set before Startup, by the owner.
+    VMediaParser* m_pParser = nullptr;
+    VAudio* m_pAudio = nullptr;
+    VMediaDecoder* m_pDecoder = nullptr;
+
+    // Read by the window thread at any time.
+    std::atomic<int> m_nStatus{kStatusStopped};  // 0 playing, 1 standing on a picture, 2 stopped
+    std::atomic<int> m_nDurationMs{0};
+    std::atomic<int> m_nCurFrame{0};  // front pictures shown since the last open or seek base
+
+private:
+    static bool ThreadStep(void* self);
+    void RunStep();
+    bool PlayLoop();
+    // Routes one packet read into m_pReadBuffer. Returns true at a leave point.
+    bool RoutePacket(const char* tag, int length, bool* show);
+    // Shows queued packets until a picture is handled. False when the queue is empty.
+    bool ShowNext();
+    void SeekToFrame(int64_t frame);  // caller holds m_syncControl
+    void ResetPlayState();            // caller holds m_syncControl
+    int FpsForDivision() const;       // a frame rate of 0 counts as 30
+
+    CSingleThread m_thread;
+    CMediaSync m_mediaSync;
+    CPresentQueue m_fifo;
+    CSync m_syncControl{"none"};
+
+    std::atomic<int> m_nRunState{kIdle};
+    std::atomic<int> m_nFps{0};
+    std::atomic<int> m_nFpsRear{0};
+    std::atomic<int> m_nFrameCount{0};
+    std::atomic<int> m_nSeekDelta{0};
+    std::atomic<int> m_nSeekTarget{-1};
+    std::atomic<bool> m_bDualName{false};
+
+    // Under m_syncControl.
+    bool m_bWaitKeyFront = false;
+    bool m_bWaitKeyRear = false;
+    bool m_bPrebuffering = true;
+    int m_nQueuedFrames = 0;
+    int m_nPrebufferMs = 700;
+
+    // Window thread only.
+    int m_nBitsPerSample = 16;
+    int m_nSampleRate = 8000;
+    char m_szFileName[128] = {};
+    bool m_bStarted = false;
+    unsigned m_nTimerPeriod = 0;  // 0: the timer resolution was not raised
+
+    TextCallback m_textCallback = nullptr;
+    void* m_textUser = nullptr;
+    StatusCallback m_statusCallback = nullptr;
+    void* m_statusUser = nullptr;
+
+    uint8_t* m_pReadBuffer = nullptr;  // playback thread: the packet read from the parser
+    uint8_t* m_pShowBuffer = nullptr;  // playback thread: the packet taken from m_fifo
+
+    VideoPane* m_hWndFront = nullptr;
+    VideoPane* m_hWndRear = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The playback engine's presentation queue: a locked first-in, first-out store of typed byte
+// packets with no capacity limit. Packets of length 0 or less are not stored.
+// Threads: the playback thread pushes and pops; the window thread empties it through the
+// engine's open and seek (under the engine's control lock). m_sync guards every member below it
+// and is taken only inside these operations (after the engine's control lock, never before).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/CSync.h"
+
+class CPresentQueue {
+public:
+    // Packet types of this queue.
+    enum { kFront = 0, kRear = 1, kText = 2 };
+
+    CPresentQueue();
+    virtual ~CPresentQueue();
+
+    void Clear();
+    // False (nothing stored) for a length of 0 or less.
+    bool Push(const void* data, int length, int type);
+    // False on an empty queue. The destination must hold the longest packet pushed.
+    bool Pop(void* dest, int* length, int* type);
+    int PacketCount();
+
+private:
+    CSync m_sync{"none"};  // guards everything below
+    std::vector<uint8_t> m_bytes;    // payloads in arrival order
+    size_t m_head = 0;               // bytes before m_head are already popped
+    std::vector<int32_t> m_lengths;  // one entry per packet
+    std::vector<int32_t> m_types;    // one entry per packet
+    size_t m_first = 0;              // index of the oldest packet in m_lengths/m_types
+};
