@@ -1,0 +1,441 @@
+// The card library over a card folder: finding the card, listing, opening, reading frames in
+// file order, seeking by key-frame groups, the settings text, and damaged recordings.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/CCardFolder.h"
+#include "platform/CCardRecordingFile.h"
+#include "platform/CardLib.h"
+#include "tests/platform/CardFixture.h"
+
+namespace {
+
+using cardtest::RecordingShape;
+
+struct Frame {
+    int result;
+    int channel;
+    int kind;
+    int size;
+    std::vector<uint8_t> bytes;
+};
+
+// One library read with a capacity.
+Frame Read(HCARDLIB h, int capacity = 1 << 20)
+{
+    static std::vector<uint8_t> buf(2 << 20);
+    uint8_t channel = 255, kind = 255, flag = 255;
+    int size = capacity, scratch = 0;
+    Frame f;
+    f.result = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, buf.data(), &scratch);
+    f.channel = channel;
+    f.kind = kind;
+    f.size = size;
+    if (kind != 255)
+        f.bytes.assign(buf.begin(), buf.begin() + size);
+    return f;
+}
+
+struct OpenResult {
+    uint8_t header[kCardHeaderSize] = {};
+    uint16_t count0 = 0, count1 = 0;
+    char info[kCardInfoSize] = {};
+};
+
+OpenResult OpenByName(HCARDLIB h, const char* name)
+{
+    OpenResult r;
+    char buffer[256] = {}, scratch[40] = {};
+    CardLib_OpenByName(h, name, r.header, &r.count0, &r.count1, buffer, r.info, scratch);
+    return r;
+}
+
+int Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
+
+class CardLibTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        CardLib_SetCardFolder(m_dir);
+        m_h = CardLib_Create();
+    }
+    void TearDown() override
+    {
+        CardLib_Destroy(m_h);
+        CardLib_SetCardFolder("");
+        cardtest::RemoveTree(m_dir);
+    }
+    std::string Make(const char* folder, const std::string& name, const RecordingShape& shape = RecordingShape())
+    {
+        cardtest::MakeFolder(m_dir + "/" + folder);
+        const std::string path = m_dir + "/" + folder + "/" + name;
+        EXPECT_TRUE(cardtest::WriteRecording(path, shape));
+        return path;
+    }
+    char Card()
+    {
+        char c = 0;
+        CardLib_GetCard(m_h, &c);
+        return c;
+    }
+
+    std::string m_dir;
+    HCARDLIB m_h = nullptr;
+};
+
+TEST_F(CardLibTest, CardByteFollowsTheCameraFolders)
+{
+    EXPECT_EQ(Card(), 0);
+    EXPECT_EQ(CardLib_GetCardFolder(m_h), "");
+    EXPECT_EQ(CardLib_GetCount(m_h, 1, CARD_KIND_REGULAR), 0u);
+
+    // Any one of the camera's folders makes a card, in either case.
+    for (const char* folder : {"SETTING", "rec", "Parking"}) {
+        cardtest::MakeFolder(m_dir + "/" + folder);
+        EXPECT_NE(Card(), 0) << folder;
+        EXPECT_EQ(CardLib_GetCardFolder(m_h), m_dir);
+        ::rmdir((m_dir + "/" + folder).c_str());
+        EXPECT_EQ(Card(), 0) << folder;
+    }
+    // A plain file of that name is not a folder.
+    cardtest::WriteText(m_dir + "/REC", "x");
+    EXPECT_EQ(Card(), 0);
+}
+
+TEST_F(CardLibTest, ListsEachKindFromItsFolderSortedWithSizes)
+{
+    Make("REC", "REC_20140301_120000_D.avi");
+    Make("REC", "REC_20140301_110000_D.avi");
+    Make("EVENT", "EVENT_20140301_115959_S.avi", RecordingShape{24, 30, false});
+    Make("PARKING", "PARKING_20140302_010000_D.avi");
+    Make("MANUAL", "MANUAL_20140303_010000_D.avi");
+    cardtest::WriteText(m_dir + "/REC/notes.txt", "not a recording");
+    // 39 characters fit a 40-byte name text; 40 do not and are left out, not cut.
+    const std::string name39 = "REC_20140301_130000_D_" + std::string(13, 'x') + ".avi";
+    const std::string name40 = "REC_20140301_140000_D_" + std::string(14, 'x') + ".avi";
+    ASSERT_EQ(name39.size(), 39u);
+    ASSERT_EQ(name40.size(), 40u);
+    Make("REC", name39);
+    Make("REC", name40);
+    const char card = Card();
+    ASSERT_NE(card, 0);
+
+    const struct {
+        int kind;
+        std::vector<std::string> names;
+    } cases[] = {
+        {CARD_KIND_EVENT, {"EVENT_20140301_115959_S.avi"}},
+        {CARD_KIND_REGULAR, {"REC_20140301_110000_D.avi", "REC_20140301_120000_D.avi", name39}},
+        {CARD_KIND_PARKING, {"PARKING_20140302_010000_D.avi"}},
+        {CARD_KIND_MANUAL, {"MANUAL_20140303_010000_D.avi"}},
+        {7, {}},
+    };
+    for (const auto& c : cases) {
+        const unsigned count = CardLib_GetCount(m_h, card, c.kind);
+        ASSERT_EQ(count, c.names.size()) << c.kind;
+        std::vector<char> names(kCardNameSize * (count + 1), 'Z');
+        std::vector<uint64_t> sizes(count + 1, 0);
+        std::vector<uint32_t> indexes(count + 2, 99);
+        ASSERT_EQ(CardLib_GetList(m_h, card, c.kind, count, names.data(), sizes.data(), indexes.data()),
+                  static_cast<int>(count));
+        for (unsigned i = 0; i < count; ++i) {
+            const char* n = names.data() + i * kCardNameSize;
+            EXPECT_EQ(std::string(n), c.names[i]);
+            EXPECT_EQ(n[kCardNameSize - 1], '\0');
+            const std::string folder = CCardFolder::KindFolderName(c.kind);
+            EXPECT_EQ(sizes[i], cardtest::ReadAll(m_dir + "/" + folder + "/" + c.names[i]).size());
+            EXPECT_EQ(indexes[i], i);
+        }
+        EXPECT_EQ(names[kCardNameSize * count], 'Z') << "wrote past the names asked for";
+    }
+    // Fewer entries than there are: only those are filled.
+    std::vector<char> one(kCardNameSize, 0);
+    uint64_t size = 0;
+    uint32_t index = 0;
+    EXPECT_EQ(CardLib_GetList(m_h, card, CARD_KIND_REGULAR, 1, one.data(), &size, &index), 1);
+    // No card byte: nothing.
+    EXPECT_EQ(CardLib_GetCount(m_h, 0, CARD_KIND_REGULAR), 0u);
+}
+
+TEST_F(CardLibTest, OpenFillsHeaderCountsAndInfo)
+{
+    RecordingShape dual;
+    dual.frames = 90;
+    Make("EVENT", "EVENT_20140301_115959_D.avi", dual);
+    RecordingShape single{48, 15, false};
+    single.frontWidth = 640;
+    single.frontHeight = 360;
+    Make("MANUAL", "MANUAL_20140301_115959_S.avi", single);
+    ASSERT_NE(Card(), 0);
+
+    // Found by name in any kind folder, with or without a leading slash.
+    OpenResult r = OpenByName(m_h, "/EVENT_20140301_115959_D.avi");
+    EXPECT_EQ(r.header[3], 30);
+    EXPECT_EQ(r.header[4], 30);
+    EXPECT_EQ(Get16(r.header + 20), 240);
+    EXPECT_EQ(Get16(r.header + 22), 120);
+    EXPECT_EQ(Get16(r.header + 52), 320);
+    EXPECT_EQ(Get16(r.header + 54), 160);
+    EXPECT_EQ(r.count0, 90);
+    EXPECT_EQ(r.count1, 90);
+    // Audio every 3 frames (30), G-sensor every 3 (30), GPS at frames 1, 31, 61 (3).
+    EXPECT_STREQ(r.info, "cntVideo0=90; cntVideo1=90; cntAudio=30; cntACC=30; cntGPS=3");
+
+    r = OpenByName(m_h, "MANUAL_20140301_115959_S.avi");
+    EXPECT_EQ(r.header[3], 15);
+    EXPECT_EQ(r.header[4], 0);
+    EXPECT_EQ(Get16(r.header + 52), 640);
+    EXPECT_EQ(Get16(r.header + 20), 360);
+    EXPECT_EQ(Get16(r.header + 54), 0);
+    EXPECT_EQ(r.count0, 48);
+    EXPECT_EQ(r.count1, 0);
+    EXPECT_STREQ(r.info, "cntVideo0=48; cntVideo1=0; cntAudio=16; cntACC=16; cntGPS=2");
+
+    // Unknown names and names with a path open nothing and leave the info text alone.
+    for (const char* bad : {"EVENT_19990101_000000_D.avi", "../EVENT/EVENT_20140301_115959_D.avi", "", ".."}) {
+        r = OpenByName(m_h, bad);
+        EXPECT_STREQ(r.info, "") << bad;
+        EXPECT_EQ(r.count0, 0) << bad;
+        EXPECT_EQ(Read(m_h).result, 2) << bad;
+    }
+}
+
+TEST_F(CardLibTest, OpenByIndexAndPositions)
+{
+    Make("REC", "REC_20140301_100000_D.avi", RecordingShape{24});
+    Make("REC", "REC_20140301_110000_D.avi", RecordingShape{48});
+    const char card = Card();
+    ASSERT_NE(card, 0);
+
+    OpenResult r;
+    char buffer[256] = {}, scratch[40] = {};
+    CardLib_OpenByIndex(m_h, "REC_20140301_100000_D.avi", 1, r.header, &r.count0, &r.count1, buffer, r.info, scratch);
+    EXPECT_EQ(r.count0, 48) << "the index picks the entry of the name's kind";
+    EXPECT_EQ(CardLib_GetPositionByIndex(m_h, CARD_KIND_REGULAR, 1), 1);
+    EXPECT_EQ(CardLib_GetPositionByIndex(m_h, CARD_KIND_REGULAR, 2), -1);
+    EXPECT_EQ(CardLib_GetPositionByName(m_h, CARD_KIND_REGULAR, "REC_20140301_100000_D.avi"), 0);
+    EXPECT_EQ(CardLib_GetPositionByName(m_h, CARD_KIND_EVENT, "REC_20140301_100000_D.avi"), -1);
+
+    // Starting at another listed position switches to that recording.
+    CardLib_StartRead(m_h, CARD_KIND_REGULAR, 0, 0);
+    int fronts = 0;
+    for (Frame f = Read(m_h); f.result != 2; f = Read(m_h))
+        fronts += (f.kind == 0 || f.kind == 2) && f.channel == 0;
+    EXPECT_EQ(fronts, 24);
+
+    // An index outside the listing falls back to the name.
+    CardLib_OpenByIndex(m_h, "REC_20140301_100000_D.avi", 9, r.header, &r.count0, &r.count1, buffer, r.info, scratch);
+    EXPECT_EQ(r.count0, 24);
+}
+
+TEST_F(CardLibTest, FramesComeInFileOrderWithKinds)
+{
+    RecordingShape s;
+    s.frames = 50;
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_NE(Card(), 0);
+    OpenByName(m_h, "REC_20140301_120000_D.avi");
+    CardLib_StartRead(m_h, CARD_KIND_REGULAR, 0, CardLib_GetPositionByName(m_h, CARD_KIND_REGULAR, "REC_20140301_120000_D.avi"));
+
+    const auto packets = cardtest::MakePackets(s);
+    size_t i = 0;
+    for (Frame f = Read(m_h); f.result != 2; f = Read(m_h), ++i) {
+        ASSERT_LT(i, packets.size());
+        const auto& p = packets[i];
+        EXPECT_EQ(f.bytes, p.bytes) << i;
+        switch (p.slot) {
+        case 0:
+        case 1: {
+            const int frame = cardtest::FrameNumber(p.bytes.data(), static_cast<int>(p.bytes.size()));
+            EXPECT_EQ(f.channel, p.slot) << i;
+            EXPECT_EQ(f.kind, frame % 24 == 0 ? 0 : 2) << i;
+            break;
+        }
+        case 2: EXPECT_EQ(f.kind, 1) << i; break;
+        default: EXPECT_EQ(f.kind, 3) << i; break;
+        }
+    }
+    EXPECT_EQ(i, packets.size());
+    EXPECT_EQ(Read(m_h).result, 2) << "the end stays the end";
+}
+
+TEST_F(CardLibTest, FrameLargerThanTheBufferIsPassedOver)
+{
+    RecordingShape s{3, 30, false};
+    s.gsensorEvery = s.gpsEvery = 0;
+    Make("REC", "REC_20140301_120000_S.avi", s);
+    ASSERT_NE(Card(), 0);
+    OpenByName(m_h, "REC_20140301_120000_S.avi");
+    const auto packets = cardtest::MakePackets(s);  // front 0, audio, front 1, front 2
+    Frame f = Read(m_h, 10);
+    EXPECT_EQ(f.kind, 255) << "no frame";
+    EXPECT_EQ(f.size, static_cast<int>(packets[0].bytes.size())) << "the size says what it needed";
+    f = Read(m_h, 1 << 20);
+    EXPECT_EQ(f.bytes, packets[1].bytes) << "reading goes on after the frame that did not fit";
+}
+
+TEST_F(CardLibTest, SeekLandsOnKeyFrameGroups)
+{
+    RecordingShape s;
+    s.frames = 24 * 5 + 10;  // 5 whole groups and part of a sixth
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_NE(Card(), 0);
+    OpenByName(m_h, "REC_20140301_120000_D.avi");
+
+    // Read into the recording to make the key-frame count non-zero, as a reader would have.
+    int keys = 0;
+    for (int i = 0; i < 200; ++i)
+        keys += Read(m_h).kind == 0;
+    ASSERT_GT(keys, 0);
+    const int groups = s.frames / 24;
+
+    const struct {
+        int group;     // asked for
+        int expected;  // front frame reading resumes at
+    } cases[] = {{0, 0}, {2, 48}, {4, 96}, {5, 96}, {40, 96}, {-3, 0}};
+    for (const auto& c : cases) {
+        CardLib_Seek(m_h, keys + c.group + 1, keys + groups + 1);
+        const Frame f = Read(m_h);
+        EXPECT_EQ(f.channel, 0) << c.group;
+        EXPECT_EQ(f.kind, 0) << c.group << ": resumes at a key frame";
+        EXPECT_EQ(cardtest::FrameNumber(f.bytes.data(), f.size), c.expected) << c.group;
+        keys += f.kind == 0;
+        // The next frame is the rear key frame of the same group.
+        const Frame r = Read(m_h);
+        EXPECT_EQ(r.channel, 1);
+        EXPECT_EQ(r.kind, 0);
+        EXPECT_EQ(cardtest::FrameNumber(r.bytes.data(), r.size), c.expected);
+        keys += r.kind == 0;
+    }
+}
+
+TEST_F(CardLibTest, SettingsTextFromTheCameraStoreOrFactory)
+{
+    cardtest::MakeFolder(m_dir + "/SETTING");
+    ASSERT_NE(Card(), 0);
+    char buf[kCardSettingsMax + 1];
+    int length = kCardSettingsMax;
+    ASSERT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    const std::string factory(buf, static_cast<size_t>(length));
+    EXPECT_EQ(factory, CardLib_FactorySettingsText());
+    for (const char* key : {"[blackbox]", "morv_update=0", "power_off_vlt=", "mic_in=", "mic_volume=", "voice_out=",
+                            "voice_volume=", "acc_level=", "motion_level=", "version=", "model=", "[capacity]",
+                            "const=", "park=", "event=", "manual=", "[time]", "set=0"})
+        EXPECT_NE(factory.find(key), std::string::npos) << key;
+    int sum = 0;
+    for (const char* key : {"\nconst=", "\npark=", "\nevent=", "\nmanual="})
+        sum += std::atoi(factory.c_str() + factory.find(key) + std::strlen(key));
+    EXPECT_EQ(sum, 100);
+    EXPECT_EQ(factory.find("\n\n"), std::string::npos);
+    EXPECT_EQ(factory.find('\n'), factory.find("\r\n") + 1) << "CRLF line ends";
+
+    const std::string store = "[blackbox]\r\nmorv_update=0\r\nmic_in=0\r\n";
+    cardtest::WriteText(m_dir + "/SETTING/CAMERA.DAT", store);
+    length = kCardSettingsMax;
+    ASSERT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(length)), store);
+    // At most the caller's length.
+    length = 5;
+    std::memset(buf, '#', sizeof buf);
+    ASSERT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(buf[5], '#');
+    length = 0;
+    EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
+}
+
+TEST_F(CardLibTest, DamagedRecordingsEndCleanly)
+{
+    RecordingShape s;
+    s.frames = 60;
+    const std::string good = Make("REC", "REC_20140301_120000_D.avi", s);
+    const std::vector<uint8_t> bytes = cardtest::ReadAll(good);
+    const size_t total = cardtest::MakePackets(s).size();
+    ASSERT_NE(Card(), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool someFrames;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut in the middle of the data", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2), true});
+    cases.push_back({"cut inside the header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300), false});
+    cases.push_back({"cut inside the index", std::vector<uint8_t>(bytes.begin(), bytes.end() - 100), true});
+    {
+        std::vector<uint8_t> b = bytes;  // index offsets pointing far beyond the file
+        const size_t idx = b.size() - total * 16;
+        for (size_t e = 0; e < total; e += 2)
+            b[idx + e * 16 + 11] = 0x7F;
+        cases.push_back({"index entries past the end", b, true});
+    }
+    {
+        std::vector<uint8_t> b = bytes;  // chunk lengths grown beyond their index sizes
+        for (size_t at = 541; at + 8 < b.size() / 2; at += 997)
+            b[at] ^= 0xFF;
+        cases.push_back({"scribbled data", b, true});
+    }
+    {
+        std::vector<uint8_t> b(bytes.begin(), bytes.begin() + 520);  // header only, sizes say more
+        cases.push_back({"no chunks at all", b, false});
+    }
+    cases.push_back({"not a RIFF file", std::vector<uint8_t>(1000, 0x41), false});
+
+    for (const Case& c : cases) {
+        cardtest::WriteText(good, std::string(c.file.begin(), c.file.end()));
+        OpenByName(m_h, "REC_20140301_120000_D.avi");
+        int frames = 0;
+        Frame f = Read(m_h);
+        for (; f.result != 2 && frames < 10000; f = Read(m_h))
+            frames += f.kind != 255;
+        EXPECT_EQ(f.result, 2) << c.what;
+        EXPECT_LE(static_cast<size_t>(frames), total) << c.what;
+        if (c.someFrames)
+            EXPECT_GT(frames, 0) << c.what;
+        else
+            EXPECT_EQ(frames, 0) << c.what;
+        CardLib_Seek(m_h, 5, 10);
+        EXPECT_LE(Read(m_h).size, 1 << 20) << c.what;
+    }
+}
+
+TEST(CardRecordingFileTest, IdrPictureDetection)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool idr;
+    } cases[] = {
+        {{0, 0, 0, 1, 0x65, 1, 2}, true},
+        {{0, 0, 1, 0x65, 1}, true},
+        {{0, 0, 0, 1, 0x41, 1, 2}, false},
+        {{0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x67, 1, 2, 0, 0, 1, 0x68, 3, 0, 0, 1, 0x65, 9}, true},
+        {{0, 0, 0, 1, 0x06, 5, 0, 0, 1, 0x21, 0, 0, 1, 0x65}, false},  // the first slice decides
+        {{0x65, 0x65, 0x65}, false},
+        {{}, false},
+        {{0, 0, 1}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CCardRecordingFile::HoldsIdrPicture(c.bytes.data(), static_cast<int>(c.bytes.size())), c.idr);
+}
+
+TEST(CardFolderTest, ConfiguredFolderWinsOverRemovableVolumes)
+{
+    const std::string dir = cardtest::TempDir("locate");
+    EXPECT_EQ(CCardFolder::Locate(dir), "");
+    cardtest::MakeFolder(dir + "/MANUAL");
+    EXPECT_EQ(CCardFolder::Locate(dir), dir);
+    EXPECT_EQ(CCardFolder::Locate(dir + "/missing"), "");
+    // The scan of removable volumes runs on any machine (usually finding none).
+    for (const std::string& m : CCardFolder::RemovableMountPoints())
+        EXPECT_FALSE(m.empty());
+    cardtest::RemoveTree(dir);
+}
+
+}  // namespace
