@@ -2,8 +2,13 @@
 // The media clock: the queue of PCM packets waiting for the sound output, the "MediaSync" feeder
 // thread that hands them to the output as fast as the device takes them, and the frame-time
 // sleep that paces front pictures.
-// Threads: the playback thread calls Push, Clear, WaitDrain and PaceFrame; the feeder thread
-// calls Pop. m_sync guards m_queue.
+// Threads: the playback thread calls Push, WaitDrain and PaceFrame; Clear, Start and Stop come
+// from the playback or window thread; the feeder thread calls Pop. m_sync guards the queue
+// slots, m_head and changes of m_count (m_count is also read without it for the quick
+// emptiness tests). m_drained wakes WaitDrain when the feeder takes a packet.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,33 +24,58 @@ struct _packet_pcm {
 
 class CMediaSync {
 public:
+    static constexpr int kPacketBytes = 3840;
+    static constexpr int kPaceWindow = 24;      // intervals in the running mean
+    static constexpr int kMaxIntervalMs = 60;   // longer work between frames counts as this
+
     CMediaSync();
-    virtual ~CMediaSync();
+    virtual ~CMediaSync();  // stops the feeder
 
     // Set before Start; none means packets are taken and dropped.
-    void SetAudio(VAudio* audio) { m_pAudio = audio; }
+    void SetAudio(VAudio* audio) { m_pAudio.store(audio); }
 
     bool Push(const uint8_t* data, int length);  // cuts a length above 3840 to 3840
-    bool Pop(uint8_t* buffer, int* length);
+    bool Pop(uint8_t* buffer, int* length);      // buffer holds 3840 bytes
     void Clear();
-    void WaitDrain();  // returns when at most one packet waits
+    // Returns when at most one packet waits, checking at least every 10 ms and at once when the
+    // feeder takes one. Also returns while the feeder is stopped, since nothing would drain.
+    void WaitDrain();
     bool Start();
     void Stop();
-    int QueuedPackets();
+    int QueuedPackets() const { return static_cast<int>(m_count.load()); }
 
     // The frame-time sleep run before each front picture (pacing state is the playback thread's).
     void PaceFrame(int fps);
 
+    // One pacing computation: records the elapsed time since the last frame (clamped to 0..60)
+    // in the running window and gives the sleep before the next frame. PaceFrame's arithmetic.
+    struct PaceStep {
+        int elapsed;  // as counted
+        int mean;
+        int wait;     // sleep when > 0
+    };
+    PaceStep NextPace(int32_t elapsedMs, int fps);
+
 private:
     static bool FeederStep(void* self);
 
-    VAudio* m_pAudio = nullptr;
+    std::atomic<VAudio*> m_pAudio{nullptr};
     CSingleThread m_thread{"MediaSync"};
-    CSync m_sync{"none"};  // guards m_queue
-    std::vector<_packet_pcm> m_queue;
+    std::atomic<bool> m_bRunning{false};  // feeder started and not stopped
+    CSync m_sync{"none"};
+    std::condition_variable_any m_drained;
+    // Packets in arrival order in a ring of fixed slots that doubles when full, so that no
+    // packet costs an allocation of its own.
+    std::vector<_packet_pcm> m_slots;
+    size_t m_head = 0;
+    std::atomic<size_t> m_count{0};
     _packet_pcm m_current{};  // feeder thread only
 
     // Pacing state: playback thread only.
     uint32_t m_lastTick = 0;
-    std::vector<int32_t> m_recent;  // at most 24 entries
+    bool m_bPaced = false;  // a frame has been paced since construction
+    int32_t m_recent[kPaceWindow] = {};
+    int m_recentCount = 0;
+    int m_recentNext = 0;
+    int64_t m_recentSum = 0;
 };

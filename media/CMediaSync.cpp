@@ -1,0 +1,141 @@
+#include "media/CMediaSync.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "output/VAudio.h"
+#include "platform/Clock.h"
+
+namespace {
+constexpr size_t kInitialSlots = 8;
+constexpr auto kDrainCheck = std::chrono::milliseconds(10);
+}  // namespace
+
+CMediaSync::CMediaSync() = default;
+
+CMediaSync::~CMediaSync() { Stop(); }
+
+bool CMediaSync::Push(const uint8_t* data, int length)
+{
+    if (!data || length < 0)
+        length = 0;
+    if (length > kPacketBytes)
+        length = kPacketBytes;  // the excess bytes are dropped
+    CSyncGuard guard(m_sync);
+    const size_t count = m_count.load();
+    if (count == m_slots.size()) {
+        try {
+            std::vector<_packet_pcm> grown(m_slots.empty() ? kInitialSlots : m_slots.size() * 2);
+            for (size_t i = 0; i < count; ++i)
+                grown[i] = m_slots[(m_head + i) % m_slots.size()];
+            m_slots.swap(grown);
+            m_head = 0;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    _packet_pcm& slot = m_slots[(m_head + count) % m_slots.size()];
+    if (length > 0)
+        std::memcpy(slot.data, data, static_cast<size_t>(length));
+    slot.length = length;
+    m_count.store(count + 1);
+    return true;
+}
+
+bool CMediaSync::Pop(uint8_t* buffer, int* length)
+{
+    if (m_count.load(std::memory_order_relaxed) == 0)
+        return false;
+    {
+        CSyncGuard guard(m_sync);
+        const size_t count = m_count.load();
+        if (count == 0)
+            return false;  // cleared meanwhile
+        const _packet_pcm& slot = m_slots[m_head];
+        std::memcpy(buffer, slot.data, static_cast<size_t>(slot.length));
+        *length = slot.length;
+        m_head = (m_head + 1) % m_slots.size();
+        m_count.store(count - 1);
+    }
+    m_drained.notify_all();
+    return true;
+}
+
+void CMediaSync::Clear()
+{
+    {
+        CSyncGuard guard(m_sync);
+        m_head = 0;
+        m_count.store(0);
+    }
+    m_drained.notify_all();
+}
+
+void CMediaSync::WaitDrain()
+{
+    std::unique_lock<CSync> lock(m_sync);
+    while (m_count.load() > 1 && m_bRunning.load())
+        m_drained.wait_for(lock, kDrainCheck);
+}
+
+bool CMediaSync::Start()
+{
+    m_bRunning.store(true);
+    return m_thread.BeginThread(&CMediaSync::FeederStep, this);
+}
+
+void CMediaSync::Stop()
+{
+    {
+        // Under the lock so that a WaitDrain between its test and its wait sees the change.
+        CSyncGuard guard(m_sync);
+        m_bRunning.store(false);
+    }
+    m_drained.notify_all();
+    m_thread.StopThread();
+}
+
+bool CMediaSync::FeederStep(void* self)
+{
+    auto* sync = static_cast<CMediaSync*>(self);
+    if (sync->Pop(sync->m_current.data, &sync->m_current.length)) {
+        if (VAudio* audio = sync->m_pAudio.load())
+            audio->Play(sync->m_current.data, static_cast<unsigned>(sync->m_current.length));
+    } else {
+        Sleep(1);
+    }
+    return true;
+}
+
+CMediaSync::PaceStep CMediaSync::NextPace(int32_t elapsedMs, int fps)
+{
+    PaceStep step{};
+    step.elapsed = elapsedMs < 0 ? 0 : (elapsedMs > kMaxIntervalMs ? kMaxIntervalMs : elapsedMs);
+    if (m_recentCount == kPaceWindow)
+        m_recentSum -= m_recent[m_recentNext];  // the oldest goes
+    else
+        ++m_recentCount;
+    m_recent[m_recentNext] = step.elapsed;
+    m_recentSum += step.elapsed;
+    m_recentNext = (m_recentNext + 1) % kPaceWindow;
+    step.mean = static_cast<int>(m_recentSum / m_recentCount);
+    const int frameMs = 1000 / (fps == 0 ? 30 : fps);
+    step.wait = frameMs - step.mean - 2;
+    return step;
+}
+
+void CMediaSync::PaceFrame(int fps)
+{
+    // The first frame has no last frame: its huge interval counts as the longest.
+    const int32_t elapsed =
+        m_bPaced ? static_cast<int32_t>(GetTickCount() - m_lastTick) : kMaxIntervalMs;
+    const PaceStep step = NextPace(elapsed, fps);
+    std::printf("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
+    if (step.wait > 0)
+        Sleep(static_cast<uint32_t>(step.wait));
+    m_lastTick = GetTickCount();
+    m_bPaced = true;
+}

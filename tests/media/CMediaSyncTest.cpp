@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "media/CMediaSync.h"
+#include "output/CWaveBox.h"
+#include "output/VAudio.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (SteadyClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+long MsSince(SteadyClock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
+}
+
+std::vector<uint8_t> Pattern(size_t bytes, uint8_t seed = 0)
+{
+    std::vector<uint8_t> v(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        v[i] = static_cast<uint8_t>(i * 13 + seed);
+    return v;
+}
+
+// A sound output that records what it is handed and takes playMs to take each block.
+class RecordingAudio : public VAudio {
+public:
+    explicit RecordingAudio(int playMs = 0) : m_playMs(playMs) {}
+    bool Open(int, int) override { return true; }
+    int Close() override { return 1; }
+    int Reopen() override { return 0; }
+    void Play(const unsigned char* data, unsigned length) override
+    {
+        if (m_playMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_playMs));
+        std::lock_guard<std::mutex> lk(m);
+        blocks.emplace_back(data, data + length);
+    }
+    int CheckResult(int code) override { return code; }
+
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return blocks.size();
+    }
+
+    std::mutex m;  // guards blocks
+    std::vector<std::vector<uint8_t>> blocks;
+
+private:
+    int m_playMs;
+};
+
+TEST(CMediaSync, PushKeepsAtMost3840Bytes)
+{
+    struct Case {
+        int pushed, kept;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {3840, 3840}, {3841, 3840}, {5000, 3840}, {-5, 0}};
+    CMediaSync sync;
+    const auto data = Pattern(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pushed);
+        EXPECT_TRUE(sync.Push(data.data(), c.pushed));
+        std::vector<uint8_t> out(3840, 0xEE);
+        int length = -1;
+        ASSERT_TRUE(sync.Pop(out.data(), &length));
+        EXPECT_EQ(length, c.kept);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.kept, data.begin()));
+        EXPECT_FALSE(sync.Pop(out.data(), &length)) << "the queue is empty again";
+    }
+}
+
+TEST(CMediaSync, PacketsComeOutInArrivalOrderAcrossGrowth)
+{
+    CMediaSync sync;
+    std::vector<uint8_t> out(3840);
+    int length = 0;
+    int next = 0, popped = 0;
+    // Wrap the ring first, then grow it while it wraps.
+    for (int i = 0; i < 6; ++i, ++next)
+        sync.Push(Pattern(100, static_cast<uint8_t>(next)).data(), 100 + next);
+    for (int i = 0; i < 4; ++i, ++popped) {
+        ASSERT_TRUE(sync.Pop(out.data(), &length));
+        EXPECT_EQ(length, 100 + popped);
+    }
+    for (int i = 0; i < 30; ++i, ++next)
+        sync.Push(Pattern(200, static_cast<uint8_t>(next)).data(), 100 + next);
+    EXPECT_EQ(sync.QueuedPackets(), next - popped);
+    while (sync.Pop(out.data(), &length)) {
+        EXPECT_EQ(length, 100 + popped);
+        EXPECT_EQ(out[0], static_cast<uint8_t>(popped)) << "packet " << popped;
+        ++popped;
+    }
+    EXPECT_EQ(popped, next);
+}
+
+TEST(CMediaSync, ClearRemovesEveryPacket)
+{
+    CMediaSync sync;
+    const auto data = Pattern(3840);
+    for (int i = 0; i < 5; ++i)
+        sync.Push(data.data(), 3840);
+    sync.Clear();
+    EXPECT_EQ(sync.QueuedPackets(), 0);
+    int length = 0;
+    std::vector<uint8_t> out(3840);
+    EXPECT_FALSE(sync.Pop(out.data(), &length));
+    sync.Push(data.data(), 10);
+    EXPECT_TRUE(sync.Pop(out.data(), &length));
+    EXPECT_EQ(length, 10);
+}
+
+TEST(CMediaSync, FeederHandsALongPacketOnAs3840Bytes)
+{
+    RecordingAudio audio;
+    CMediaSync sync;
+    sync.SetAudio(&audio);
+    ASSERT_TRUE(sync.Start());
+    const auto data = Pattern(5000);
+    sync.Push(data.data(), 5000);
+    ASSERT_TRUE(WaitUntil([&] { return audio.Count() == 1; }));
+    sync.Stop();
+    ASSERT_EQ(audio.blocks[0].size(), 3840u);
+    EXPECT_TRUE(std::equal(audio.blocks[0].begin(), audio.blocks[0].end(), data.begin()));
+}
+
+TEST(CMediaSync, WithoutAudioTheFeederStillEmptiesTheQueue)
+{
+    CMediaSync sync;
+    ASSERT_TRUE(sync.Start());
+    const auto data = Pattern(3840);
+    for (int i = 0; i < 10; ++i)
+        sync.Push(data.data(), 3840);
+    sync.WaitDrain();
+    EXPECT_LE(sync.QueuedPackets(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return sync.QueuedPackets() == 0; }));
+}
+
+TEST(CMediaSync, WaitDrainReturnsOnceAtMostOnePacketWaits)
+{
+    RecordingAudio audio(50);  // the device takes a block every 50 ms
+    CMediaSync sync;
+    sync.SetAudio(&audio);
+    ASSERT_TRUE(sync.Start());
+    const auto data = Pattern(100);
+    for (int i = 0; i < 4; ++i)
+        sync.Push(data.data(), 100);
+    const auto start = SteadyClock::now();
+    sync.WaitDrain();
+    EXPECT_LE(sync.QueuedPackets(), 1);
+    // Packets 1 and 2 were handed on (50 ms each) before packet 3 left the queue.
+    EXPECT_GE(MsSince(start), 90);
+    sync.Stop();
+}
+
+TEST(CMediaSync, WaitDrainDoesNotWaitForAStoppedFeeder)
+{
+    CMediaSync sync;
+    const auto data = Pattern(100);
+    for (int i = 0; i < 3; ++i)
+        sync.Push(data.data(), 100);
+    sync.WaitDrain();  // would never return if it waited for a feeder that does not run
+    EXPECT_EQ(sync.QueuedPackets(), 3);
+}
+
+TEST(CMediaSync, SoundPacesThePushesThroughTheDevice)
+{
+    setenv("BLACKBOX_AUDIO", "null", 1);
+    CWaveBox box;
+    ASSERT_TRUE(box.Open(16, 8000));
+    CMediaSync sync;
+    sync.SetAudio(&box);
+    ASSERT_TRUE(sync.Start());
+    const auto data = Pattern(1600);  // 100 ms each
+    const int packets = 8;
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < packets; ++i) {
+        sync.Push(data.data(), 1600);
+        sync.WaitDrain();
+        EXPECT_LE(sync.QueuedPackets(), 1);
+    }
+    // At most one packet waits, one is in the feeder's hand and two are on the device.
+    EXPECT_GE(MsSince(start), (packets - 4) * 100 - 20);
+    ASSERT_TRUE(WaitUntil([&] { return sync.QueuedPackets() == 0 && box.FreeBuffers() == 2; }));
+    sync.Stop();
+    EXPECT_EQ(box.PlayedBytes(), packets * 1600u);
+    box.Close();
+}
+
+TEST(CMediaSyncPace, FrameTimeLessMeanLessTwo)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> intervals;  // fed in order; the last one is checked
+        int fps;
+        int elapsed, mean, wait;
+    };
+    const Case cases[] = {
+        {"steady 5 ms at 30 fps", {5, 5, 5, 5}, 30, 5, 5, 26},
+        {"70 ms counts as 60", {70}, 30, 60, 60, -29},
+        {"a wrapped tick counts as 0", {-5}, 30, 0, 0, 31},
+        {"fps 0 counts as 30", {10}, 0, 10, 10, 21},
+        {"25 fps", {10, 20}, 25, 20, 15, 23},
+        {"integer mean", {1, 2}, 30, 2, 1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMediaSync sync;
+        CMediaSync::PaceStep step{};
+        for (int32_t e : c.intervals)
+            step = sync.NextPace(e, c.fps);
+        EXPECT_EQ(step.elapsed, c.elapsed);
+        EXPECT_EQ(step.mean, c.mean);
+        EXPECT_EQ(step.wait, c.wait);
+    }
+}
+
+TEST(CMediaSyncPace, MeanKeepsTheLast24Intervals)
+{
+    CMediaSync sync;
+    sync.NextPace(60, 30);  // the oldest, forgotten below
+    CMediaSync::PaceStep step{};
+    for (int i = 0; i < 23; ++i)
+        step = sync.NextPace(10, 30);
+    EXPECT_EQ(step.mean, (60 + 23 * 10) / 24);
+    step = sync.NextPace(10, 30);
+    EXPECT_EQ(step.mean, 10) << "the 25th interval pushes the first out";
+    step = sync.NextPace(58, 30);
+    EXPECT_EQ(step.mean, 10 + (58 - 10) / 24) << "one slow frame shifts the mean by its excess / 24";
+    EXPECT_EQ(step.wait, 33 - 12 - 2);
+}
+
+TEST(CMediaSyncPace, PaceFrameSleepsTheRestOfTheFrame)
+{
+    CMediaSync sync;
+    // The first frame counts as 60 ms of work; after 24 frames that is forgotten and frames
+    // with no work sleep 33 - 0 - 2 = 31 ms.
+    for (int i = 0; i < 25; ++i)
+        sync.PaceFrame(30);
+    const auto start = SteadyClock::now();
+    sync.PaceFrame(30);
+    sync.PaceFrame(30);
+    EXPECT_GE(MsSince(start), 2 * 29);
+}
+
+}  // namespace
