@@ -29,6 +29,7 @@ struct RecordingShape {
     bool dual = true;
     int frontWidth = 320, frontHeight = 240, rearWidth = 160, rearHeight = 120;
     int bigFrame = -1;       // front frame number made larger than 1 MiB (-1: none)
+    int frontExtra = 0;      // bytes added to every front frame
     int gsensorEvery = 3;    // one 'M' line every n front frames
     int gpsEvery = 30;       // one 'G' line every n front frames
 };
@@ -61,7 +62,7 @@ inline std::vector<Packet> MakePackets(const RecordingShape& s)
 {
     std::vector<Packet> out;
     for (int f = 0; f < s.frames; ++f) {
-        const size_t extra = f == s.bigFrame ? (1u << 20) + 100 : 0;
+        const size_t extra = (f == s.bigFrame ? (1u << 20) + 100 : 0) + static_cast<size_t>(s.frontExtra);
         out.push_back({0, VideoPayload(0, f, extra)});
         if (s.dual)
             out.push_back({1, VideoPayload(1, f, 0)});

@@ -1,0 +1,293 @@
+// The card recording reader over the card library: packets in file order with the end last,
+// seeks by key-frame groups, Close while reading, name parsing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "media/CMorvParser.h"
+#include "platform/CardLib.h"
+#include "tests/platform/CardFixture.h"
+
+namespace {
+
+using cardtest::RecordingShape;
+
+const char* const kTags[4] = {"00dc", "01dc", "02wb", "03tx"};
+
+struct Got {
+    int result;
+    std::string tag;
+    std::vector<uint8_t> bytes;
+};
+
+Got Parse(CMorvParser& p, int capacity = kPacketBufferSize)
+{
+    static std::vector<uint8_t> buf(kPacketBufferSize);
+    char tag[5] = {'?', '?', '?', '?', 0};
+    int size = capacity;
+    Got g;
+    g.result = p.ParseMedia(tag, buf.data(), &size);
+    g.tag = tag;
+    if (g.result > 0)
+        g.bytes.assign(buf.begin(), buf.begin() + size);
+    return g;
+}
+
+class CMorvParserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(std::string("morv_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        CardLib_SetCardFolder(m_dir);
+        m_h = CardLib_Create();
+        CardLib_SetCurrentHandle(m_h);
+    }
+    void TearDown() override
+    {
+        m_parser.Stop();
+        CardLib_SetCurrentHandle(nullptr);
+        CardLib_Destroy(m_h);
+        CardLib_SetCardFolder("");
+        cardtest::RemoveTree(m_dir);
+    }
+    void Make(const char* folder, const std::string& name, const RecordingShape& shape)
+    {
+        cardtest::MakeFolder(m_dir + "/" + folder);
+        ASSERT_TRUE(cardtest::WriteRecording(m_dir + "/" + folder + "/" + name, shape));
+        char card = 0;
+        CardLib_GetCard(m_h, &card);
+        ASSERT_NE(card, 0);
+    }
+
+    std::string m_dir;
+    HCARDLIB m_h = nullptr;
+    CMorvParser m_parser;
+};
+
+TEST_F(CMorvParserTest, DeliversEveryPacketInFileOrderWithTheEndLast)
+{
+    RecordingShape s;
+    s.frames = 240;
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_TRUE(m_parser.Start());
+    _tagMediaInfo info;
+    ASSERT_EQ(m_parser.Open("REC_20140301_120000_D.avi", &info), 1);
+    EXPECT_EQ(info.nFps0, 30u);
+    EXPECT_EQ(info.nFps1, 30u);
+    EXPECT_EQ(info.nFrameCount0, 240);
+    EXPECT_EQ(info.nFrameCount1, 240u);
+    int size[2];
+    EXPECT_EQ(m_parser.GetVideoSize(size, 0)[0], 320);
+    EXPECT_EQ(size[1], 240);
+    m_parser.GetVideoSize(size, 1);
+    EXPECT_EQ(size[0], 160);
+    EXPECT_EQ(size[1], 120);
+    int bits = 0, rate = 0;
+    m_parser.GetAudioFormat(&bits, &rate);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(rate, 8000);
+    EXPECT_TRUE(m_parser.SeekReportsTime());
+
+    const auto packets = cardtest::MakePackets(s);
+    size_t i = 0;
+    for (Got g = Parse(m_parser); g.result != -1; g = Parse(m_parser)) {
+        ASSERT_EQ(g.result, 4);
+        ASSERT_LT(i, packets.size());
+        EXPECT_EQ(g.tag, kTags[packets[i].slot]) << i;
+        EXPECT_EQ(g.bytes, packets[i].bytes) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, packets.size());
+    EXPECT_EQ(m_parser.GroupCount(), 20) << "10 key frames per channel";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Parse(m_parser).result, -1) << "the end stays the end";
+}
+
+TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
+{
+    RecordingShape s;
+    s.frames = 24 * 20;  // 16 s at 30 fps
+    // Large enough frames that the queue cannot take the rest of the recording: a reader that
+    // has read to the end stays idle after a seek, so only the last case may go near the end.
+    s.frontExtra = 16000;
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_TRUE(m_parser.Start());
+    ASSERT_EQ(m_parser.Open("REC_20140301_120000_D.avi", nullptr), 1);
+    for (int k = 0; k < 100; ++k)
+        ASSERT_EQ(Parse(m_parser).result, 4);
+
+    const struct {
+        float seconds;
+        int returned;
+        int frame;  // front frame reading resumes at: 24 x trunc(30 / 24 x seconds), clamped
+    } cases[] = {{10.0f, 9, 288}, {0.0f, 0, 0}, {3.3f, 3, 96}, {12.0f, 12, 360}, {40.0f, 40, 456}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_parser.SeekToTime(c.seconds), c.returned) << c.seconds;
+        const Got g = Parse(m_parser);
+        ASSERT_EQ(g.result, 4);
+        EXPECT_EQ(g.tag, "00dc") << c.seconds << ": resumes at a front frame";
+        EXPECT_EQ(g.bytes[4], 0x65) << c.seconds << ": a key frame";
+        EXPECT_EQ(cardtest::FrameNumber(g.bytes.data(), static_cast<int>(g.bytes.size())), c.frame) << c.seconds;
+        for (int k = 0; k < 7; ++k)
+            Parse(m_parser);
+    }
+}
+
+TEST_F(CMorvParserTest, SeekAfterTheEndLeavesTheReaderIdle)
+{
+    Make("REC", "REC_20140301_120000_S.avi", RecordingShape{48, 30, false});
+    ASSERT_TRUE(m_parser.Start());
+    m_parser.Open("REC_20140301_120000_S.avi", nullptr);
+    while (Parse(m_parser).result != -1) {
+    }
+    EXPECT_EQ(m_parser.SeekToTime(0.0f), 0);
+    EXPECT_EQ(Parse(m_parser).result, -1);
+}
+
+TEST_F(CMorvParserTest, CloseDuringReadingHandsOutWhatIsQueuedThenEnds)
+{
+    RecordingShape s;
+    s.frames = 240;
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_TRUE(m_parser.Start());
+    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+    const auto packets = cardtest::MakePackets(s);
+    size_t i = 0;
+    for (; i < 5; ++i)
+        ASSERT_EQ(Parse(m_parser).bytes, packets[i].bytes);
+    m_parser.Close();
+    Got g = Parse(m_parser);
+    for (; g.result == 4; g = Parse(m_parser), ++i) {
+        ASSERT_LT(i, packets.size());
+        EXPECT_EQ(g.bytes, packets[i].bytes) << "queued packets keep their order";
+    }
+    EXPECT_EQ(g.result, -1);
+    EXPECT_LT(i, packets.size() + 1);
+    EXPECT_EQ(Parse(m_parser).result, -1);
+
+    // The next Open starts afresh.
+    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+    EXPECT_EQ(Parse(m_parser).bytes, packets[0].bytes);
+}
+
+TEST_F(CMorvParserTest, FrameTooLargeEndsTheRecordingCleanly)
+{
+    RecordingShape s{12, 30, true};
+    s.bigFrame = 2;
+    Make("REC", "REC_20140301_120000_D.avi", s);
+    ASSERT_TRUE(m_parser.Start());
+    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+    const auto packets = cardtest::MakePackets(s);
+    size_t i = 0;
+    for (Got g = Parse(m_parser); g.result != -1; g = Parse(m_parser), ++i)
+        EXPECT_EQ(g.bytes, packets[i].bytes);
+    ASSERT_LT(i, packets.size());
+    EXPECT_GT(packets[i].bytes.size(), static_cast<size_t>(kPacketBufferSize)) << "ended at the big frame";
+}
+
+TEST_F(CMorvParserTest, CallerWithLessRoomGetsOnlyWhatFits)
+{
+    Make("REC", "REC_20140301_120000_D.avi", RecordingShape{48});
+    ASSERT_TRUE(m_parser.Start());
+    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+    int n = 0;
+    for (Got g = Parse(m_parser, 100); g.result != -1; g = Parse(m_parser, 100), ++n) {
+        EXPECT_LE(g.bytes.size(), 100u);
+        EXPECT_NE(g.tag, "02wb") << "audio blocks are larger than the buffer";
+    }
+    EXPECT_GT(n, 96);
+}
+
+TEST_F(CMorvParserTest, StalledReaderGivesNoPacket)
+{
+    Make("REC", "REC_20140301_120000_D.avi", RecordingShape{24});
+    // Without Start no reader fills the queue, yet the recording is open: one second of tries
+    // ends with "nothing this time".
+    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+    char tag[5] = {'x', 'x', 'x', 'x', 0};
+    unsigned char buf[64];
+    int size = sizeof buf;
+    EXPECT_EQ(m_parser.ParseMedia(tag, buf, &size), 0);
+    EXPECT_EQ(tag[0], '\0');
+    EXPECT_EQ(size, 0);
+    m_parser.Close();
+    size = sizeof buf;
+    EXPECT_EQ(m_parser.ParseMedia(tag, buf, &size), -1);
+}
+
+TEST_F(CMorvParserTest, KindComesFromTheFirstLetter)
+{
+    Make("EVENT", "EVENT_20140301_120000_D.avi", RecordingShape{24});
+    ASSERT_TRUE(m_parser.Start());
+    const struct {
+        const char* name;
+        int kind;
+        int library;
+    } cases[] = {
+        {"/EVENT_20140301_120000_D.avi", 1, CARD_KIND_EVENT},
+        {"XYZ.avi", 1, CARD_KIND_EVENT},  // keeps the previous kind
+        {"REC_1.avi", 0, CARD_KIND_REGULAR},
+        {"MANUAL_1.avi", 2, CARD_KIND_MANUAL},
+        {"PARKING_1.avi", 3, CARD_KIND_PARKING},
+        {"/zz", 3, CARD_KIND_PARKING},
+    };
+    for (const auto& c : cases) {
+        m_parser.Open(c.name, nullptr);
+        EXPECT_EQ(m_parser.Kind(), c.kind) << c.name;
+        EXPECT_EQ(m_parser.LibraryKind(), c.library) << c.name;
+    }
+}
+
+TEST_F(CMorvParserTest, NameIsCutAtACommaOrSpaceWithAnIndexAfter)
+{
+    const struct {
+        const char* text;
+        const char* name;
+        bool hasIndex;
+        int index;
+    } cases[] = {
+        {"REC_a.avi", "REC_a.avi", false, 0},
+        {"/REC_a.avi", "REC_a.avi", false, 0},
+        {"//REC_a.avi", "/REC_a.avi", false, 0},
+        {"REC_a.avi,3", "REC_a.avi", true, 3},
+        {"REC_a.avi 12abc", "REC_a.avi", true, 12},
+        {"REC_a.avi,x", "REC_a.avi", true, 0},
+        {"REC_a.avi, 7", "REC_a.avi", true, 7},
+        {"REC a.avi", "REC", true, 0},
+        {"", "", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        bool hasIndex = true;
+        int index = -1;
+        CMorvParser::SplitName(c.text, &name, &hasIndex, &index);
+        EXPECT_EQ(name, c.name) << c.text;
+        EXPECT_EQ(hasIndex, c.hasIndex) << c.text;
+        EXPECT_EQ(index, c.index) << c.text;
+    }
+
+    // With an index the library opens that entry of the name's kind.
+    Make("REC", "REC_20140301_100000_D.avi", RecordingShape{24});
+    Make("REC", "REC_20140301_110000_D.avi", RecordingShape{48});
+    ASSERT_TRUE(m_parser.Start());
+    _tagMediaInfo info;
+    m_parser.Open("REC_20140301_100000_D.avi,1", &info);
+    EXPECT_EQ(info.nFrameCount0, 48);
+    m_parser.Open("REC_20140301_100000_D.avi", &info);
+    EXPECT_EQ(info.nFrameCount0, 24);
+}
+
+TEST_F(CMorvParserTest, UnknownRecordingEndsAtOnce)
+{
+    Make("REC", "REC_20140301_100000_D.avi", RecordingShape{24});
+    ASSERT_TRUE(m_parser.Start());
+    _tagMediaInfo info;
+    EXPECT_EQ(m_parser.Open("REC_19990101_000000_D.avi", &info), 1);
+    EXPECT_EQ(info.nFps0, 0u);
+    EXPECT_EQ(info.nFrameCount0, 0);
+    EXPECT_EQ(Parse(m_parser).result, -1);
+}
+
+}  // namespace
