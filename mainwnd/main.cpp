@@ -6,6 +6,10 @@
 
 #include "tools/DemoCard.h"
 #include "tools/ExportCommand.h"
+#include "tools/HeadlessPlay.h"
+#ifdef BBV_WITH_UI
+#include "mainwnd/ViewerCommands.h"
+#endif
 
 namespace {
 
@@ -39,6 +43,18 @@ int main(int argc, char** argv)
         if (a == "--export")
             return RunExportCommand(args);
     }
+    for (const auto& a : args) {
+        if (a == "--play")
+            return RunHeadlessPlay(args);
+    }
+#ifdef BBV_WITH_UI
+    for (const auto& a : args) {
+        if (a == "--list")
+            return RunListCommand(args);
+    }
+    if (int rc = RunWindowCommand(argc, argv, args); rc >= 0)
+        return rc;
+#endif
     PrintUsage();
     return 2;
 }

@@ -1,0 +1,147 @@
+#include "mainwnd/CRecordingListView.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "platform/Lang.h"
+#include "resources/StringTable.h"
+
+CRecordingListView::CRecordingListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(6);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setUniformRowHeights(true);  // keeps filling thousands of rows fast
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);  // full-row select
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(0);
+    // Every row white on black, like the rest of the skin; the selected row in the skin's blue.
+    setStyleSheet(
+        "QTreeWidget { background-color: black; color: white; border: none; font-size: 11px; }"
+        "QTreeWidget::item { color: white; background-color: black; height: 17px; }"
+        "QTreeWidget::item:selected { color: white; background-color: #1c4f8c; }"
+        "QHeaderView::section { background-color: #202428; color: #d8dde3; border: none;"
+        " border-right: 1px solid #3a4048; padding: 1px 2px; font-size: 11px; }"
+        "QScrollBar:vertical { background: #101214; width: 10px; }"
+        "QScrollBar::handle:vertical { background: #4a525c; min-height: 16px; border-radius: 4px; }"
+        "QScrollBar:horizontal { background: #101214; height: 10px; }"
+        "QScrollBar::handle:horizontal { background: #4a525c; min-width: 16px; border-radius: 4px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }");
+}
+
+void CRecordingListView::SetUpColumns(uint16_t langId)
+{
+    const bool korean = PrimaryLangId(langId) == LANG_KOREAN;
+    struct Column {
+        unsigned ko, en;
+        int koWidth, enWidth;
+        Qt::Alignment align;
+    };
+    const Column columns[6] = {
+        {431, 442, 60, 60, Qt::AlignHCenter}, {405, 406, 0, 0, Qt::AlignLeft},
+        {407, 408, 200, 180, Qt::AlignHCenter}, {443, 444, 40, 60, Qt::AlignHCenter},
+        {409, 410, 0, 90, Qt::AlignHCenter},   {411, 412, 0, 0, Qt::AlignHCenter},
+    };
+    QStringList headings;
+    for (const auto& c : columns)
+        headings << QString::fromStdString(LoadResString(korean ? c.ko : c.en));
+    setHeaderLabels(headings);
+    for (int i = 0; i < 6; ++i) {
+        const int width = korean ? columns[i].koWidth : columns[i].enWidth;
+        headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
+        setColumnWidth(i, width);
+        setColumnHidden(i, width == 0);
+    }
+}
+
+void CRecordingListView::DeleteAllItems()
+{
+    clear();
+}
+
+void CRecordingListView::AppendRows(const std::vector<RecordingRow>& rows)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(int(rows.size()));
+    for (const auto& r : rows) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::fromStdString(r.type));
+        item->setText(1, QString::fromStdString(r.name));
+        item->setText(2, QString::fromStdString(r.date));
+        item->setText(3, QString::fromStdString(r.rear));
+        for (int c : {0, 2, 3})
+            item->setTextAlignment(c, Qt::AlignCenter);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemNeverHasChildren);
+        item->setCheckState(0, Qt::Unchecked);
+        items.push_back(item);
+    }
+    addTopLevelItems(items);
+}
+
+std::string CRecordingListView::GetItemText(int row, int column) const
+{
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    if (!item || column < 0 || column >= columnCount())
+        return std::string();
+    return item->text(column).toStdString();
+}
+
+int CRecordingListView::GetFirstSelected() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : rows)
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    return first;
+}
+
+void CRecordingListView::ClearAllStates()
+{
+    clearSelection();
+}
+
+void CRecordingListView::SelectAndFocus(int row)
+{
+    if (row < 0) {
+        selectAll();
+        return;
+    }
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    setCurrentItem(item, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void CRecordingListView::EnsureRowVisible(int row)
+{
+    if (QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr)
+        scrollToItem(item);
+}
+
+bool CRecordingListView::IsChecked(int row) const
+{
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void CRecordingListView::SetChecked(int row, bool checked)
+{
+    if (QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr)
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CRecordingListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    emit RowDoubleClicked(index.isValid() ? index.row() : -1);
+    event->accept();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The application object: makes the toolkit's application, runs the main dialog modally and
+// ends when the dialog has been closed.
+#include <cstdint>
+#include <string>
+
+class CSamplePlayerApp {
+public:
+    // cardFolder: the folder the card library looks at ("" scans the removable volumes).
+    // benchStartSinceMs >= 0: report the first paint (steady-clock ms since then) and quit.
+    CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs = -1);
+
+    // Runs the window; returns the process exit code.
+    int InitInstance(int argc, char** argv);
+
+private:
+    std::string m_strCardFolder;
+    int64_t m_benchStartSinceMs;
+};

@@ -1,0 +1,850 @@
+#include "mainwnd/CSamplePlayerDlg.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+
+#include "mainwnd/CRecordingBrowser.h"
+#include "mainwnd/CRecordingListView.h"
+#include "mainwnd/CVideoPaneWidget.h"
+#include "media/TextLineHandler.h"
+#include "platform/Clock.h"
+#include "platform/Lang.h"
+#include "platform/WaveOut.h"
+#include "platform/ui/IModalUi.h"
+#include "platform/ui/VirtualKeys.h"
+#include "resources/SkinBitmaps.h"
+#include "resources/StringTable.h"
+#include "skin/CBitmapButtonTrans.h"
+#include "skin/CBitmapSlider.h"
+#include "skin/CSkinBitmap.h"
+#include "skin/CxSkinButton.h"
+
+uint16_t g_wLang = 0;
+int64_t g_nTotalSec = 0;
+
+namespace {
+
+// The two video slots of the normal layout.
+const QRect kLargeSlot(4, 64, 640, 360);
+const QRect kSmallSlot(650, 268, 320, 180);
+
+// Identity record handed to the card library after creating its handle: fixed-width text
+// fields padded with NUL (placeholder 12, brand 20, date 12, model with version 11, model 20,
+// serial 10).
+void MakeIdentity(uint8_t out[kCardIdentitySize])
+{
+    std::memset(out, 0, kCardIdentitySize);
+    const struct {
+        int width;
+        const char* text;
+    } fields[] = {{12, "PCVIEWER"}, {20, "BLACKBOX"}, {12, "2026/12/31"},
+                  {11, "VIEWER 1.0"}, {20, "PC VIEWER"}, {10, "0000000001"}};
+    int at = 0;
+    for (const auto& f : fields) {
+        std::strncpy(reinterpret_cast<char*>(out + at), f.text, size_t(f.width));
+        at += f.width;
+    }
+}
+
+QString FormatHms(int64_t v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(v / 3600),
+                  static_cast<long long>((v % 3600) / 60), static_cast<long long>(v % 60));
+    return QString::fromLatin1(text);
+}
+
+int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// Playback thread: only posts; the window handles the end on its own thread.
+void PlayerStatusCallback(void* user, int code, int, int)
+{
+    if (code == 1)
+        static_cast<CSamplePlayerDlg*>(user)->PostMessage(WM_PLAYER_END, 0, 0);
+}
+
+// Playback thread, with the engine's control lock held: no engine calls from here.
+void TextDataCallback(void* user, const char* text, int length, int timeMs)
+{
+    static_cast<CSamplePlayerDlg*>(user)->OnTextData(text, length, timeMs);
+}
+
+CSamplePlayerDlg::CSamplePlayerDlg(QWidget* parent) : CDialogBase(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CSamplePlayerDlg::~CSamplePlayerDlg()
+{
+    // Threads first: nothing may post to or draw into this window once its members go.
+    DestroyWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool CSamplePlayerDlg::OnInitDialog()
+{
+    if (m_bInitialised)
+        return true;
+    m_bInitialised = true;
+    CreateControls();
+    g_wLang = PrimaryLangId(GetUserDefaultLangID());
+    setWindowIcon(QIcon(QPixmap::fromImage(LoadSkinBitmap(IDI_APP))));
+    g_wLang = PrimaryLangId(GetUserDefaultLangID());
+    setWindowTitle(QString::fromStdString(LoadResString(402)));
+    SetBorderless(true);
+    InitPlayer();
+    SetLayout(m_nLayoutMode);
+    SizeToBackground();
+    SkinControls();
+    // Viewer settings are not kept between runs yet: the sliders start at their defaults.
+    m_sliderBrightness->SetValue(0);
+    m_sliderVolume->SetValue(50);
+    return true;
+}
+
+void CSamplePlayerDlg::CreateControls()
+{
+    auto button = [this](int id) {
+        auto* b = new CBitmapButtonTrans(this);
+        AddControl(id, b);
+        return b;
+    };
+    m_btnPause = button(IDC_PAUSE);
+    m_btnMinimize = button(IDC_MINIMIZE);
+    m_btnClose = button(IDC_CLOSE);
+    m_btnPrev = button(IDC_PREV);
+    m_btnPlay = button(IDC_PLAY);
+    m_btnStop = button(IDC_STOP);
+    m_btnNext = button(IDC_NEXT);
+    m_btnOpen = button(IDC_OPEN);
+    m_btnBrightness = button(IDC_BRIGHTNESS_ICON);
+    m_btnBrightness->setAttribute(Qt::WA_TransparentForMouseEvents);  // only an icon
+    m_btnForward = button(IDC_FORWARD);
+    m_btnBack = button(IDC_BACK);
+    m_btnDriving = button(IDC_DRIVING);
+    m_btnEvent = button(IDC_EVENT);
+    m_btnParking = button(IDC_PARKING);
+    m_btnUser = button(IDC_USER);
+    m_btnAll = button(IDC_ALL);
+
+    auto checkBox = [this](int id) {
+        auto* c = new CxSkinButton(this);
+        c->SetButtonStyle(BS_AUTOCHECKBOX);
+        AddControl(id, c);
+        return c;
+    };
+    m_chkMute = checkBox(IDC_MUTE);
+    m_chkRearMirror = checkBox(IDC_REAR_MIRROR);
+
+    auto slider = [this](int id) {
+        auto* s = new CBitmapSlider(this);
+        AddControl(id, s);
+        return s;
+    };
+    m_sliderSeek = slider(IDC_SLIDER_SEEK);
+    m_sliderVolume = slider(IDC_SLIDER_VOLUME);
+    m_sliderBrightness = slider(IDC_SLIDER_BRIGHTNESS);
+
+    auto label = [this](int id) {
+        auto* l = new QLabel(this);
+        const CtlColor c = OnCtlColor(id);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QString("QLabel { color: %1; background: transparent; font-size: 11px; }")
+                             .arg(c.text.name()));
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);  // the window is dragged through it
+        AddControl(id, l);
+        return l;
+    };
+    m_staticElapsed = label(IDC_ELAPSED);
+    m_staticTotal = label(IDC_TOTAL);
+    m_staticSpeed = label(IDC_SPEED);
+    m_staticElapsed->setText("00:00:00");
+    m_staticTotal->setText("00:00:00");
+    m_staticSpeed->setText("Km/h");
+
+    m_list = new CRecordingListView(this);
+    AddControl(IDC_LIST, m_list);
+    connect(m_list, &CRecordingListView::RowDoubleClicked, this, [this](int row) { OnNMDblclkList(row); });
+
+    m_staticFront = new CVideoPaneWidget(this);
+    AddControl(IDC_FRONT_VIDEO, m_staticFront);
+    m_staticRear = new CVideoPaneWidget(this);
+    AddControl(IDC_REAR_VIDEO, m_staticRear);
+}
+
+void CSamplePlayerDlg::SkinControls()
+{
+    const struct {
+        CBitmapButtonTrans* button;
+        int normal, selected, focus, disabled;
+    } buttons[] = {
+        {m_btnPlay, IDB_PLAY, IDB_PLAY_DOWN, IDB_PLAY, 0},
+        {m_btnPause, IDB_PAUSE, 0, 0, 0},
+        {m_btnOpen, IDB_OPEN, IDB_OPEN_DOWN, IDB_OPEN, 0},
+        {m_btnStop, IDB_STOP, IDB_STOP_DOWN, IDB_STOP, 0},
+        {m_btnPrev, IDB_PREV, IDB_PREV_DOWN, IDB_PREV, 0},
+        {m_btnBack, IDB_BACK, IDB_BACK_DOWN, IDB_BACK, 0},
+        {m_btnForward, IDB_FORWARD, IDB_FORWARD_DOWN, IDB_FORWARD, 0},
+        {m_btnNext, IDB_NEXT, IDB_NEXT_DOWN, IDB_NEXT, 0},
+        {m_btnDriving, IDB_DRIVING, IDB_DRIVING_DOWN, IDB_DRIVING, 0},
+        {m_btnEvent, IDB_EVENT, IDB_EVENT_DOWN, IDB_EVENT, 0},
+        {m_btnParking, IDB_PARKING, IDB_PARKING_DOWN, IDB_PARKING, 0},
+        {m_btnUser, IDB_USER, IDB_USER_DOWN, IDB_USER, 0},
+        {m_btnAll, IDB_ALL, IDB_ALL_DOWN, IDB_ALL, 0},
+        {m_btnMinimize, IDB_MINIMIZE, IDB_MINIMIZE_DOWN, IDB_MINIMIZE, 0},
+        {m_btnClose, IDB_CLOSE, IDB_CLOSE_DOWN, IDB_CLOSE, 0},
+        {m_btnBrightness, IDB_BRIGHTNESS_ICON, 0, 0, 0},
+    };
+    for (const auto& b : buttons) {
+        b.button->SetTransparentColor(0);
+        b.button->LoadBitmaps(b.normal, b.selected, b.focus, b.disabled);
+        b.button->SizeToContent();
+    }
+    m_btnPlay->setGeometry(261, 473, 15, 17);
+    m_btnPause->setGeometry(261, 473, 15, 17);
+    m_btnPlay->show();
+    m_btnPause->hide();
+
+    m_sliderSeek->SetChannelBitmaps(IDB_SEEK_CHANNEL, IDB_SEEK_CHANNEL_ACTIVE, true, CSkinBitmap::kKeyFromPixel, 0, 0);
+    m_sliderSeek->SetThumbBitmaps(IDB_THUMB, IDB_THUMB, true, CSkinBitmap::kKeyFromPixel, 0, 0);
+    for (CBitmapSlider* s : {m_sliderVolume, m_sliderBrightness}) {
+        s->SetChannelBitmaps(IDB_LEVEL_CHANNEL, IDB_LEVEL_CHANNEL_ACTIVE, true, CSkinBitmap::kKeyFromPixel, 0, 0);
+        s->SetThumbBitmaps(IDB_THUMB, IDB_THUMB, true, CSkinBitmap::kKeyFromPixel, 0, 0);
+    }
+    m_sliderVolume->SetPageStep(25);
+    m_sliderVolume->SetValueRange(0, 99, false);
+    m_sliderBrightness->SetValueRange(-5, 5, false);
+    for (CBitmapSlider* s : {m_sliderSeek, m_sliderVolume, m_sliderBrightness})
+        s->ShowFocusFrame(false, false);
+
+    m_chkRearMirror->LoadSkin(IDB_CHK_MIRROR, IDB_CHK_MIRROR_ON, 0, 0, 0, 0, 0, 1, 0);
+    m_chkMute->LoadSkin(IDB_CHK_MUTE, IDB_CHK_MUTE_ON, 0, 0, 0, 0, 0, 1, 0);
+}
+
+void CSamplePlayerDlg::InitPlayer()
+{
+    resize(1020, 594);
+    m_rcWindow = geometry();
+
+    m_player.SetStatusCallback(PlayerStatusCallback, this);
+    m_player.m_pDecoder = &m_decoder;
+    m_player.m_pParser = &m_parser;
+    m_player.m_pAudio = &m_wave;
+    m_player.SetTextCallback(TextDataCallback, this);
+
+    m_staticFront->setGeometry(4, 64, 0, 0);
+    m_staticRear->setGeometry(650, 268, 0, 0);
+    m_staticFront->hide();
+    m_staticRear->hide();
+
+    m_hCardLib = CardLib_Create();
+    uint8_t identity[kCardIdentitySize];
+    MakeIdentity(identity);
+    CardLib_SetIdentity(m_hCardLib, identity);
+    CardLib_SetCurrentHandle(m_hCardLib);
+
+    m_cCard = 0;
+    m_bExporting = 0;
+    m_player.Startup(m_staticFront->Pane(), m_staticRear->Pane());
+
+    SetTimer(TIMER_CARD, 1000);
+    SetTimer(TIMER_IDLE, 10);
+    // The first poll at once, so that a card already present can be opened straight away
+    // instead of after the first second.
+    CardPoll();
+
+    m_nLayoutMode = 1;
+    m_nFrontView = m_nRearView = 0;
+
+    m_sliderSeek->setGeometry(92, 432, 390, 14);
+    m_sliderVolume->setGeometry(715, 474, 75, 14);
+    m_sliderBrightness->setGeometry(864, 474, 81, 3);
+    m_list->setGeometry(650, 65, 320, 150);
+    m_list->SetUpColumns(g_wLang);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void CSamplePlayerDlg::SetLayout(int mode)
+{
+    if (mode != 1)
+        return;  // only the normal layout exists
+    resize(1020, 730);
+    m_chkRearMirror->setGeometry(599, 470, 30, 23);
+    m_chkRearMirror->show();
+    CBitmapButtonTrans* const kinds[] = {m_btnDriving, m_btnEvent, m_btnParking, m_btnUser, m_btnAll};
+    for (int i = 0; i < 5; ++i) {
+        kinds[i]->setGeometry(650 + 64 * i, 38, 65, 24);
+        kinds[i]->show();
+    }
+    m_btnMinimize->setGeometry(898, 5, 25, 25);
+    m_btnClose->setGeometry(946, 5, 25, 25);
+    m_btnOpen->setGeometry(28, 473, 19, 17);
+    m_btnOpen->show();
+    m_btnStop->setGeometry(87, 474, 15, 17);
+    m_btnPrev->setGeometry(137, 473, 31, 17);
+    m_btnBack->setGeometry(198, 473, 25, 16);
+    m_btnPlay->setGeometry(261, 473, 15, 17);
+    m_btnPause->setGeometry(261, 473, 15, 17);
+    m_btnPause->setVisible(m_btnPlay->isHidden());
+    m_btnForward->setGeometry(313, 473, 25, 16);
+    m_btnNext->setGeometry(368, 473, 31, 17);
+    m_sliderSeek->setGeometry(92, 432, 410, 14);
+    m_sliderSeek->update();
+    m_sliderVolume->setGeometry(715, 474, 81, 14);
+    m_sliderVolume->update();
+    m_sliderBrightness->setGeometry(864, 474, 81, 14);
+    m_sliderBrightness->update();
+    m_btnBrightness->setGeometry(832, 472, 24, 25);
+    m_chkMute->setGeometry(684, 472, 27, 22);
+    m_staticElapsed->setGeometry(25, 433, 56, 14);
+    m_staticTotal->setGeometry(495, 433, 56, 14);
+    m_staticSpeed->setGeometry(580, 433, 56, 14);
+    m_list->show();
+    m_list->update();
+    update();
+}
+
+void CSamplePlayerDlg::PlacePane(QWidget* pane, int state)
+{
+    if (state == 1 || state == 2) {
+        pane->setGeometry(state == 1 ? kLargeSlot : kSmallSlot);
+        pane->show();
+    } else {
+        pane->hide();
+    }
+}
+
+void CSamplePlayerDlg::ApplyViewLayout()
+{
+    const bool twoChannels = m_player.GetChannelCount() > 1;
+    PlacePane(m_staticFront, m_nFrontView);
+    PlacePane(m_staticRear, twoChannels ? m_nRearView : 0);
+    update();
+}
+
+void CSamplePlayerDlg::SizeToBackground()
+{
+    m_bmpBackground = LoadSkinBitmap(IDB_BACKGROUND, devicePixelRatioF());
+    const QSize size = SkinBitmapSize(IDB_BACKGROUND);
+    setGeometry(0, 0, size.width(), size.height());
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+CSamplePlayerDlg::CtlColor CSamplePlayerDlg::OnCtlColor(int id)
+{
+    switch (id) {
+    case IDC_ELAPSED:
+    case IDC_TOTAL:
+        return {QColor(0xFF, 0xFF, 0xFF), true};
+    case IDC_SPEED:
+    case IDC_FRONT_VIDEO:
+    case IDC_REAR_VIDEO:
+        return {QColor(0xFF, 0x00, 0x00), true};
+    default:
+        return {QColor(0xFF, 0xFF, 0xFF), false};
+    }
+}
+
+void CSamplePlayerDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!m_bmpBackground.isNull())
+        p.drawImage(QPoint(0, 0), m_bmpBackground);
+    if (m_benchStartSinceMs >= 0) {
+        const int64_t ms = SteadyMs() - m_benchStartSinceMs;
+        m_benchStartSinceMs = -1;
+        std::printf("startup: first paint after %lld ms\n", static_cast<long long>(ms));
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(this, [this] { EndDialog(IDOK); }, Qt::QueuedConnection);
+    }
+}
+
+int CSamplePlayerDlg::OnNcHitTest(const QPoint& pos)
+{
+    return m_nLayoutMode == 1 ? HTCAPTION : HTCLIENT;
+}
+
+QString CSamplePlayerDlg::LabelText(int id) const
+{
+    const QLabel* l = GetDlgItemAs<QLabel>(id);
+    return l ? l->text() : QString();
+}
+
+void CSamplePlayerDlg::SetLabel(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages, commands, timers
+
+LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SLIDER_CHANGED) {
+        OnSliderChanged(int(wParam), int(lParam));
+        return 0;
+    }
+    return CDialogBase::OnMessage(message, wParam, lParam);
+}
+
+void CSamplePlayerDlg::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED)
+        return;
+    switch (id) {
+    case IDC_MINIMIZE: OnBnClickedMinimize(); break;
+    case IDC_CLOSE: OnBnClickedClose(); break;
+    case IDC_PREV: OnBnClickedPrev(); break;
+    case IDC_PLAY: OnBnClickedPlay(); break;
+    case IDC_STOP: OnBnClickedStop(); break;
+    case IDC_NEXT: OnBnClickedNext(); break;
+    case IDC_BACK: OnBnClickedBack(); break;
+    case IDC_FORWARD: OnBnClickedForward(); break;
+    case IDC_PAUSE: OnBnClickedPause(); break;
+    case IDC_MUTE: OnBnClickedMute(); break;
+    case IDC_REAR_MIRROR: OnBnClickedRearMirror(); break;
+    case IDC_OPEN: OnBnClickedOpen(); break;
+    case IDC_EVENT: OnBnClickedEvent(); break;
+    case IDC_PARKING: OnBnClickedParking(); break;
+    case IDC_DRIVING: OnBnClickedDriving(); break;
+    case IDC_USER: OnBnClickedUser(); break;
+    case IDC_ALL: OnBnClickedAll(); break;
+    default: break;
+    }
+}
+
+void CSamplePlayerDlg::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case TIMER_CARD:
+        CardPoll();
+        break;
+    case TIMER_POSITION:
+        // Not while the user holds the left button (dragging the seek bar).
+        if (GetKeyState(VK_LBUTTON) >= 0)
+            UpdatePosition();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSamplePlayerDlg::CardPoll()
+{
+    const char before = m_cCard;
+    CardLib_GetCard(m_hCardLib, &m_cCard);
+    if (m_cCard != 0 && m_cCard != before)
+        CardLib_CardInserted(CardLib_GetCurrentHandle());
+}
+
+bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
+{
+    if (msg.message == WM_PLAYER_END) {
+        // The end of the recording: move on to the next newer one, unless the user has
+        // stopped since (then the notice is late news of the run the user ended).
+        if (!m_bStoppedByUser)
+            OnBnClickedNext();
+        return false;
+    }
+    if (msg.message == WM_KEYDOWN)
+        return KeyDown(int(msg.wParam));
+    return CDialogBase::PreTranslateMessage(msg);
+}
+
+bool CSamplePlayerDlg::IsCursorOverList() const
+{
+    return m_list->isVisible() && m_list->geometry().contains(mapFromGlobal(QCursor::pos()));
+}
+
+bool CSamplePlayerDlg::KeyDown(int vk)
+{
+    std::printf("Press Button => %d\n", vk);
+    if (m_bExporting)
+        return true;
+    switch (vk) {
+    case VK_SPACE:
+        if (!m_btnPlay->isHidden() && m_list->GetItemCount() > 0)
+            OnBnClickedPlay();
+        else
+            OnBnClickedPause();
+        return true;
+    case VK_PRIOR:
+        OnBnClickedNext();
+        return true;
+    case VK_NEXT:
+        OnBnClickedPrev();
+        return true;
+    case VK_LEFT:
+        std::printf("Press Button => VK_LEFT\n");
+        OnBnClickedBack();
+        return true;
+    case VK_RIGHT:
+        std::printf("Press Button => VK_RIGHT\n");
+        OnBnClickedForward();
+        return true;
+    case VK_UP:
+    case VK_DOWN:
+        if (IsCursorOverList())
+            return false;  // the list moves its focus
+        m_sliderVolume->SetValue(vk == VK_UP ? std::min(m_sliderVolume->GetValue() + 5, 99)
+                                             : std::max(m_sliderVolume->GetValue() - 5, 0));
+        return true;
+    case VK_F2:
+        OnBnClickedOpen();
+        return true;
+    default:
+        // Enter (full screen) and F3 (device settings) belong to windows not built here.
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording browser
+
+void CSamplePlayerDlg::OnKindButton(int kind)
+{
+    if (m_bExporting)
+        return;
+    m_list->DeleteAllItems();
+    FillRecordingList(kind);
+}
+
+bool CSamplePlayerDlg::FillRecordingList(int kind)
+{
+    m_list->AppendRows(CRecordingBrowser::BuildRows(m_hCardLib, m_cCard, kind));
+    return true;
+}
+
+void CSamplePlayerDlg::OnBnClickedOpen()
+{
+    if (m_bExporting)
+        return;
+    if (m_cCard != 0) {
+        OnBnClickedDriving();
+    } else {
+        GetModalUi().MessageBox(this, QString::fromStdString(LoadResStringFor(g_wLang, 445, 446)),
+                                windowTitle(), MB_OK);
+    }
+}
+
+void CSamplePlayerDlg::OnNMDblclkList(int row)
+{
+    if (m_bExporting)
+        return;
+    const std::string name = m_list->GetItemText(row, 1);
+    if (name.empty())
+        return;
+    m_nCurItem = row;
+    OpenRecording(name);
+    ShowPlayButton(false);
+    m_list->ClearAllStates();
+    m_list->SelectAndFocus(row);
+    m_list->setFocus();
+    m_list->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback
+
+void CSamplePlayerDlg::ShowPlayButton(bool play)
+{
+    m_btnPlay->setVisible(play);
+    m_btnPause->setVisible(!play);
+    m_btnPlay->update();
+    m_btnPause->update();
+}
+
+void CSamplePlayerDlg::SetWaveLevel(int v)
+{
+    waveOutSetVolume(nullptr, WaveVolumeValue(v));
+}
+
+bool CSamplePlayerDlg::OpenRecording(const std::string& name)
+{
+    if (m_bExporting)
+        return false;
+    if (m_cCard == 0)
+        return true;
+    m_bStoppedByUser = false;
+    CardLib_SetCurrentHandle(m_hCardLib);
+    m_player.Pause();
+    m_player.StopPlay();
+    m_textData.Clear();
+    m_staticSpeed->setText("Km/h");
+    m_player.OpenFile(name.c_str());
+
+    g_nTotalSec = m_player.m_nDurationMs.load() / 1000;
+    if (g_nTotalSec <= 0)
+        g_nTotalSec = 60;
+    m_sliderSeek->SetValueRange(0, int(g_nTotalSec), false);
+    m_staticTotal->setText(FormatHms(g_nTotalSec));
+
+    m_nFrontView = 1;
+    m_nRearView = m_player.GetChannelCount() > 1 ? 2 : 0;
+    SetTimer(TIMER_POSITION, 100);
+    ApplyViewLayout();
+    ShowPlayButton(false);
+    m_player.Play();
+    update();
+    return true;
+}
+
+void CSamplePlayerDlg::OnBnClickedPlay()
+{
+    if (m_bExporting)
+        return;
+    const int status = m_player.m_nStatus.load();
+    const int rows = m_list->GetItemCount();
+    if (!((status == 0 || status == 1) && rows > 0)) {
+        if (rows == 0)
+            return;
+        int row = m_list->GetFirstSelected();
+        if (row < 0)
+            row = 0;
+        if (row != m_nCurItem) {
+            m_nCurItem = row;
+            OpenRecording(m_list->GetItemText(row, 1));
+        }
+        if (m_nCurItem == rows - 1)
+            m_nCurItem = -1;
+        m_list->SelectAndFocus(m_nCurItem);
+        m_list->setFocus();
+        m_list->viewport()->update();
+    }
+    ShowPlayButton(false);
+    m_player.Play();
+    Sleep(500);
+}
+
+void CSamplePlayerDlg::OnBnClickedPause()
+{
+    if (m_bExporting)
+        return;
+    const int status = m_player.m_nStatus.load();
+    if (status == 0 || status == 1) {
+        ShowPlayButton(true);
+        m_player.Pause();
+        Sleep(300);
+    }
+}
+
+void CSamplePlayerDlg::OnBnClickedStop()
+{
+    if (m_bExporting)
+        return;
+    m_bStoppedByUser = true;
+    m_player.Pause();
+    m_player.StopPlay();
+    m_player.SeekTo(0);
+    KillTimer(TIMER_POSITION);
+    m_staticFront->setGeometry(4, 64, 0, 0);
+    m_staticRear->setGeometry(650, 268, 0, 0);
+    m_sliderSeek->SetValue(0);
+    m_sliderSeek->update();
+    SetLabel(m_staticElapsed, "00:00:00");
+    SetLabel(m_staticTotal, "00:00:00");
+    m_nCurItem = -1;
+    ShowPlayButton(true);
+    m_btnPlay->SizeToContent();
+    m_player.StopPlay();
+    m_chkRearMirror->SetCheck(0);  // the rear channel's flip mode stays as it is
+    m_nFrontView = m_nRearView = 0;
+    m_staticFront->hide();
+    m_staticRear->hide();
+    update();
+}
+
+void CSamplePlayerDlg::OnBnClickedPrev()
+{
+    if (m_bExporting)
+        return;
+    const int rows = m_list->GetItemCount();
+    m_nCurItem = m_nCurItem + 1 < rows ? m_nCurItem + 1 : 0;
+    const std::string name = m_list->GetItemText(m_nCurItem, 1);
+    if (name.empty())
+        return;
+    m_list->ClearAllStates();
+    m_list->SelectAndFocus(m_nCurItem);
+    OpenRecording(name);
+    m_list->EnsureRowVisible(m_nCurItem);
+    m_list->viewport()->update();
+}
+
+void CSamplePlayerDlg::OnBnClickedNext()
+{
+    if (m_bExporting)
+        return;
+    const int rows = m_list->GetItemCount();
+    if (m_nCurItem < 1)
+        m_nCurItem = rows;
+    m_nCurItem -= 1;
+    const std::string name = m_list->GetItemText(m_nCurItem, 1);
+    if (name.empty())
+        return;
+    m_list->ClearAllStates();
+    m_list->SelectAndFocus(m_nCurItem);
+    OpenRecording(name);
+    m_list->EnsureRowVisible(m_nCurItem);
+    m_list->viewport()->update();
+}
+
+void CSamplePlayerDlg::OnBnClickedBack()
+{
+    if (m_bExporting)
+        return;
+    const int status = m_player.m_nStatus.load();
+    if ((status == 0 || status == 1) && m_player.GetPlayTimeMs() > 10000) {
+        m_player.SkipBackward(10);
+        UpdatePosition();
+    }
+}
+
+void CSamplePlayerDlg::OnBnClickedForward()
+{
+    if (m_bExporting)
+        return;
+    const int status = m_player.m_nStatus.load();
+    if ((status == 0 || status == 1) && m_player.m_nDurationMs.load() - m_player.GetPlayTimeMs() > 10000) {
+        m_player.SkipForward(10);
+        UpdatePosition();
+    }
+}
+
+void CSamplePlayerDlg::OnBnClickedMute()
+{
+    if (m_chkMute->GetCheck()) {
+        waveOutSetVolume(nullptr, 0);
+        m_chkMute->SetCheck(1);
+    } else {
+        SetWaveLevel(m_sliderVolume->GetValue());
+        m_chkMute->SetCheck(0);
+    }
+}
+
+void CSamplePlayerDlg::OnBnClickedRearMirror()
+{
+    if (m_player.GetChannelCount() <= 1) {
+        m_chkRearMirror->SetCheck(0);
+        return;
+    }
+    m_player.SetFlipMode(1, m_chkRearMirror->GetCheck() ? 3 : 0);
+}
+
+void CSamplePlayerDlg::OnSliderChanged(int id, int position)
+{
+    switch (id) {
+    case IDC_SLIDER_SEEK:
+        m_player.SeekTo(m_sliderSeek->GetValue() * 1000);
+        UpdatePosition();
+        break;
+    case IDC_SLIDER_VOLUME: {
+        const int v = m_sliderVolume->GetValue();
+        if (v > 0) {
+            m_chkMute->SetCheck(0);
+            SetWaveLevel(v);
+        } else {
+            m_chkMute->SetCheck(1);
+            waveOutSetVolume(nullptr, 0);
+        }
+        break;
+    }
+    case IDC_SLIDER_BRIGHTNESS:
+        m_player.SetBrightness(0, m_sliderBrightness->GetValue());
+        m_player.SetBrightness(1, m_sliderBrightness->GetValue());
+        break;
+    default:
+        break;
+    }
+}
+
+void CSamplePlayerDlg::UpdatePosition()
+{
+    const int status = m_player.m_nStatus.load();
+    if (status < 0 || status > 2)
+        return;
+    const int64_t s = m_player.GetPlayTimeMs() / 1000;
+    m_sliderSeek->SetValue(int(s));
+    m_sliderSeek->update();
+    UpdateTimeLabels(s, g_nTotalSec);
+    if (status != 0)
+        return;
+    CGPSData gps;
+    if (m_textData.LastGPS(&gps) && gps.m_bValid)
+        SetLabel(m_staticSpeed, QString::asprintf("%dKm/h", int(gps.m_dSpeed)));
+}
+
+void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)
+{
+    SetLabel(m_staticElapsed, FormatHms(seconds));
+    SetLabel(m_staticTotal, FormatHms(total));
+}
+
+void CSamplePlayerDlg::OnTextData(const char* text, int length, int timeMs)
+{
+    HandleTextLine(m_textData, text, length, timeMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window commands and shutdown
+
+void CSamplePlayerDlg::OnBnClickedMinimize()
+{
+    if (m_bExporting)
+        return;
+    Minimize();
+}
+
+void CSamplePlayerDlg::OnBnClickedClose()
+{
+    if (m_bExporting)
+        return;
+    m_player.StopPlay();
+    KillTimer(TIMER_POSITION);
+    KillTimer(TIMER_CARD);
+    const bool korean = g_wLang == LANG_KOREAN;
+    const QString text = QString::fromStdString(LoadResString(korean ? 413 : 414));
+    const QString caption = QString::fromStdString(LoadResString(korean ? 415 : 416));
+    if (GetModalUi().MessageBox(this, text, caption, MB_YESNO | MB_USERICON) == IDYES)
+        SendMessage(WM_CLOSE);
+}
+
+void CSamplePlayerDlg::OnDestroy()
+{
+    KillTimer(TIMER_CARD);
+    KillTimer(TIMER_IDLE);
+    KillTimer(TIMER_POSITION);
+    if (m_bInitialised) {
+        m_player.Shutdown();  // also stops the card parser's reader thread
+        if (m_hCardLib) {
+            if (CardLib_GetCurrentHandle() == m_hCardLib)
+                CardLib_SetCurrentHandle(nullptr);
+            CardLib_Destroy(m_hCardLib);
+            m_hCardLib = nullptr;
+        }
+    }
+    CDialogBase::OnDestroy();
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The viewer's main window: one borderless skinned dialog that owns the playback engine and
+// everything plugged into it, the recording list, the transport controls and the position
+// display.
+//
+// Threads:
+// - UI thread: every handler, timer and paint.
+// - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END) and
+//   TextDataCallback (appends to m_textData, whose own lock keeps appends apart from the UI
+//   thread's reads and its emptying on open).
+// No handler takes the engine's control lock while a play-loop run may hold it: every control
+// first clears the run state (Pause/StopPlay) or only posts a request (SeekTo while playing,
+// the skips), as the engine's interface is built for.
+//
+// Ownership: the engine, renderer, card parser and sound output are members for the window's
+// whole life; the controls are Qt children. OnDestroy shuts the engine down (its threads stop)
+// before any member or child is destroyed.
+#include <QImage>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "media/CAVIExtractor.h"
+#include "media/CKWOMediaPlayer.h"
+#include "media/CMorvParser.h"
+#include "media/CTextData.h"
+#include "output/CDecoder.h"
+#include "output/CWaveBox.h"
+#include "platform/CardLib.h"
+#include "platform/ui/CDialogBase.h"
+
+class CBitmapButtonTrans;
+class CxSkinButton;
+class CBitmapSlider;
+class CRecordingListView;
+class CVideoPaneWidget;
+class QLabel;
+
+// Private window messages.
+constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
+
+// Control ids of the main dialog.
+enum : int {
+    IDC_MINIMIZE = 1000,
+    IDC_CLOSE = 1001,
+    IDC_SLIDER_SEEK = 1002,
+    IDC_SLIDER_VOLUME = 1004,
+    IDC_PREV = 1005,
+    IDC_PLAY = 1006,
+    IDC_STOP = 1007,
+    IDC_NEXT = 1008,
+    IDC_BACK = 1009,
+    IDC_FORWARD = 1010,
+    IDC_OPEN = 1012,
+    IDC_LIST = 1013,
+    IDC_ELAPSED = 1014,
+    IDC_TOTAL = 1015,
+    IDC_MUTE = 1023,
+    IDC_SLIDER_BRIGHTNESS = 1112,
+    IDC_PAUSE = 1120,
+    IDC_EVENT = 1150,
+    IDC_PARKING = 1151,
+    IDC_DRIVING = 1152,
+    IDC_USER = 1153,
+    IDC_ALL = 1154,
+    IDC_REAR_MIRROR = 1236,
+    IDC_BRIGHTNESS_ICON = 1237,
+    IDC_FRONT_VIDEO = 1238,
+    IDC_REAR_VIDEO = 1239,
+    IDC_SPEED = 1240,
+};
+
+// Timers.
+enum : UINT_PTR { TIMER_IDLE = 1, TIMER_POSITION = 100, TIMER_CARD = 101 };
+
+// The user's primary language id, read at the start of the window's initialisation.
+extern uint16_t g_wLang;
+// Length of the open recording in whole seconds.
+extern int64_t g_nTotalSec;
+
+void PlayerStatusCallback(void* user, int code, int argument, int zero);
+void TextDataCallback(void* user, const char* text, int length, int timeMs);
+
+class CSamplePlayerDlg : public CDialogBase {
+    Q_OBJECT
+public:
+    explicit CSamplePlayerDlg(QWidget* parent = nullptr);
+    ~CSamplePlayerDlg() override;
+
+    // Builds the controls, starts the engine and the timers. Call once before DoModal/show.
+    bool OnInitDialog();
+
+    // --- recording browser -------------------------------------------------------------------
+    bool FillRecordingList(int kind);
+    void OnBnClickedEvent() { OnKindButton(CARD_KIND_EVENT); }
+    void OnBnClickedDriving() { OnKindButton(CARD_KIND_REGULAR); }
+    void OnBnClickedParking() { OnKindButton(CARD_KIND_PARKING); }
+    void OnBnClickedUser() { OnKindButton(CARD_KIND_MANUAL); }
+    void OnBnClickedAll() { OnKindButton(4); }
+    void OnBnClickedOpen();
+    void OnNMDblclkList(int row);
+
+    // --- playback ------------------------------------------------------------------------------
+    bool OpenRecording(const std::string& name);
+    void OnBnClickedPlay();
+    void OnBnClickedPause();
+    void OnBnClickedStop();
+    void OnBnClickedPrev();
+    void OnBnClickedNext();
+    void OnBnClickedBack();
+    void OnBnClickedForward();
+    void OnBnClickedMute();
+    void OnBnClickedRearMirror();
+    void OnSliderChanged(int id, int position);
+    void UpdatePosition();
+    void UpdateTimeLabels(int64_t seconds, int64_t total);
+
+    // --- window ------------------------------------------------------------------------------
+    void OnBnClickedMinimize();
+    void OnBnClickedClose();
+    void OnTextData(const char* text, int length, int timeMs);
+
+    // Layout of the normal window and the placement of the two video panes.
+    void SetLayout(int mode);
+    void ApplyViewLayout();
+    void SizeToBackground();
+
+    // --- read access for the command line, tests and diagnostics --------------------------------
+    CKWOMediaPlayer& Player() { return m_player; }
+    CDecoder& Decoder() { return m_decoder; }
+    CTextData& TextData() { return m_textData; }
+    CRecordingListView* List() const { return m_list; }
+    CVideoPaneWidget* FrontPane() const { return m_staticFront; }
+    CVideoPaneWidget* RearPane() const { return m_staticRear; }
+    CBitmapSlider* SeekSlider() const { return m_sliderSeek; }
+    CBitmapSlider* VolumeSlider() const { return m_sliderVolume; }
+    CxSkinButton* MuteBox() const { return m_chkMute; }
+    int CurItem() const { return m_nCurItem; }
+    char CardByte() const { return m_cCard; }
+    int FrontView() const { return m_nFrontView; }
+    int RearView() const { return m_nRearView; }
+    QString LabelText(int id) const;
+    // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
+    // "startup: first paint after N ms" and the window then closes itself.
+    void SetBenchStartup(int64_t sinceMs) { m_benchStartSinceMs = sinceMs; }
+
+protected:
+    bool PreTranslateMessage(MSG& msg) override;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(int id, int code) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    int OnNcHitTest(const QPoint& pos) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct CtlColor {
+        QColor text;
+        bool transparent;
+    };
+    // Colours of the static controls (white time labels, red speed text).
+    static CtlColor OnCtlColor(int id);
+    void InitPlayer();
+    void CreateControls();
+    void SkinControls();
+    void OnKindButton(int kind);
+    void CardPoll();
+    bool KeyDown(int vk);
+    bool IsCursorOverList() const;
+    void SetWaveLevel(int sliderValue);
+    void ShowPlayButton(bool play);
+    void PlacePane(QWidget* pane, int state);
+    void SetLabel(QLabel* label, const QString& text);
+
+    // Members in the window's own order; the ones that belong to the parts not built here
+    // (map, graph, export, zoom, full screen) are absent rather than dead.
+    CBitmapButtonTrans* m_btnPause = nullptr;
+    CKWOMediaPlayer m_player;
+    CDecoder m_decoder;
+    CAVIExtractor m_extractor;  // constructed and destroyed only
+    CMorvParser m_parser;
+    CWaveBox m_wave;
+    HCARDLIB m_hCardLib = nullptr;
+    char m_cCard = 0;  // card byte of the last poll; 0 = no card
+    CVideoPaneWidget* m_staticFront = nullptr;
+    CVideoPaneWidget* m_staticRear = nullptr;
+    int m_nLayoutMode = 1;
+    int m_nFrontView = 0, m_nRearView = 0;  // 0 hidden, 1 large slot, 2 small slot
+    CTextData m_textData;
+    QRect m_rcWindow;
+    CBitmapSlider* m_sliderSeek = nullptr;
+    CBitmapSlider* m_sliderVolume = nullptr;
+    CBitmapSlider* m_sliderBrightness = nullptr;
+    QLabel* m_staticTotal = nullptr;
+    QLabel* m_staticElapsed = nullptr;
+    CBitmapButtonTrans* m_btnMinimize = nullptr;
+    CBitmapButtonTrans* m_btnClose = nullptr;
+    CBitmapButtonTrans* m_btnPrev = nullptr;
+    CBitmapButtonTrans* m_btnPlay = nullptr;
+    CBitmapButtonTrans* m_btnStop = nullptr;
+    CBitmapButtonTrans* m_btnNext = nullptr;
+    CBitmapButtonTrans* m_btnOpen = nullptr;
+    CBitmapButtonTrans* m_btnBrightness = nullptr;
+    CRecordingListView* m_list = nullptr;
+    int m_nCurItem = -1;  // list row of the recording in the engine; -1 none
+    CxSkinButton* m_chkMute = nullptr;
+    CxSkinButton* m_chkRearMirror = nullptr;
+    CBitmapButtonTrans* m_btnForward = nullptr;
+    CBitmapButtonTrans* m_btnBack = nullptr;
+    QImage m_bmpBackground;  // bitmap 421; null when released
+    CBitmapButtonTrans* m_btnDriving = nullptr;
+    CBitmapButtonTrans* m_btnEvent = nullptr;
+    CBitmapButtonTrans* m_btnParking = nullptr;
+    CBitmapButtonTrans* m_btnUser = nullptr;
+    CBitmapButtonTrans* m_btnAll = nullptr;
+    QLabel* m_staticSpeed = nullptr;
+    std::atomic<int> m_bExporting{0};  // non-zero while an export runs
+
+    // The user pressed stop and nothing has been opened since: an end notice still on its way
+    // (from the last picture of the run, or from stop's own seek) must not start a recording.
+    bool m_bStoppedByUser = false;
+    bool m_bInitialised = false;
+    int64_t m_benchStartSinceMs = -1;
+};

@@ -1,0 +1,62 @@
+#include "mainwnd/CVideoPaneWidget.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+
+CVideoPaneWidget::CVideoPaneWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Called on the playback thread: only queue the repaint onto the widget's (UI) thread.
+    m_pane.SetRepaintCallback([this] {
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    });
+    UpdatePaneSize();
+}
+
+CVideoPaneWidget::~CVideoPaneWidget()
+{
+    m_pane.SetRepaintCallback(nullptr);
+}
+
+void CVideoPaneWidget::UpdatePaneSize()
+{
+    // Hidden by its own show state (not merely because the window is minimised): size 0 x 0.
+    if (isHidden())
+        m_pane.SetSize(0, 0);
+    else
+        m_pane.SetSize(width(), height());
+}
+
+void CVideoPaneWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    int w = 0, h = 0;
+    if (width() > 0 && height() > 0 && m_pane.CopyPicture(m_picture, &w, &h)) {
+        QImage image(m_picture.data(), w, h, w * 3, QImage::Format_BGR888);
+        if (w == width() && h == height())
+            painter.drawImage(0, 0, image);
+        else
+            painter.drawImage(rect(), image);
+    } else {
+        painter.fillRect(rect(), Qt::black);
+    }
+}
+
+void CVideoPaneWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdatePaneSize();
+}
+
+void CVideoPaneWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdatePaneSize();
+}
+
+void CVideoPaneWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    UpdatePaneSize();
+}

@@ -1,0 +1,205 @@
+#include "mainwnd/ViewerCommands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "mainwnd/CRecordingBrowser.h"
+#include "mainwnd/CSamplePlayerApp.h"
+#include "platform/CardLib.h"
+#include "tools/DemoCard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PrintDemoProgress(const char* line)
+{
+    std::fprintf(stderr, "making demo card: %s\n", line ? line : "");
+}
+
+const char kCompleteMarker[] = ".complete";
+
+// Taken while the program's static objects are made, before main runs.
+const int64_t g_processStartMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+
+int64_t ProcessStartSteadyMs() { return g_processStartMs; }
+
+}  // namespace
+
+std::string DemoCardFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.cache";
+    else
+        base = "/tmp";
+    return base + "/blackbox-viewer/demo-card";
+}
+
+std::string EnsureDemoCard(std::string* error)
+{
+    const std::string dir = DemoCardFolder();
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / kCompleteMarker, ec))
+        return dir;
+
+    std::fprintf(stderr, "making the demo card in %s (once)\n", dir.c_str());
+    const std::string tmp = dir + ".tmp";
+    fs::remove_all(tmp, ec);
+    fs::create_directories(tmp, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot create " + tmp + ": " + ec.message();
+        return std::string();
+    }
+    std::string why;
+    if (!MakeDemoCard(tmp, false, &why, PrintDemoProgress)) {
+        fs::remove_all(tmp, ec);
+        if (error)
+            *error = "cannot make the demo card: " + why;
+        return std::string();
+    }
+    if (FILE* f = std::fopen((fs::path(tmp) / kCompleteMarker).c_str(), "w"))
+        std::fclose(f);
+    fs::remove_all(dir, ec);
+    fs::rename(tmp, dir, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot move the demo card into " + dir + ": " + ec.message();
+        return std::string();
+    }
+    std::fprintf(stderr, "demo card ready\n");
+    return dir;
+}
+
+int ListCardRecordings(const std::string& cardDir, int kind)
+{
+    if (kind < 0 || kind > kKindAll) {
+        std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
+        return 2;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(cardDir, ec)) {
+        std::fprintf(stderr, "no card folder at %s\n", cardDir.c_str());
+        return 1;
+    }
+    CardLib_SetCardFolder(cardDir);
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    if (card == 0) {
+        std::fprintf(stderr, "%s holds no recordings folder\n", cardDir.c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
+    const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
+    std::string out;
+    out.reserve(rows.size() * 64);
+    for (const auto& r : rows) {
+        out += r.type;
+        out += '\t';
+        out += r.date;
+        out += '\t';
+        out += r.rear;
+        out += '\t';
+        out += r.name;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    CardLib_Destroy(h);
+    return 0;
+}
+
+int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup)
+{
+    const int64_t startMs = ProcessStartSteadyMs();
+    std::string folder = cardDir;
+    if (folder.empty()) {
+        std::string error;
+        folder = EnsureDemoCard(&error);
+        if (folder.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    CSamplePlayerApp app(folder, benchStartup ? startMs : -1);
+    return app.InitInstance(argc, argv);
+}
+
+namespace {
+
+// Value after `option`, or null when the option is absent; *bad when it has no value.
+const std::string* OptionValue(const std::vector<std::string>& args, const char* option, bool* bad)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == option) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                *bad = true;
+                return nullptr;
+            }
+            return &args[i + 1];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int RunListCommand(const std::vector<std::string>& args)
+{
+    bool bad = false;
+    const std::string* card = OptionValue(args, "--card", &bad);
+    if (!card || bad) {
+        std::fprintf(stderr, "--list needs --card DIR\n");
+        return 2;
+    }
+    int kind = kKindAll;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--list" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+            const std::string& k = args[i + 1];
+            if (k.size() != 1 || k[0] < '0' || k[0] > '4') {
+                std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
+                return 2;
+            }
+            kind = k[0] - '0';
+        }
+    }
+    return ListCardRecordings(*card, kind);
+}
+
+int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args)
+{
+    bool bad = false;
+    const std::string* card = OptionValue(args, "--card", &bad);
+    if (bad)
+        return -1;
+    bool bench = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--card") {
+            ++i;
+        } else if (args[i] == "--bench-startup") {
+            bench = true;
+        } else {
+            return -1;
+        }
+    }
+    if (card) {
+        std::error_code ec;
+        if (!fs::is_directory(*card, ec)) {
+            std::fprintf(stderr, "no card folder at %s\n", card->c_str());
+            return 1;
+        }
+    }
+    // Qt sees only the program name: the options above are ours.
+    (void)argc;
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    return RunViewerWindow(qtArgc, qtArgv, card ? *card : std::string(), bench);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The viewer's command-line modes that share the window's code (called from main.cpp).
+#include <string>
+#include <vector>
+
+// The built-in demo card: ($XDG_CACHE_HOME or ~/.cache)/blackbox-viewer/demo-card.
+std::string DemoCardFolder();
+// Makes the demo card once (into a temporary folder renamed into place when complete), writing a
+// progress line per recording to stderr. Returns the folder, or "" with *error set.
+std::string EnsureDemoCard(std::string* error);
+
+// `--card DIR --list [KIND]`: prints the rows the list would show for the kind (4 = all), one
+// per line: type, date, rear mark, name, tab-separated. Returns the process exit code.
+int ListCardRecordings(const std::string& cardDir, int kind);
+
+// Opens the window on a card folder ("" = the demo card) and runs it until it is closed.
+// benchStartup: print "startup: first paint after N ms" at the first paint and quit.
+int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup);
+
+// Argument forms of the two modes above, for main.cpp:
+//   --card DIR --list [KIND]
+//   [--card DIR] [--bench-startup]            (no other argument)
+// Returns the exit code, or -1 when the arguments are not of that form.
+int RunListCommand(const std::vector<std::string>& args);
+int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args);
