@@ -1,0 +1,656 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/CKWOMediaPlayer.h"
+#include "media/CPresentQueue.h"
+#include "platform/VideoPane.h"
+#include "tests/media/PlayerFakes.h"
+
+using namespace fakes;
+
+namespace {
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 8000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct TextLine {
+    std::string line;
+    int length;
+    int timeMs;
+};
+
+// One engine wired to the fakes, with both callbacks recorded.
+class PlayerTest : public ::testing::Test {
+protected:
+    PlayerTest() : decoder(&engine) {}
+    ~PlayerTest() override { engine.Shutdown(); }
+
+    void Start(bool withAudio = true)
+    {
+        engine.m_pParser = &parser;
+        engine.m_pDecoder = &decoder;
+        engine.m_pAudio = withAudio ? &audio : nullptr;
+        engine.SetTextCallback(&OnText, this);
+        engine.SetStatusCallback(&OnStatus, this);
+        ASSERT_TRUE(engine.Startup(&front, &rear));
+    }
+    static void OnText(void* user, const char* line, int length, int timeMs)
+    {
+        auto* self = static_cast<PlayerTest*>(user);
+        std::lock_guard<std::mutex> lk(self->textMutex);
+        self->texts.push_back({std::string(line), length, timeMs});
+        // The line is NUL-terminated and the length counts the NUL.
+        self->textWellFormed = self->textWellFormed && length >= 1 && line[length - 1] == '\0';
+    }
+    static void OnStatus(void* user, int code, int argument, int zero)
+    {
+        auto* self = static_cast<PlayerTest*>(user);
+        if (code == 1 && argument == 0 && zero == 0)
+            ++self->endNotices;
+        else
+            ++self->otherNotices;
+    }
+    std::vector<TextLine> Texts()
+    {
+        std::lock_guard<std::mutex> lk(textMutex);
+        return texts;
+    }
+    bool WaitEnd(int notices = 1) { return WaitFor([&] { return endNotices >= notices; }); }
+    std::vector<uint32_t> Shown(int channel)
+    {
+        std::vector<uint32_t> ids;
+        for (auto& c : decoder.Calls())
+            if (c.channel == channel && c.show)
+                ids.push_back(c.id);
+        return ids;
+    }
+
+    ScriptedParser parser;
+    CKWOMediaPlayer engine;
+    RecordingDecoder decoder;
+    RecordingAudio audio;
+    VideoPane front{64, 36}, rear{32, 18};
+    std::mutex textMutex;
+    std::vector<TextLine> texts;
+    bool textWellFormed = true;
+    std::atomic<int> endNotices{0}, otherNotices{0};
+};
+
+// ---- steady play
+
+TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
+{
+    RecordingShape shape;
+    shape.frames = 120;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+
+    std::vector<uint32_t> wantFront, wantRear;
+    for (int i = 0; i < shape.frames; ++i) {
+        wantFront.push_back(i);
+        wantRear.push_back(0x10000u + i);
+    }
+    EXPECT_EQ(Shown(0), wantFront);
+    EXPECT_EQ(Shown(1), wantRear);
+    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 12; }));
+    std::vector<uint32_t> wantAudio;
+    for (uint32_t i = 0; i < 12; ++i)
+        wantAudio.push_back(i);
+    EXPECT_EQ(audio.Blocks(), wantAudio);
+
+    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetRunState(), 0);
+    EXPECT_EQ(engine.m_nCurFrame.load(), shape.frames);
+    EXPECT_EQ(engine.GetPlayTimeMs(), 1200);
+    EXPECT_EQ(engine.m_nDurationMs.load(), 1200);
+    EXPECT_EQ(endNotices.load(), 1);
+    EXPECT_EQ(otherNotices.load(), 0);
+}
+
+TEST_F(PlayerTest, TextLinesArriveWithTheTimeOfThePicturesShownBeforeThem)
+{
+    RecordingShape shape;
+    shape.frames = 110;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    const auto got = Texts();
+    // Lines at frames 25, 50, 75, 100; the one before the first key frame is discarded.
+    ASSERT_EQ(got.size(), 4u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int frame = static_cast<int>(i + 1) * 25;
+        const std::string line = "line " + std::to_string(frame);
+        EXPECT_EQ(got[i].line, line);
+        EXPECT_EQ(got[i].length, static_cast<int>(line.size()) + 1);
+        EXPECT_EQ(got[i].timeMs, frame * 1000 / 100) << line;
+    }
+    EXPECT_TRUE(textWellFormed);
+}
+
+TEST_F(PlayerTest, FrameRateZeroCountsAsThirtyWhereverTheEngineDivides)
+{
+    RecordingShape shape;
+    shape.frames = 30;
+    shape.textEvery = 10;
+    parser.SetScript(MakeRecording(shape));
+    parser.fps = 0;
+    parser.infoHasFps = false;
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(Shown(0).size(), 30u);
+    EXPECT_EQ(engine.GetPlayTimeMs(), 30 * 1000 / 30);
+    const auto got = Texts();
+    ASSERT_EQ(got.size(), 2u);  // frames 10 and 20
+    EXPECT_EQ(got[0].timeMs, 10 * 1000 / 30);
+    EXPECT_EQ(engine.m_nDurationMs.load(), 0) << "length unknown";
+}
+
+TEST_F(PlayerTest, WithoutSoundOutputPlaysThePicturesAndEnds)
+{
+    RecordingShape shape;
+    shape.frames = 80;
+    parser.SetScript(MakeRecording(shape));
+    Start(/*withAudio=*/false);
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(Shown(0).size(), 80u);
+    EXPECT_EQ(Shown(1).size(), 80u);
+}
+
+TEST_F(PlayerTest, FewerFrontPacketsThanThePreRollAreShownAtTheEnd)
+{
+    RecordingShape shape;
+    shape.frames = 5;  // pre-roll at 100 fps is 70 pictures
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(Shown(0), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Shown(1).size(), 5u);
+}
+
+TEST_F(PlayerTest, PreRollIsCollectedBeforeTheFirstPicture)
+{
+    RecordingShape shape;
+    shape.frames = 200;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return !Shown(0).empty(); }));
+    // 700 ms at 100 fps: 70 front packets were read before picture 0 was shown.
+    EXPECT_GE(parser.MaxFrontRead(), 69);
+    engine.Pause();
+}
+
+TEST_F(PlayerTest, LeadingRearPicturesAndSoundAreDroppedUntilTheFrontKeyFrame)
+{
+    std::vector<Packet> script = {Rear(0, true), Audio(100), Text("early"),
+                                  Front(0, false), Rear(1, true), Audio(101)};
+    RecordingShape shape;
+    shape.frames = 30;
+    shape.textEvery = 0;
+    shape.audioEvery = 0;
+    for (auto& p : MakeRecording(shape))
+        script.push_back(p);
+    script.push_back(Audio(7));
+    parser.SetScript(script);
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    const auto shownFront = Shown(0);
+    ASSERT_EQ(shownFront.size(), 30u) << "the non-key front picture before the key frame is dropped";
+    EXPECT_EQ(shownFront.front(), 0u);
+    const auto shownRear = Shown(1);
+    ASSERT_EQ(shownRear.size(), 30u);
+    EXPECT_EQ(shownRear.front(), 0x10000u);
+    EXPECT_TRUE(Texts().empty()) << "a text line read before the key frame is discarded";
+    ASSERT_TRUE(WaitFor([&] { return !audio.Blocks().empty(); }));
+    EXPECT_EQ(audio.Blocks(), (std::vector<uint32_t>{7}));
+}
+
+// ---- end of recording and bad input
+
+TEST_F(PlayerTest, ParserFailingAtOnceEndsOnTheFirstTurn)
+{
+    parser.failAtOnce = true;
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetRunState(), 0);
+    EXPECT_EQ(decoder.CallCount(), 0u);
+}
+
+TEST_F(PlayerTest, FailedOpenStartsPlaybackWhichEndsAtOnce)
+{
+    parser.openSucceeds = false;
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.m_nDurationMs.load(), 0);
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<Packet> script;
+    size_t shownFront;  // front pictures handed to the decoder with show set
+};
+
+std::vector<BadInput> BadInputs()
+{
+    RecordingShape shape;
+    shape.frames = 30;
+    auto good = MakeRecording(shape);
+
+    std::vector<BadInput> cases;
+    {
+        auto s = good;
+        // Short and garbage video packets: too short for the key frame test, random bytes.
+        s.insert(s.begin() + 5, Packet{"00dc", {0, 0}, -1});
+        s.insert(s.begin() + 9, Packet{"01dc", {}, -1});
+        s.insert(s.begin() + 12, Packet{"00dc", {0xde, 0xad, 0xbe, 0xef, 0x41, 1, 2}, -1});
+        cases.push_back({"corrupt H.264 packets", s, 32});
+    }
+    {
+        auto s = good;
+        s.insert(s.begin() + 4, Packet{"00dc", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'}, -1});
+        cases.push_back({"JPEG packet", s, 31});
+    }
+    {
+        std::vector<Packet> s;
+        for (auto& p : good)
+            if (p.tag != "00dc" || p.bytes[4] == 0x41)
+                s.push_back(p);
+        cases.push_back({"no front key frame", s, 0});
+    }
+    {
+        auto s = good;
+        s.resize(s.size() / 2);
+        s.back().bytes.resize(3);  // cut inside its last packet
+        cases.push_back({"truncated recording", s, 15});
+    }
+    {
+        auto s = good;
+        s.insert(s.begin() + 3, Packet{"99zz", {1, 2, 3}, -1});
+        s.insert(s.begin() + 6, Packet{std::string(4, '\0'), {1, 2, 3}, -1});
+        cases.push_back({"unknown tags", s, 30});
+    }
+    return cases;
+}
+
+class PlayerBadInputTest : public PlayerTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(PlayerBadInputTest, PlaysOnOrEndsWithTheEndNotice)
+{
+    parser.SetScript(GetParam().script);
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd()) << GetParam().name;
+    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(Shown(0).size(), GetParam().shownFront) << GetParam().name;
+    EXPECT_EQ(endNotices.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, PlayerBadInputTest, ::testing::ValuesIn(BadInputs()),
+                         [](const ::testing::TestParamInfo<BadInput>& info) {
+                             std::string n = info.param.name;
+                             for (auto& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+TEST_F(PlayerTest, DecoderRefusingAPictureEndsOnlyThatTurn)
+{
+    RecordingShape shape;
+    shape.frames = 40;
+    parser.SetScript(MakeRecording(shape));
+    decoder.accept = [](int channel, uint32_t id) { return !(channel == 0 && id == 10); };
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(Shown(0).size(), 40u);
+    EXPECT_EQ(engine.m_nCurFrame.load(), 40);
+}
+
+// ---- seeks and skips
+
+TEST_F(PlayerTest, TwoSeeksBeforeTheNextTurnCarryOutOnlyTheSecond)
+{
+    RecordingShape shape;
+    shape.frames = 300;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    engine.SeekTo(1000);
+    engine.SeekTo(2400);
+    parser.Release();
+    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).back() >= 240; }));
+    const auto seeks = parser.SeekCalls();
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_FLOAT_EQ(seeks[0], 2.4f);
+    engine.Pause();
+}
+
+TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.gop = 50;  // the whole second that the parser reports starts a group
+    parser.SetScript(MakeRecording(shape));
+    parser.reportsTime = true;
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    const int cur = engine.m_nCurFrame.load();
+    engine.SkipForward(2);
+    parser.Release();
+    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
+    // A picture may be shown between the read of the position and the next turn.
+    const float seek = parser.SeekCalls()[0];
+    EXPECT_GE(seek, (cur + 200) / 100.0f - 1e-4f);
+    EXPECT_LE(seek, (cur + 201) / 100.0f + 1e-4f);
+    // The parser reports whole seconds: the position becomes that second's first frame.
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).back() >= 200; }));
+    const auto calls = decoder.Calls();
+    for (auto& c : calls)
+        if (c.channel == 0 && c.id >= 200) {
+            EXPECT_EQ(c.id, 200u);
+            EXPECT_EQ(c.curFrame, 201);
+            break;
+        }
+    engine.Pause();
+}
+
+TEST_F(PlayerTest, SkipWhilePausedIsDropped)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    engine.Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine.SkipForward(1);
+    engine.SkipBackward(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // several idle steps of 10 ms
+    engine.Play();
+    const size_t before = Shown(0).size();
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= before + 5; }));
+    engine.Pause();
+    EXPECT_TRUE(parser.SeekCalls().empty());
+    // Play went on where it stopped.
+    const auto shown = Shown(0);
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], i);
+}
+
+struct PausedSeekCase {
+    const char* name;
+    bool dual;
+    int status;  // after the step
+};
+
+class PlayerPausedSeekTest : public PlayerTest,
+                             public ::testing::WithParamInterface<PausedSeekCase> {};
+
+TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
+{
+    const auto& p = GetParam();
+    RecordingShape shape;
+    shape.frames = 300;
+    shape.dual = p.dual;
+    shape.audioEvery = 2;
+    parser.SetScript(MakeRecording(shape));
+    const char* name = p.dual ? "REC_20140301_120000_D.avi" : "REC_20140301_120000_N.avi";
+    Start();
+    engine.OpenFile(name);
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    engine.Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder drains
+    const size_t blocks = audio.Blocks().size();
+    const size_t callsBefore = decoder.CallCount();
+
+    engine.SeekTo(1200);  // frame 120, a key frame
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    EXPECT_EQ(engine.m_nStatus.load(), p.status);
+    const auto calls = decoder.Calls();
+    std::vector<DecodeCall> step(calls.begin() + static_cast<long>(callsBefore), calls.end());
+    ASSERT_FALSE(step.empty());
+    EXPECT_EQ(step[0].channel, 0);
+    EXPECT_EQ(step[0].id, 120u);
+    EXPECT_FALSE(step[0].show) << "a step decodes and then redraws";
+    if (p.dual) {
+        ASSERT_EQ(step.size(), 4u);
+        EXPECT_EQ(step[1].channel, 1);
+        EXPECT_EQ(step[1].id, 0x10000u + 120);
+        EXPECT_EQ(step[2].channel, 10);
+        EXPECT_EQ(step[3].channel, 11);
+    } else {
+        ASSERT_EQ(step.size(), 2u);
+        EXPECT_EQ(step[1].channel, 10);
+    }
+    EXPECT_EQ(engine.m_nCurFrame.load(), 121);
+    EXPECT_GE(parser.FrontReadSince(0), 70) << "the pre-roll was collected again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(audio.Blocks().size(), blocks) << "the sound read by the step is discarded";
+    EXPECT_EQ(endNotices.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, PlayerPausedSeekTest,
+                         ::testing::Values(PausedSeekCase{"dual", true, 1},
+                                           PausedSeekCase{"single", false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, SeekBeyondTheEndIsClampedToTheLastFrame)
+{
+    RecordingShape shape;
+    shape.frames = 100;
+    shape.dual = false;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_N.avi");
+    engine.Pause();
+    engine.SeekTo(1000000);
+    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
+    EXPECT_FLOAT_EQ(parser.SeekCalls()[0], 99 / 100.0f);
+}
+
+TEST_F(PlayerTest, WithUnknownFrameCountSeeksDoNothing)
+{
+    RecordingShape shape;
+    shape.frames = 200;
+    parser.SetScript(MakeRecording(shape));
+    parser.infoHasFps = false;  // nFps0 stays 0: length and frame count unknown
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    engine.SkipForward(1);
+    engine.SeekTo(1500);
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 20; }));
+    engine.Pause();
+    engine.SeekTo(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(parser.SeekCalls().empty());
+    EXPECT_EQ(engine.GetFrameCount(), 0);
+}
+
+// ---- stop
+
+TEST_F(PlayerTest, StopsSeekToZeroDoesNotRaiseTheEndNotice)
+{
+    RecordingShape shape;
+    shape.frames = 300;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    // The window's stop: the step that SeekTo(0) starts reads from the closed parser.
+    engine.Pause();
+    engine.StopPlay();
+    engine.SeekTo(0);
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    engine.StopPlay();
+    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(endNotices.load(), 0);
+    EXPECT_EQ(parser.SeekCalls().size(), 1u);
+    EXPECT_EQ(engine.CaptureFrame(0, "/nonexistent/x.jpg"), false) << "no capture while stopped";
+    EXPECT_EQ(decoder.captures, 0);
+}
+
+TEST_F(PlayerTest, StopDuringPlayLeavesStatusStopped)
+{
+    RecordingShape shape;
+    shape.frames = 300;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    for (int round = 0; round < 5; ++round) {
+        engine.OpenFile("REC_20140301_120000_D.avi");
+        ASSERT_TRUE(WaitFor([&] { return engine.m_nStatus.load() == 0; }));
+        engine.StopPlay();
+        EXPECT_EQ(engine.m_nStatus.load(), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        EXPECT_EQ(engine.m_nStatus.load(), 2) << "the playback thread must not overwrite stop";
+    }
+    EXPECT_EQ(endNotices.load(), 0);
+}
+
+// ---- shutdown and small operations
+
+TEST_F(PlayerTest, ShutdownReturnsWhileTheFeederIsBlockedInPlay)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 1;
+    parser.SetScript(MakeRecording(shape));
+    audio.playDelayMs = 400;  // a device that hardly frees blocks
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    // After the pre-roll the first picture waits for 70 queued blocks to drain.
+    ASSERT_TRUE(WaitFor([&] { return parser.MaxFrontRead() >= 69; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine.Shutdown();
+    EXPECT_EQ(parser.Calls("Stop"), 1);
+}
+
+TEST_F(PlayerTest, NewSoundFormatReopensTheOutput)
+{
+    RecordingShape shape;
+    shape.frames = 10;
+    parser.SetScript(MakeRecording(shape));
+    parser.rate = 16000;
+    Start();
+    EXPECT_EQ(audio.Opens(), 1);
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(audio.Opens(), 2);
+    engine.OpenFile("REC_20140301_120001_D.avi");
+    ASSERT_TRUE(WaitEnd(2));
+    EXPECT_EQ(audio.Opens(), 2) << "same format: no reopen";
+    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 2; }));
+}
+
+TEST_F(PlayerTest, CaptureWhileStandingOnAPictureGoesToTheDecoder)
+{
+    RecordingShape shape;
+    shape.frames = 100;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    EXPECT_TRUE(engine.CaptureFrame(0, "/tmp/unused.jpg"));
+    EXPECT_EQ(decoder.captures, 1);
+    engine.Pause();
+}
+
+struct ChannelCase {
+    const char* path;
+    int fpsRear;
+    int channels;
+};
+
+class ChannelCountTest : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ChannelCountTest, FollowsTheNameOrTheRearFrameRate)
+{
+    ScriptedParser parser;
+    RecordingDecoder decoder;
+    CKWOMediaPlayer engine;
+    parser.fpsRear = GetParam().fpsRear;
+    parser.failAtOnce = true;
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &decoder;
+    engine.OpenFile(GetParam().path);  // "": a name-less open; the rear rate decides
+    EXPECT_EQ(engine.GetChannelCount(), GetParam().channels) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChannelCountTest,
+                         ::testing::Values(ChannelCase{"REC_20140301_120000_D.avi", 0, 2},
+                                           ChannelCase{"/card/REC/EVT_20140301_120000_D.AVI", 0, 2},
+                                           ChannelCase{"REC_20140301_120000_N.avi", 30, 1},
+                                           ChannelCase{"REC_D_1.avi", 30, 1},
+                                           ChannelCase{"D.avi", 0, 2},
+                                           ChannelCase{".avi", 30, 1},
+                                           ChannelCase{"", 0, 1},
+                                           ChannelCase{"", 30, 2}));
+
+// ---- presentation queue
+
+TEST(CPresentQueue, KeepsOrderTypesAndLengthsAndRefusesEmptyPackets)
+{
+    CPresentQueue q;
+    EXPECT_FALSE(q.Push("x", 0, 0));
+    EXPECT_FALSE(q.Push("x", -3, 0));
+    std::vector<uint8_t> out(4096);
+    int len = 0, type = 0;
+    EXPECT_FALSE(q.Pop(out.data(), &len, &type));
+    // Many rounds so that the store moves its contents down several times.
+    int next = 0;
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 7; ++i) {
+            const int n = round * 7 + i;
+            std::vector<uint8_t> p(1 + n % 1000, static_cast<uint8_t>(n));
+            ASSERT_TRUE(q.Push(p.data(), static_cast<int>(p.size()), n % 3));
+        }
+        for (int i = 0; i < 5; ++i, ++next) {
+            ASSERT_TRUE(q.Pop(out.data(), &len, &type));
+            ASSERT_EQ(len, 1 + next % 1000);
+            ASSERT_EQ(type, next % 3);
+            ASSERT_EQ(out[static_cast<size_t>(len) - 1], static_cast<uint8_t>(next));
+        }
+    }
+    EXPECT_EQ(q.PacketCount(), 200 * 2);
+    q.Clear();
+    EXPECT_EQ(q.PacketCount(), 0);
+    EXPECT_FALSE(q.Pop(out.data(), &len, &type));
+}
+
+}  // namespace
