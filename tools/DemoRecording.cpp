@@ -89,10 +89,14 @@ Rates ChooseRates(const DemoRecordingSpec& spec, double boost)
     Rates r;
     r.front = static_cast<int64_t>(total * pixFront / (pixFront + pixRear));
     r.rear = static_cast<int64_t>(total - r.front);
+    // Sensor-like grain only where the picture must carry more bits than the plain scene
+    // yields (small pictures that still have to reach the minimum size).
     auto grain = [&](int64_t rate, double pix) {
         if (pix <= 0)
             return 0;
         double bpp = rate / (pix * spec.fps);
+        if (bpp <= kDefaultBitsPerPixel * 1.5 && boost <= 1.0)
+            return 0;
         return static_cast<int>(std::clamp(std::lround(bpp * 45.0 * boost), 2L, 60L));
     };
     r.grainFront = grain(r.front, pixFront);
