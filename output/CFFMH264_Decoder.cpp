@@ -7,9 +7,17 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+void BorrowedBufferFree(void*, uint8_t*) {}
+
+}  // namespace
 
 CFFMH264_Decoder::CFFMH264_Decoder() = default;
 
@@ -29,7 +37,8 @@ bool CFFMH264_Decoder::Open()
     m_pCodecCtx = avcodec_alloc_context3(m_pCodec);
     m_pFrame = av_frame_alloc();
     m_pRecvFrame = av_frame_alloc();
-    if (!m_packet || !m_pCodecCtx || !m_pFrame || !m_pRecvFrame)
+    m_pDstFrame = av_frame_alloc();
+    if (!m_packet || !m_pCodecCtx || !m_pFrame || !m_pRecvFrame || !m_pDstFrame)
         return false;
     // No field is set before opening (no thread count, no extra data): the stream's own
     // parameter sets give size and format, and decoding stays on the caller's thread.
@@ -45,6 +54,7 @@ void CFFMH264_Decoder::Close()
     avcodec_free_context(&m_pCodecCtx);
     av_frame_free(&m_pFrame);
     av_frame_free(&m_pRecvFrame);
+    av_frame_free(&m_pDstFrame);
     av_packet_free(&m_packet);
     m_pCodec = nullptr;
     m_nDstWidth = m_nDstHeight = 0;
@@ -115,7 +125,7 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
         return 0;
     if (!dst || width <= 0 || height <= 0 || stride < width * 3)
         return 0;
-    if (!m_pFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 || m_pFrame->height <= 0)
+    if (!m_pFrame || !m_pDstFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 || m_pFrame->height <= 0)
         return 0;
     // The source is the picture itself: a stream of another size or format (the next
     // recording through the same context) gets a new conversion context, as does a new
@@ -130,8 +140,7 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
         m_nSrcFormat = srcFmt;
         if (m_pSwsCtx)
             sws_freeContext(m_pSwsCtx);
-        m_pSwsCtx = sws_getContext(srcW, srcH, static_cast<AVPixelFormat>(srcFmt), width, height,
-                                   AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        m_pSwsCtx = MakeScaler(srcW, srcH, srcFmt, width, height);
         if (m_pSwsCtx)
             ++m_nSwsMade;
         ApplyColorAdjustment();
@@ -149,12 +158,21 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
         m_scratch.resize(static_cast<size_t>(outStride) * static_cast<size_t>(height) + 64);
         out = m_scratch.data();
     }
-    uint8_t* dstPlanes[4] = {out, nullptr, nullptr, nullptr};
-    int dstStrides[4] = {outStride, 0, 0, 0};
-    const int rows = sws_scale(m_pSwsCtx, m_pFrame->data, m_pFrame->linesize, 0, srcH, dstPlanes,
-                               dstStrides);
-    if (rows <= 0)
+    // The destination frame only borrows the buffer: its reference frees nothing.
+    av_frame_unref(m_pDstFrame);
+    m_pDstFrame->format = AV_PIX_FMT_BGR24;
+    m_pDstFrame->width = width;
+    m_pDstFrame->height = height;
+    m_pDstFrame->data[0] = out;
+    m_pDstFrame->linesize[0] = outStride;
+    m_pDstFrame->buf[0] = av_buffer_create(out, outStride * height, BorrowedBufferFree, nullptr, 0);
+    if (!m_pDstFrame->buf[0])
         return 0;
+    const int ret = sws_scale_frame(m_pSwsCtx, m_pDstFrame, m_pFrame);
+    av_frame_unref(m_pDstFrame);
+    if (ret < 0)
+        return 0;
+    const int rows = height;
     if (!direct) {
         const size_t rowBytes = static_cast<size_t>(width) * 3;
         for (int y = 0; y < rows && y < height; ++y)
@@ -174,6 +192,32 @@ void CFFMH264_Decoder::SetContrast(float contrast)
 {
     m_fContrast = contrast;
     ApplyColorAdjustment();
+}
+
+SwsContext* CFFMH264_Decoder::MakeScaler(int srcW, int srcH, int srcFmt, int dstW, int dstH)
+{
+    SwsContext* ctx = sws_alloc_context();
+    if (!ctx)
+        return nullptr;
+    av_opt_set_int(ctx, "srcw", srcW, 0);
+    av_opt_set_int(ctx, "srch", srcH, 0);
+    av_opt_set_int(ctx, "src_format", srcFmt, 0);
+    av_opt_set_int(ctx, "dstw", dstW, 0);
+    av_opt_set_int(ctx, "dsth", dstH, 0);
+    av_opt_set_int(ctx, "dst_format", AV_PIX_FMT_BGR24, 0);
+    av_opt_set_int(ctx, "sws_flags", SWS_FAST_BILINEAR, 0);
+    av_opt_set_int(ctx, "threads", ConversionThreads(), 0);
+    if (sws_init_context(ctx, nullptr, nullptr) < 0) {
+        sws_freeContext(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+int CFFMH264_Decoder::ConversionThreads()
+{
+    const int cpus = av_cpu_count();
+    return cpus < 1 ? 1 : (cpus > kMaxConversionThreads ? kMaxConversionThreads : cpus);
 }
 
 int CFFMH264_Decoder::ToFixed16(float value)

@@ -62,14 +62,21 @@ public:
     // The colour adjustment that the present conversion context carries; false without one.
     bool GetColorAdjustment(int* brightness, int* contrast, int* saturation) const;
 
+    // The conversion splits each picture into bands converted by the conversion context's own
+    // worker threads (at most this many; one on a single-CPU machine).
+    static constexpr int kMaxConversionThreads = 4;
+    static int ConversionThreads();
+
 private:
     void ApplyColorAdjustment();
+    static SwsContext* MakeScaler(int srcW, int srcH, int srcFmt, int dstW, int dstH);
 
     AVPacket* m_packet = nullptr;           // reused for every packet; only data and size set
     const AVCodec* m_pCodec = nullptr;
     AVCodecContext* m_pCodecCtx = nullptr;
     AVFrame* m_pFrame = nullptr;            // last decoded picture (a reference of its own)
     AVFrame* m_pRecvFrame = nullptr;        // receives pictures before they replace m_pFrame
+    AVFrame* m_pDstFrame = nullptr;         // wraps the caller's buffer for one conversion
     SwsContext* m_pSwsCtx = nullptr;
     float m_fBrightness = 0.0f;
     float m_fContrast = 1.0f;
