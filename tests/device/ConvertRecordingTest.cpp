@@ -1,0 +1,305 @@
+// Converting card recordings into AVI files: the same bytes as writing the packets directly,
+// no text stream, progress and cancel, refused and unwritable destinations, and a real H.264
+// recording that FFmpeg's tools accept.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "device/ConvertRecording.h"
+#include "media/CAVIExtractor.h"
+#include "media/CAVIWriter.h"
+#include "media/CMorvParser.h"
+#include "platform/CardLib.h"
+#include "tests/platform/CardFixture.h"
+#include "tools/DemoCard.h"
+
+namespace {
+
+using cardtest::RecordingShape;
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+bool HaveTool(const char* name)
+{
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string RunAndCapture(const std::string& cmd, int* status)
+{
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    *status = ::pclose(p);
+    return out;
+}
+
+// What the writer makes of the recording's video and audio packets written straight through.
+std::vector<uint8_t> ExpectedFile(const std::string& path, const RecordingShape& s, int frontFrames = -1)
+{
+    CAVIWriter w;
+    w.SetVideoSize(0, s.frontWidth, s.frontHeight);
+    w.SetVideoSize(1, s.dual ? s.rearWidth : 0, s.dual ? s.rearHeight : 0);
+    w.SetFps(0, s.fps);
+    w.SetFps(1, s.dual ? s.fps : 0);
+    w.SetSampleRate(8000);
+    w.SetDualChannel(s.dual);
+    EXPECT_TRUE(w.Open(path.c_str()));
+    int fronts = 0;
+    for (const auto& p : cardtest::MakePackets(s)) {
+        if (p.slot == 3)
+            continue;
+        w.AddData(p.bytes.data(), static_cast<int>(p.bytes.size()), p.slot);
+        // A cancel ends the file right after the front frame that asked for it.
+        if (p.slot == 0 && ++fronts == frontFrames)
+            break;
+    }
+    w.Close();
+    return cardtest::ReadAll(path);
+}
+
+struct ProgressLog {
+    std::vector<std::pair<int, int>> calls;
+    int stopAt = -1;  // frames value at which to ask to stop
+};
+
+bool LogProgress(void* user, int frames, int total)
+{
+    auto* log = static_cast<ProgressLog*>(user);
+    log->calls.emplace_back(frames, total);
+    return frames != log->stopAt;
+}
+
+class ConvertRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(std::string("conv_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        cardtest::MakeFolder(m_dir + "/card");
+        cardtest::MakeFolder(m_dir + "/card/REC");
+        cardtest::MakeFolder(m_dir + "/out");
+        CardLib_SetCardFolder(m_dir + "/card");
+        m_h = CardLib_Create();
+        char card = 0;
+        CardLib_GetCard(m_h, &card);
+        ASSERT_NE(card, 0);
+        CardLib_SetCurrentHandle(m_h);
+        ASSERT_TRUE(m_parser.Start());
+    }
+    void TearDown() override
+    {
+        m_parser.Stop();
+        CardLib_SetCurrentHandle(nullptr);
+        CardLib_Destroy(m_h);
+        CardLib_SetCardFolder("");
+        cardtest::RemoveTree(m_dir);
+    }
+    std::string Make(const std::string& name, const RecordingShape& s)
+    {
+        EXPECT_TRUE(cardtest::WriteRecording(m_dir + "/card/REC/" + name, s));
+        return name;
+    }
+    ConvertResult Convert(const std::string& name, const std::string& dest, ProgressLog* log = nullptr)
+    {
+        return ConvertRecording(m_parser, name.c_str(), dest.c_str(), m_exporting, log, log ? &LogProgress : nullptr);
+    }
+
+    std::string m_dir;
+    HCARDLIB m_h = nullptr;
+    CMorvParser m_parser;
+    std::atomic<int> m_exporting{1};
+};
+
+TEST_F(ConvertRecordingTest, WritesTheVideoAndAudioPacketsInTheWritersLayout)
+{
+    const struct {
+        bool dual;
+        const char* name;
+    } cases[] = {{true, "REC_20140301_120000_D.avi"}, {false, "REC_20140301_130000_S.avi"}};
+    for (const auto& c : cases) {
+        RecordingShape s;
+        s.frames = 100;
+        s.dual = c.dual;
+        Make(c.name, s);
+        const std::string out = m_dir + "/out/" + c.name;
+        m_exporting.store(1);
+        ProgressLog log;
+        const ConvertResult r = Convert(c.name, out, &log);
+        EXPECT_TRUE(r.opened && r.writerOpened && r.completed) << c.name;
+        EXPECT_FALSE(r.writeError);
+        EXPECT_EQ(r.frames, 100);
+        EXPECT_EQ(r.total, 100);
+        EXPECT_EQ(m_exporting.load(), 1) << "a finished conversion leaves the flag set";
+
+        // Byte for byte what the writer makes of the same packets.
+        const std::vector<uint8_t> got = cardtest::ReadAll(out);
+        const std::vector<uint8_t> want = ExpectedFile(m_dir + "/out/expected.avi", s);
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        EXPECT_TRUE(got == want) << c.name;
+        EXPECT_EQ(U32(got, 4), got.size() - 8) << "RIFF size";
+        EXPECT_EQ(U32(got, 16), c.dual ? 500u : 376u) << "header list size";
+        EXPECT_EQ(U32(got, 32 + 24), c.dual ? 4u : 3u) << "streams";
+        EXPECT_EQ(r.riffSize, static_cast<int>(got.size() - 8));
+
+        // Read back: tags of the layout, no text stream, front count as in the recording.
+        CAVIExtractor x;
+        _tagMediaInfo info;
+        ASSERT_NE(x.Open(out.c_str(), &info), 0);
+        EXPECT_EQ(info.nFrameCount0, 100);
+        EXPECT_EQ(info.nFrameCount1, c.dual ? 100u : 0u);
+        EXPECT_EQ(x.GetFps(0), 30);
+        std::vector<uint8_t> buf(kPacketBufferSize);
+        char tag[5] = {};
+        int size = kPacketBufferSize, fronts = 0;
+        for (; x.ParseMedia(tag, buf.data(), &size) > 0; size = kPacketBufferSize) {
+            const std::string t = tag;
+            if (t == "idx1")
+                break;
+            if (c.dual)
+                EXPECT_TRUE(t == "00dc" || t == "01dc" || t == "02wb") << t;
+            else
+                EXPECT_TRUE(t == "00dc" || t == "01wb") << t;
+            fronts += t == "00dc";
+        }
+        EXPECT_EQ(fronts, 100);
+
+        // One progress call per front frame, before it is written.
+        ASSERT_EQ(log.calls.size(), 100u);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(log.calls[static_cast<size_t>(i)], std::make_pair(i, 100));
+    }
+}
+
+TEST_F(ConvertRecordingTest, CancelKeepsAFinishedFileUpToTheStopFrame)
+{
+    RecordingShape s;
+    s.frames = 60;
+    Make("REC_20140301_120000_D.avi", s);
+    const struct {
+        int stopAt;
+        int frames;  // front frames in the file
+    } cases[] = {{0, 1}, {10, 11}, {59, 60}};
+    for (const auto& c : cases) {
+        m_exporting.store(1);
+        ProgressLog log;
+        log.stopAt = c.stopAt;
+        const std::string out = m_dir + "/out/cancel.avi";
+        const ConvertResult r = Convert("REC_20140301_120000_D.avi", out, &log);
+        EXPECT_EQ(m_exporting.load(), 0) << c.stopAt;
+        EXPECT_EQ(r.frames, c.frames);
+        EXPECT_FALSE(r.completed);
+        EXPECT_FALSE(r.writeError);
+        EXPECT_EQ(log.calls.size(), static_cast<size_t>(c.frames));
+        // The packets up to and including the stop frame, closed properly.
+        const std::vector<uint8_t> got = cardtest::ReadAll(out);
+        const std::vector<uint8_t> want = ExpectedFile(m_dir + "/out/expected.avi", s, c.frames);
+        EXPECT_TRUE(got == want) << c.stopAt;
+    }
+    // Not exporting from the start: an empty but finished file.
+    m_exporting.store(0);
+    const ConvertResult r = Convert("REC_20140301_120000_D.avi", m_dir + "/out/none.avi");
+    EXPECT_EQ(r.frames, 0);
+    EXPECT_EQ(r.chunks, 0);
+    EXPECT_GT(r.riffSize, 0);
+}
+
+TEST_F(ConvertRecordingTest, DestinationPathLimits)
+{
+    const std::string folder250(250, 'd');
+    const struct {
+        std::string folder, name;
+        bool ok;
+        std::string path;
+    } cases[] = {
+        {"", "a.avi", true, "a.avi"},
+        {"/tmp/x", "a.avi", true, "/tmp/x/a.avi"},
+        {"/tmp/x/", "a.avi", true, "/tmp/x/a.avi"},
+        {"/tmp/x", "", false, ""},
+        {folder250, "abcd", true, folder250 + "/abcd"},    // 255 characters
+        {folder250, "abcde", false, ""},                  // 256: no room for the NUL
+    };
+    for (const auto& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(BuildDownloadDestination(c.folder, c.name, &out), c.ok) << c.folder.size() << c.name;
+        EXPECT_EQ(out, c.ok ? c.path : "untouched");
+    }
+
+    Make("REC_20140301_120000_D.avi", RecordingShape{24});
+    const std::string tooLong = m_dir + "/out/" + std::string(260, 'x') + ".avi";
+    const ConvertResult r = Convert("REC_20140301_120000_D.avi", tooLong);
+    EXPECT_TRUE(r.refused);
+    EXPECT_FALSE(r.opened) << "nothing is done for a refused destination";
+}
+
+TEST_F(ConvertRecordingTest, UnwritableDestinationReadsToTheEndAndReportsTheFailure)
+{
+    Make("REC_20140301_120000_D.avi", RecordingShape{48});
+    const ConvertResult r = Convert("REC_20140301_120000_D.avi", m_dir + "/missing/folder/x.avi");
+    EXPECT_TRUE(r.opened);
+    EXPECT_FALSE(r.writerOpened);
+    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.writeError);
+    EXPECT_EQ(r.chunks, 0);
+    EXPECT_EQ(r.riffSize, 0);
+}
+
+// A real camera-like recording (H.264 from the demo generator): FFmpeg's tools read the
+// exported file and decode every picture without an error.
+TEST_F(ConvertRecordingTest, RealRecordingIsReadableByFfprobeAndFfmpeg)
+{
+    const bool ffprobe = HaveTool("ffprobe"), ffmpeg = HaveTool("ffmpeg");
+    if (!ffprobe && !ffmpeg)
+        GTEST_SKIP() << "neither ffprobe nor ffmpeg is installed";
+    DemoRecordingSpec spec;
+    spec.kind = 1;
+    spec.stamp = "20140301_120000";
+    spec.dual = true;
+    spec.seconds = 2;
+    spec.frontWidth = 320;
+    spec.frontHeight = 180;
+    spec.rearWidth = 160;
+    spec.rearHeight = 90;
+    spec.minBytes = 0;
+    const std::string name = DemoRecordingFileName(spec);
+    std::string error;
+    ASSERT_TRUE(WriteDemoRecording(m_dir + "/card/REC/" + name, spec, &error)) << error;
+    const std::string out = m_dir + "/out/" + name;
+    const ConvertResult r = Convert(name, out);
+    ASSERT_TRUE(r.completed && !r.writeError);
+    EXPECT_EQ(r.frames, r.total);
+    EXPECT_EQ(r.frames, spec.seconds * spec.fps);
+
+    int status = 0;
+    if (ffprobe) {
+        const std::string streams = RunAndCapture(
+            "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 '" + out + "'", &status);
+        EXPECT_EQ(status, 0);
+        // The layout always carries the (here empty) telemetry stream list.
+        EXPECT_EQ(streams, "h264,video,320,180\nh264,video,160,90\npcm_s16le,audio\nunknown,subtitle,N/A,N/A\n");
+        const std::string frames = RunAndCapture(
+            "ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 '" + out + "'",
+            &status);
+        EXPECT_EQ(std::atoi(frames.c_str()), r.frames);
+    }
+    if (ffmpeg) {
+        const std::string errors = RunAndCapture("ffmpeg -nostdin -v error -i '" + out + "' -map 0:v -map 0:a -f null - 2>&1", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(errors, "");
+    }
+}
+
+}  // namespace
