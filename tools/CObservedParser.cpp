@@ -1,0 +1,81 @@
+#include "tools/CObservedParser.h"
+
+#include <algorithm>
+
+#include "media/MediaTypes.h"
+
+namespace {
+constexpr uint32_t kSoundSlot = 3840;  // the media clock keeps at most this much of a packet
+}
+
+int CObservedParser::Open(const char* path, _tagMediaInfo* info)
+{
+    const int r = m_inner.Open(path, info);
+    int bits = 16, rate = 8000;
+    m_inner.GetAudioFormat(&bits, &rate);
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_passed.clear();
+    m_passedBytes = m_readBytes = m_sinceBase = 0;
+    m_baseMs = 0;
+    m_bytesPerMs = std::max(1, bits / 8) * std::max(1, rate) / 1000.0;
+    m_waitKeyFront = true;
+    return r;
+}
+
+int CObservedParser::SeekToTime(float seconds)
+{
+    const int r = m_inner.SeekToTime(seconds);
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_baseMs = m_inner.SeekReportsTime() ? r * 1000.0 : seconds * 1000.0;
+    m_sinceBase = 0;
+    m_waitKeyFront = true;
+    return r;
+}
+
+int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
+{
+    const int r = m_inner.ParseMedia(tag, buffer, size);
+    if (r <= 0)
+        return r;
+    const int kind = ClassifyTag(tag);
+    const int length = *size;
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (kind == PT_VIDEO_FRONT && length >= 5 && buffer[4] != 0x41) {
+        m_waitKeyFront = false;
+    } else if (kind == PT_AUDIO && length > 0) {
+        const double mediaMs = m_baseMs + m_sinceBase / m_bytesPerMs;
+        m_sinceBase += static_cast<uint64_t>(length);
+        m_readBytes += static_cast<uint64_t>(length);
+        if (!m_waitKeyFront) {
+            const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(length), kSoundSlot);
+            m_passed.push_back({m_passedBytes, kept, mediaMs});
+            m_passedBytes += kept;
+        }
+    }
+    return r;
+}
+
+double CObservedParser::SoundMediaMs(uint64_t playedBytes)
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (m_passed.empty())
+        return -1;
+    // The last packet that starts at or before the byte.
+    auto it = std::upper_bound(m_passed.begin(), m_passed.end(), playedBytes,
+                               [](uint64_t b, const SoundPacket& p) { return b < p.firstByte; });
+    if (it != m_passed.begin())
+        --it;
+    return it->mediaMs + static_cast<double>(playedBytes - std::min(playedBytes, it->firstByte)) / m_bytesPerMs;
+}
+
+uint64_t CObservedParser::SoundBytesRead()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_readBytes;
+}
+
+uint64_t CObservedParser::SoundBytesPassed()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_passedBytes;
+}

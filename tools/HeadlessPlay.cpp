@@ -1,0 +1,274 @@
+#include "tools/HeadlessPlay.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "media/CKWOMediaPlayer.h"
+#include "media/CMorvParser.h"
+#include "output/CDecoder.h"
+#include "output/CJpegWriter.h"
+#include "output/CWaveBox.h"
+#include "platform/CardLib.h"
+#include "platform/VideoPane.h"
+#include "tools/CObservedDecoder.h"
+#include "tools/CObservedParser.h"
+
+namespace {
+
+struct PlayArgs {
+    std::string card, name, framesDir;
+    bool haveCard = false, headless = false;
+    double seek = -1, pauseAt = -1;
+};
+
+bool ParseSeconds(const std::string& text, double* out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 86400)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string* error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            out->headless = true;
+            continue;
+        }
+        const bool takesValue = a == "--card" || a == "--play" || a == "--seek" || a == "--pause-at" ||
+                                a == "--save-frames";
+        if (!takesValue) {
+            *error = "unknown argument " + a;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--card") {
+            out->card = v;
+            out->haveCard = true;
+        } else if (a == "--play") {
+            out->name = v;
+        } else if (a == "--save-frames") {
+            out->framesDir = v;
+        } else if (!ParseSeconds(v, a == "--seek" ? &out->seek : &out->pauseAt)) {
+            *error = a + " needs a number of seconds";
+            return false;
+        }
+    }
+    if (!out->headless) {
+        *error = "--play needs --headless here (the window plays recordings from its list)";
+        return false;
+    }
+    if (out->name.empty()) {
+        *error = "--play needs a recording name";
+        return false;
+    }
+    return true;
+}
+
+bool IsListed(HCARDLIB h, char card, const std::string& name)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        const unsigned count = CardLib_GetCount(h, card, kind);
+        if (count == 0)
+            continue;
+        std::vector<char> text(static_cast<size_t>(count) * kCardNameSize, 0);
+        std::vector<uint64_t> sizes(count + 1, 0);
+        std::vector<uint32_t> indexes(count + 2, 0);
+        const int n = CardLib_GetList(h, card, kind, count, text.data(), sizes.data(), indexes.data());
+        for (int i = 0; i < n; ++i) {
+            const char* p = text.data() + static_cast<size_t>(i) * kCardNameSize;
+            if (name == std::string(p, strnlen(p, kCardNameSize)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Keeps the engine's diagnostic lines (one per frame) off standard output while it plays.
+class StdoutMuffle {
+public:
+    StdoutMuffle()
+    {
+        std::fflush(stdout);
+        if (std::getenv("BBV_DIAGNOSTICS"))
+            return;
+        m_saved = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+            if (m_saved >= 0)
+                ::close(m_saved);
+            m_saved = -1;
+        }
+        if (null >= 0)
+            ::close(null);
+    }
+    ~StdoutMuffle()
+    {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+        }
+    }
+
+private:
+    int m_saved = -1;
+};
+
+// What the playback thread observes; read by the calling thread after the engine has stopped.
+struct PlayStats {
+    int shownFront = 0, shownRear = 0;
+    int offsets = 0;
+    double offsetSum = 0, offsetMin = 0, offsetMax = 0, offsetLargest = 0;
+    int saveErrors = 0;
+};
+
+struct EndNotice {
+    std::atomic<bool> ended{false};
+    static void OnStatus(void* user, int code, int, int)
+    {
+        if (code == 1)
+            static_cast<EndNotice*>(user)->ended.store(true);
+    }
+};
+
+}  // namespace
+
+int RunHeadlessPlay(const std::vector<std::string>& args)
+{
+    PlayArgs a;
+    std::string error;
+    if (!ParseArgs(args, &a, &error)) {
+        std::fprintf(stderr,
+                     "play: %s\nusage: blackbox-viewer --card DIR --play NAME --headless [--seek S] "
+                     "[--pause-at S] [--save-frames DIR]\n",
+                     error.c_str());
+        return 2;
+    }
+
+    CardLib_SetCardFolder(a.haveCard ? a.card : std::string());
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    if (card == 0) {
+        std::fprintf(stderr, "play: no card at %s\n", a.haveCard ? a.card.c_str() : "any removable volume");
+        CardLib_Destroy(h);
+        return 1;
+    }
+    if (!IsListed(h, card, a.name)) {
+        std::fprintf(stderr, "play: no recording named %s on the card\n", a.name.c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
+    CardLib_SetCurrentHandle(h);
+
+    PlayStats stats;
+    EndNotice end;
+    VideoPane front(640, 360), rear(320, 180);
+    CMorvParser cardParser;
+    CObservedParser parser(cardParser);
+    CDecoder renderer;
+    CWaveBox sound;
+    int status = 0;
+    long long wallMs = 0;
+    int mediaMs = 0;
+    uint64_t playedBytes = 0;
+    {
+        StdoutMuffle muffle;
+        CKWOMediaPlayer engine;
+        CObservedDecoder decoder(renderer, engine, [&](int channel, int curFrame, VideoPane* pane) {
+            if (channel != 0) {
+                ++stats.shownRear;
+                return;
+            }
+            const int n = stats.shownFront++;
+            const int fps = engine.GetFps() ? engine.GetFps() : 30;
+            const double pictureMs = (curFrame - 1) * 1000.0 / fps;
+            const double soundMs = parser.SoundMediaMs(sound.PlayedBytes());
+            if (soundMs >= 0) {
+                const double d = soundMs - pictureMs;
+                stats.offsetMin = stats.offsets ? std::min(stats.offsetMin, d) : d;
+                stats.offsetMax = stats.offsets ? std::max(stats.offsetMax, d) : d;
+                stats.offsetSum += d;
+                ++stats.offsets;
+            }
+            if (!a.framesDir.empty() && n % 30 == 0) {
+                std::vector<uint8_t> bgr;
+                int w = 0, hgt = 0;
+                char path[4096];
+                std::snprintf(path, sizeof path, "%s/front_%06d.jpg", a.framesDir.c_str(), n);
+                if (!pane->CopyPicture(bgr, &w, &hgt) || !CJpegWriter::Save(path, bgr.data(), w * 3, w, hgt))
+                    ++stats.saveErrors;
+            }
+        });
+        engine.m_pParser = &parser;
+        engine.m_pDecoder = &decoder;
+        engine.m_pAudio = &sound;
+        engine.SetStatusCallback(&EndNotice::OnStatus, &end);
+        engine.Startup(&front, &rear);
+
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.OpenFile(a.name.c_str());
+        if (a.seek >= 0)
+            engine.SeekTo(static_cast<int>(a.seek * 1000));
+        bool paused = a.pauseAt < 0;
+        while (!end.ended.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!paused && engine.GetPlayTimeMs() >= a.pauseAt * 1000) {
+                paused = true;
+                engine.Pause();
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                engine.Play();
+            }
+        }
+        wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                     .count();
+        mediaMs = engine.m_nDurationMs.load();
+        // The device still plays what is queued: wait until the sound passed on has been played.
+        const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        uint64_t last = ~0ull;
+        while (std::chrono::steady_clock::now() < drainEnd) {
+            playedBytes = sound.PlayedBytes();
+            if (playedBytes >= parser.SoundBytesPassed() || playedBytes == last)
+                break;
+            last = playedBytes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        engine.Shutdown();
+    }
+    CardLib_SetCurrentHandle(nullptr);
+    CardLib_Destroy(h);
+
+    const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
+    const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;
+    std::printf("shown_front=%d shown_rear=%d audio_bytes=%llu media_ms=%d wall_ms=%lld av_offset_mean_ms=%.1f "
+                "av_offset_max_ms=%.1f\n",
+                stats.shownFront, stats.shownRear, static_cast<unsigned long long>(playedBytes), mediaMs, wallMs,
+                mean, largest);
+    std::fflush(stdout);
+    std::fprintf(stderr, "play: av_offset_min_ms=%.1f av_offset_max_ms=%.1f sound_read_bytes=%llu sound_passed_bytes=%llu%s\n",
+                 stats.offsetMin, stats.offsetMax, static_cast<unsigned long long>(parser.SoundBytesRead()),
+                 static_cast<unsigned long long>(parser.SoundBytesPassed()),
+                 stats.saveErrors ? " (some frames could not be saved)" : "");
+    if (stats.saveErrors)
+        status = 1;
+    return status;
+}

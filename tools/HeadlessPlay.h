@@ -1,0 +1,26 @@
+#pragma once
+// Headless play: blackbox-viewer --card DIR --play NAME --headless [--seek SECONDS]
+// [--pause-at SECONDS] [--save-frames DIR] plays one recording of the card in real time through
+// the playback engine, the card parser, the renderer (into off-screen panes of 640 x 360 and
+// 320 x 180) and the sound output (the sound device, or the null device with
+// BLACKBOX_AUDIO=null), and at the end of the recording prints one line:
+//   shown_front=N shown_rear=N audio_bytes=N media_ms=N wall_ms=N av_offset_mean_ms=X
+//   av_offset_max_ms=Y
+// audio_bytes: bytes the sound device played; media_ms: the recording's length; wall_ms: from
+// the open to the end notice. The A/V offset is taken at each shown front picture: the media
+// time of the sound the device is playing then minus the picture's media time (positive: the
+// sound is ahead); max is the value of largest magnitude. A second line on standard error gives
+// the offset's range and the sound read from the recording.
+// --seek S seeks to S seconds right after the open; --pause-at S pauses for one second when the
+// play position reaches S seconds; --save-frames DIR writes every 30th shown front picture (as
+// the front pane shows it) as DIR/front_NNNNNN.jpg.
+// The engine's diagnostic lines are kept off standard output unless BBV_DIAGNOSTICS is set.
+//
+// Threads: runs on the calling thread, which waits for the engine's end notice; the engine's
+// playback thread runs the observing decoder wrapper.
+#include <string>
+#include <vector>
+
+// args: the program's arguments without the program name. Returns 0 after a played recording,
+// 1 on a failure (no card, unknown recording), 2 on a usage error.
+int RunHeadlessPlay(const std::vector<std::string>& args);
