@@ -30,7 +30,8 @@ public:
     void PrepareMask(COLORREF key, QPoint keyPos = QPoint(0, 0));
     void ClearMask();
     bool HasMask() const { return m_masked; }
-    COLORREF KeyColor() const { return m_key; }  // the resolved key
+    COLORREF KeyColor() const { return m_key; }  // the key (from a pixel: once drawn)
+    COLORREF KeyArgument() const { return m_keyArg; }
 
     // Picture for the device pixel ratio: opaque (Format_RGB32) or, with a mask, premultiplied
     // ARGB whose key pixels have alpha 0. devicePixelRatio() of the result is dpr.

@@ -58,6 +58,7 @@ private:
     int m_nGroup = 0;
     bool m_bHover = false;
     bool m_bLButtonDown = false;
+    QPoint m_lastPos{-1, -1};  // pointer position of the last mouse event (client pixels)
     CSkinBitmap m_bmpNormal, m_bmpPressed, m_bmpDisabled, m_bmpMask, m_bmpHover, m_bmpFocus;
     short m_nFocusMargin = 0;
     QColor m_crText;
