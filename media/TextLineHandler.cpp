@@ -1,0 +1,26 @@
+#include "media/TextLineHandler.h"
+
+#include <cstring>
+
+void HandleTextLine(CTextData& data, const char* text, int length, int timeMs)
+{
+    if (!text || length <= 0)
+        return;
+    // The line as a string: up to the first NUL or the packet's end, as the parser's working
+    // copy would keep it.
+    char line[CGPSData::kLineBufferSize];
+    const size_t n = strnlen(text, length < CGPSData::kLineBufferSize - 1 ? static_cast<size_t>(length)
+                                                                           : CGPSData::kLineBufferSize - 1);
+    std::memcpy(line, text, n);
+    line[n] = '\0';
+
+    if (n >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0) {
+        data.AppendGPS(CGPSData(line, 0));
+        return;
+    }
+    // The sample bytes are raw: 0x00 is a value here, so the packet length counts, not the string.
+    if (text[0] == 'M' && length >= 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(text);
+        data.AppendGSensorIfFewer(CGSensorData(b[1], b[2], b[3], 0), timeMs / 1000);
+    }
+}
