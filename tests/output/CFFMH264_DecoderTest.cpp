@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <random>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 }
 
 #include "tests/output/H264Fixture.h"
@@ -56,6 +59,57 @@ int WrittenOutside(const Converted& c, uint8_t fill = 0xAB)
             ++n;
     }
     return n;
+}
+
+// One solid-colour IDR picture in a pixel format that the project's encoder does not make
+// (libx264 through libavcodec, parameter sets in-band).
+std::vector<uint8_t> EncodeSolidInFormat(int w, int h, AVPixelFormat format, Bgr colour)
+{
+    std::vector<uint8_t> unit;
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) {
+        ADD_FAILURE() << "no libx264";
+        return unit;
+    }
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->width = w;
+    ctx->height = h;
+    ctx->pix_fmt = format;
+    ctx->time_base = AVRational{1, 30};
+    ctx->gop_size = 1;
+    ctx->max_b_frames = 0;
+    ctx->thread_count = 1;
+    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) >= 0) {
+        frame->format = format;
+        frame->width = w;
+        frame->height = h;
+        av_frame_get_buffer(frame, 32);
+        const YuvColor c = ToYuv(colour);
+        const uint8_t values[3] = {c.y, c.u, c.v};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 || format == AV_PIX_FMT_YUV444P ? h : h / 2;
+            for (int y = 0; y < rows; ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane], values[plane],
+                            static_cast<size_t>(frame->linesize[plane]));
+        }
+        frame->pts = 0;
+        avcodec_send_frame(ctx, frame);
+        avcodec_send_frame(ctx, nullptr);
+        while (avcodec_receive_packet(ctx, pkt) >= 0) {
+            if (unit.empty())
+                unit.assign(pkt->data, pkt->data + pkt->size);
+            av_packet_unref(pkt);
+        }
+    } else {
+        ADD_FAILURE() << "libx264 refused the format";
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return unit;
 }
 
 TEST(CFFMH264_DecoderSize, ZeroBeforeOpenAndBeforeFirstPicture)
@@ -278,6 +332,30 @@ TEST(CFFMH264_DecoderConvert, StreamOfAnotherSizeGetsANewContext)
         d.SetBrightness(0.0f);
         EXPECT_TRUE(AllNear(Convert(d, 80, 40).view(), leg.colour, 12));
         d.SetBrightness(0.1f);
+    }
+}
+
+TEST(CFFMH264_DecoderConvert, StreamOfAnotherPixelFormatGetsANewContext)
+{
+    // Same size throughout; only the chroma layout of the pictures changes.
+    const std::vector<uint8_t> red420 = EncodeSolidInFormat(64, 48, AV_PIX_FMT_YUV420P, kRed);
+    const std::vector<uint8_t> blue444 = EncodeSolidInFormat(64, 48, AV_PIX_FMT_YUV444P, kBlue);
+    const std::vector<uint8_t> green444 = EncodeSolidInFormat(64, 48, AV_PIX_FMT_YUV444P, kGreen);
+    ASSERT_FALSE(red420.empty() || blue444.empty() || green444.empty());
+    CFFMH264_Decoder d;
+    ASSERT_TRUE(d.Open());
+    struct Leg {
+        const std::vector<uint8_t>* unit;
+        Bgr colour;
+        int contextsMade;
+    } legs[] = {{&red420, kRed, 1}, {&blue444, kBlue, 2}, {&green444, kGreen, 2}, {&red420, kRed, 3}};
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(Str(leg.colour));
+        ASSERT_TRUE(DecodeUnit(d, *leg.unit));
+        Converted out = Convert(d, 80, 40);
+        EXPECT_EQ(out.rows, 40);
+        EXPECT_EQ(d.ConversionContextsMade(), leg.contextsMade);
+        EXPECT_TRUE(AllNear(out.view(), leg.colour, 12));
     }
 }
 
