@@ -97,13 +97,13 @@ TEST(CMediaSync, PacketsComeOutInArrivalOrderAcrossGrowth)
     int next = 0, popped = 0;
     // Wrap the ring first, then grow it while it wraps.
     for (int i = 0; i < 6; ++i, ++next)
-        sync.Push(Pattern(100, static_cast<uint8_t>(next)).data(), 100 + next);
+        sync.Push(Pattern(256, static_cast<uint8_t>(next)).data(), 100 + next);
     for (int i = 0; i < 4; ++i, ++popped) {
         ASSERT_TRUE(sync.Pop(out.data(), &length));
         EXPECT_EQ(length, 100 + popped);
     }
     for (int i = 0; i < 30; ++i, ++next)
-        sync.Push(Pattern(200, static_cast<uint8_t>(next)).data(), 100 + next);
+        sync.Push(Pattern(256, static_cast<uint8_t>(next)).data(), 100 + next);
     EXPECT_EQ(sync.QueuedPackets(), next - popped);
     while (sync.Pop(out.data(), &length)) {
         EXPECT_EQ(length, 100 + popped);

@@ -193,6 +193,7 @@ TEST_F(WaveOutTest, PositionMovesWhileABlockPlays)
     EXPECT_GT(pos, 0u);
     EXPECT_LT(pos, 16000u);
     EXPECT_EQ(pos % 2, 0u) << "the position counts whole samples";
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);  // b goes out of scope
 }
 
 TEST_F(WaveOutTest, HeaderStateRules)
