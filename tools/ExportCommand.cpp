@@ -220,7 +220,7 @@ int RunExportCommand(const std::vector<std::string>& args)
                 if (!r.writerOpened)
                     std::fprintf(stderr, "export: cannot create %s\n", partPath.c_str());
                 else if (r.writeError)
-                    std::fprintf(stderr, "export: writing %s failed (disk full?)\n", partPath.c_str());
+                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", partPath.c_str());
                 else if (!good)
                     std::fprintf(stderr, "export: %s could not be read to its end\n", name.c_str());
                 else

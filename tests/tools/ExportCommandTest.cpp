@@ -1,0 +1,176 @@
+// The command-line export: files and progress lines, the failures it reports, and no finished
+// looking file after a failed write.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "media/CAVIExtractor.h"
+#include "tests/platform/CardFixture.h"
+#include "tools/ExportCommand.h"
+
+namespace {
+
+using cardtest::RecordingShape;
+
+// Runs the command with standard output and standard error sent to files.
+struct CommandRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path)
+{
+    const auto b = cardtest::ReadAll(path);
+    return std::string(b.begin(), b.end());
+}
+
+CommandRun Export(const std::vector<std::string>& args, const std::string& scratch)
+{
+    CommandRun r;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    const int out = ::open((scratch + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open((scratch + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    r.status = RunExportCommand(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    for (int fd : {out, err, savedOut, savedErr})
+        ::close(fd);
+    r.out = Slurp(scratch + "/stdout");
+    r.err = Slurp(scratch + "/stderr");
+    return r;
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(std::string("export_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        m_card = m_dir + "/card";
+        m_out = m_dir + "/out";
+        cardtest::MakeFolder(m_card);
+        cardtest::MakeFolder(m_card + "/REC");
+        cardtest::MakeFolder(m_card + "/EVENT");
+        ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC_20140301_120000_D.avi", RecordingShape{72}));
+        ASSERT_TRUE(cardtest::WriteRecording(m_card + "/EVENT/EVENT_20140301_115959_S.avi", RecordingShape{48, 30, false}));
+    }
+    void TearDown() override { cardtest::RemoveTree(m_dir); }
+
+    std::string m_dir, m_card, m_out;
+};
+
+TEST_F(ExportCommandTest, ExportsEachRecordingWithAProgressLine)
+{
+    const CommandRun r = Export({"--card", m_card, "--export", "REC_20140301_120000_D.avi", "EVENT_20140301_115959_S.avi",
+                          "--to", m_out},
+                         m_dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Only the command's own lines: the writer's per-chunk diagnostics stay off standard output.
+    const std::string size1 = [&] {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.1f", cardtest::ReadAll(m_out + "/REC_20140301_120000_D.avi").size() / 1e6);
+        return std::string(b);
+    }();
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "export 1/2 REC_20140301_120000_D.avi: 72 frames, " + size1 + " MB\n");
+    EXPECT_NE(r.out.find("export 2/2 EVENT_20140301_115959_S.avi: 48 frames, "), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+
+    const struct {
+        const char* name;
+        int front;
+        unsigned rear;
+    } files[] = {{"REC_20140301_120000_D.avi", 72, 72}, {"EVENT_20140301_115959_S.avi", 48, 0}};
+    for (const auto& f : files) {
+        const std::string path = m_out + "/" + f.name;
+        EXPECT_FALSE(Exists(path + ".part"));
+        CAVIExtractor x;
+        _tagMediaInfo info;
+        ASSERT_NE(x.Open(path.c_str(), &info), 0) << f.name;
+        EXPECT_EQ(info.nFrameCount0, f.front);
+        EXPECT_EQ(info.nFrameCount1, f.rear);
+    }
+}
+
+TEST_F(ExportCommandTest, ReportsWhatStopsIt)
+{
+    cardtest::MakeFolder(m_dir + "/empty");
+    cardtest::WriteText(m_dir + "/plainfile", "x");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--card", m_dir + "/empty", "--export", "REC_20140301_120000_D.avi", "--to", m_out}, 1, "no card at"},
+        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "REC_19990101_000000_D.avi", "--to", m_out}, 1,
+         "no recording named REC_19990101_000000_D.avi"},
+        {{"--card", m_card, "--export", "../REC/REC_20140301_120000_D.avi", "--to", m_out}, 1, "no recording named"},
+        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--to", m_dir + "/plainfile/sub"}, 1,
+         "cannot write to folder"},
+        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi"}, 2, "--to OUTDIR is missing"},
+        {{"--card", m_card, "--export", "--to", m_out}, 2, "at least one recording"},
+        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--to"}, 2, "needs a folder"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun r = Export(c.args, m_dir);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_FALSE(Exists(m_out + "/REC_20140301_120000_D.avi")) << c.message << ": nothing exported";
+    }
+
+    // A name the card lists but the card reader would cut at its space.
+    ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC 1.avi", RecordingShape{24}));
+    const CommandRun r = Export({"--card", m_card, "--export", "REC 1.avi", "--to", m_out}, m_dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("comma or space"), std::string::npos) << r.err;
+}
+
+TEST_F(ExportCommandTest, FailedWritesLeaveNoFile)
+{
+    // A child whose files may not grow past 64 KiB: the writes fail part way through.
+    ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC_20140301_130000_D.avi", [] {
+        RecordingShape s;
+        s.frames = 240;
+        s.frontExtra = 2000;
+        return s;
+    }()));
+    cardtest::MakeFolder(m_out);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::_exit(RunExportCommand({"--card", m_card, "--export", "REC_20140301_130000_D.avi", "--to", m_out}));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(Exists(m_out + "/REC_20140301_130000_D.avi"));
+    EXPECT_FALSE(Exists(m_out + "/REC_20140301_130000_D.avi.part"));
+}
+
+}  // namespace
