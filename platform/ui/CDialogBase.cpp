@@ -41,17 +41,12 @@ void CDialogBase::AddControl(int id, QWidget* control)
         control->setParent(this);
     SetDlgCtrlID(control, id);
     m_controls[id] = control;
-    connect(control, &QObject::destroyed, this, [this, id, control]() {
-        auto it = m_controls.find(id);
-        if (it != m_controls.end() && it->second == control)
-            m_controls.erase(it);
-    });
 }
 
 QWidget* CDialogBase::GetDlgItem(int id) const
 {
     auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return it == m_controls.end() ? nullptr : it->second.data();
 }
 
 int CDialogBase::GetDlgCtrlID(const QWidget* control)

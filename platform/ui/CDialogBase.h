@@ -116,7 +116,7 @@ protected:
 private:
     bool FilterKey(QObject* watched, QKeyEvent* key);
 
-    std::map<int, QWidget*> m_controls;       // id -> control (children of this dialog)
+    std::map<int, QPointer<QWidget>> m_controls;  // id -> control; null once destroyed
     std::map<UINT_PTR, QTimer*> m_timers;     // id -> running timer (children of this dialog)
     QEventLoop* m_modalLoop = nullptr;        // set while DoModal runs
     int m_modalResult = 0;

@@ -1,0 +1,311 @@
+// The window layer: posted and sent messages, key pre-translation while a child has the focus,
+// numbered controls and timers, ending a modal dialog, dragging a borderless window, and the
+// scripted answers to modal dialogs.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/ui/WindowMessages.h"
+#include "tests/skin/SkinTestUtil.h"
+
+namespace {
+
+// Processes events until pred holds or about 5 s pass (a bound against hanging, not a timing
+// expectation).
+template <class Pred>
+bool WaitFor(Pred pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 5000)
+        QTest::qWait(5);
+    return pred();
+}
+
+TEST(WindowMessages, PostFromAnotherThreadArrivesOnTheUiThread)
+{
+    RecorderDialog dlg;
+    std::thread poster([&dlg] {
+        for (int i = 0; i < 50; ++i)
+            dlg.PostMessage(0x7E8, WPARAM(i), LPARAM(-i));
+    });
+    poster.join();
+    EXPECT_TRUE(dlg.messages.empty()) << "posted messages wait for the event loop";
+    ASSERT_TRUE(WaitFor([&] { return dlg.messages.size() == 50; }));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(dlg.messages[i].message, 0x7E8u);
+        EXPECT_EQ(dlg.messages[i].wParam, WPARAM(i));  // in posting order
+        EXPECT_EQ(dlg.messages[i].lParam, LPARAM(-i));
+        EXPECT_EQ(dlg.messages[i].thread, QApplication::instance()->thread());
+    }
+}
+
+TEST(WindowMessages, PostedMessagesPassPreTranslateFirst)
+{
+    RecorderDialog dlg;
+    dlg.PostMessage(0x7E8, 1, 2);
+    Pump();
+    ASSERT_EQ(dlg.preTranslated.size(), 1u);
+    EXPECT_EQ(dlg.preTranslated[0].message, 0x7E8u);
+    EXPECT_EQ(dlg.preTranslated[0].hwnd, &dlg);
+    EXPECT_EQ(dlg.MessagesOf(0x7E8).size(), 1u);
+
+    dlg.swallowPosted = true;
+    dlg.PostMessage(0x7E8, 3, 4);
+    Pump();
+    EXPECT_EQ(dlg.preTranslated.size(), 2u);
+    EXPECT_EQ(dlg.MessagesOf(0x7E8).size(), 1u) << "consumed by PreTranslateMessage";
+}
+
+TEST(WindowMessages, SendIsImmediateAndSkipsPreTranslate)
+{
+    RecorderDialog dlg;
+    EXPECT_EQ(dlg.SendMessage(WM_USER + 7, 40, 2), 42);
+    EXPECT_EQ(::SendMessage(&dlg, WM_USER + 7, 1, 1), 2);
+    EXPECT_EQ(dlg.messages.size(), 2u);
+    EXPECT_TRUE(dlg.preTranslated.empty());
+    EXPECT_EQ(::SendMessage(nullptr, WM_USER), 0);
+    EXPECT_FALSE(::PostMessage(nullptr, WM_USER));
+}
+
+TEST(WindowMessages, CommandReachesOnCommand)
+{
+    RecorderDialog dlg;
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    ASSERT_EQ(dlg.commands.size(), 1u);
+    EXPECT_EQ(dlg.commands[0], std::make_pair(1006, BN_CLICKED));
+}
+
+TEST(DialogControls, FoundByTheirIds)
+{
+    RecorderDialog dlg;
+    auto* list = new QListWidget;
+    auto* other = new QWidget;
+    dlg.AddControl(1013, list);
+    dlg.AddControl(1238, other);
+    EXPECT_EQ(dlg.GetDlgItem(1013), list);
+    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(1013), list);
+    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(1238), nullptr);
+    EXPECT_EQ(dlg.GetDlgItem(999), nullptr);
+    EXPECT_EQ(list->parentWidget(), &dlg);
+    EXPECT_EQ(CDialogBase::GetDlgCtrlID(list), 1013);
+    delete other;
+    EXPECT_EQ(dlg.GetDlgItem(1238), nullptr) << "a destroyed control is forgotten";
+}
+
+class KeyFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list = new QListWidget;
+        for (int i = 0; i < 5; ++i)
+            list->addItem(QString::number(i));
+        list->setCurrentRow(2);
+        dlg.AddControl(1013, list);
+        list->setGeometry(10, 10, 100, 100);
+        dlg.show();
+        dlg.activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+    RecorderDialog dlg;
+    QListWidget* list = nullptr;
+
+    size_t KeysSeen() const
+    {
+        size_t n = 0;
+        for (const MSG& m : dlg.preTranslated)
+            n += m.message == WM_KEYDOWN;
+        return n;
+    }
+};
+
+TEST_F(KeyFilterTest, SeesKeysOfAFocusedChildOnce)
+{
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(KeysSeen(), 1u);
+    const MSG& m = dlg.preTranslated.back();
+    EXPECT_EQ(m.wParam, WPARAM(VK_DOWN));
+    EXPECT_EQ(m.hwnd, list);
+    EXPECT_EQ(list->currentRow(), 3) << "not swallowed: the list moved";
+
+    // A key the list ignores travels on to the dialog: still one pre-translation.
+    QTest::keyClick(list, Qt::Key_F3);
+    EXPECT_EQ(KeysSeen(), 2u);
+    EXPECT_EQ(dlg.preTranslated.back().wParam, WPARAM(VK_F3));
+}
+
+TEST_F(KeyFilterTest, SwallowedKeysNeverReachTheChild)
+{
+    dlg.swallowKeys = true;
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(KeysSeen(), 2u);
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
+TEST_F(KeyFilterTest, KeysOfOtherWindowsAreNotSeen)
+{
+    QListWidget stranger;
+    stranger.show();
+    QTest::keyClick(&stranger, Qt::Key_Down);
+    EXPECT_EQ(KeysSeen(), 0u);
+}
+
+TEST(DialogTimers, TickUntilKilled)
+{
+    RecorderDialog dlg;
+    EXPECT_FALSE(dlg.SetTimer(5, 0));
+    ASSERT_TRUE(dlg.SetTimer(100, 10));
+    ASSERT_TRUE(dlg.SetTimer(101, 15));
+    EXPECT_TRUE(dlg.IsTimerRunning(100));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::count(dlg.ticks.begin(), dlg.ticks.end(), 100) >= 3 &&
+               std::count(dlg.ticks.begin(), dlg.ticks.end(), 101) >= 2;
+    }));
+    EXPECT_TRUE(dlg.KillTimer(100));
+    EXPECT_FALSE(dlg.KillTimer(100));
+    EXPECT_FALSE(dlg.IsTimerRunning(100));
+    const auto before = std::count(dlg.ticks.begin(), dlg.ticks.end(), 100);
+    // Timer 101 keeps ticking, so the loop has had its chances to run 100 again.
+    const auto ticks101 = std::count(dlg.ticks.begin(), dlg.ticks.end(), 101);
+    ASSERT_TRUE(WaitFor([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 101) >= ticks101 + 3; }));
+    EXPECT_EQ(std::count(dlg.ticks.begin(), dlg.ticks.end(), 100), before);
+}
+
+TEST(DialogTimers, KilledFromItsOwnTick)
+{
+    RecorderDialog dlg;
+    dlg.SetTimer(1, 5);
+    dlg.SetTimer(2, 5);
+    dlg.onTimer = [&dlg](UINT_PTR id) {
+        if (id == 1)
+            dlg.KillTimer(1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 2) >= 5; }));
+    EXPECT_EQ(std::count(dlg.ticks.begin(), dlg.ticks.end(), 1), 1);
+}
+
+TEST(DialogModal, EndDialogReturnsItsResultAndDestroysOnce)
+{
+    struct Dlg : RecorderDialog {
+        int destroyed = 0;
+        void OnDestroy() override { ++destroyed; }
+    } dlg;
+    QTimer::singleShot(0, &dlg, [&dlg] { dlg.SendMessage(WM_CLOSE); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.destroyed, 1);
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.EndDialog(IDOK);
+    EXPECT_EQ(dlg.destroyed, 1);
+}
+
+TEST(DialogModal, EscapeCancels)
+{
+    RecorderDialog dlg;
+    QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST(DialogDrag, BorderlessWindowFollowsTheBackground)
+{
+    RecorderDialog dlg;
+    dlg.SetBorderless(true);
+    dlg.move(100, 100);
+    auto* child = new QListWidget;
+    dlg.AddControl(1013, child);
+    child->setGeometry(200, 100, 80, 80);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint start = dlg.pos();
+    QTest::mousePress(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 50), dlg.mapToGlobal(QPointF(70, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &move);
+    QTest::mouseRelease(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+    EXPECT_EQ(dlg.pos(), start + QPoint(50, 30));
+
+    // A press on a control does not drag.
+    const QPoint after = dlg.pos();
+    QTest::mousePress(child->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(child->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(dlg.pos(), after);
+}
+
+TEST(VirtualKeyCodes, MapBothWays)
+{
+    const std::pair<int, int> table[] = {
+        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Space, VK_SPACE}, {Qt::Key_PageUp, VK_PRIOR},
+        {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},     {Qt::Key_Home, VK_HOME},
+        {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},       {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_Down, VK_DOWN},     {Qt::Key_F2, VK_F2},       {Qt::Key_F3, VK_F3},
+        {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_A, 'A'},          {Qt::Key_7, '7'},
+    };
+    for (const auto& [qt, vk] : table) {
+        EXPECT_EQ(QtKeyToVk(qt), vk) << qt;
+        EXPECT_EQ(VkToQtKey(vk), qt) << vk;
+    }
+    EXPECT_EQ(QtKeyToVk(Qt::Key_Enter), VK_RETURN);
+    EXPECT_EQ(QtKeyToVk(Qt::Key_MediaPlay), 0);
+}
+
+TEST(ScriptedModalUi, AnswersFromItsQueuesAndRecords)
+{
+    CScriptedModalUi script;
+    ModalUiScope scope(&script);
+    script.PushMessageBoxAnswer(IDYES);
+    script.PushSaveFileName("/tmp/a.jpg");
+    script.PushFolder("/tmp/out");
+    QString path, folder;
+    EXPECT_EQ(GetModalUi().MessageBox(nullptr, "quit?", "viewer", MB_YESNO | MB_USERICON), IDYES);
+    EXPECT_TRUE(GetModalUi().GetSaveFileName(nullptr, "save", "a.jpg", "JPEG (*.jpg)", &path));
+    EXPECT_EQ(path, "/tmp/a.jpg");
+    EXPECT_TRUE(GetModalUi().BrowseForFolder(nullptr, "folder", "/tmp", &folder));
+    EXPECT_EQ(folder, "/tmp/out");
+    ASSERT_EQ(script.Asked().size(), 3u);
+    EXPECT_EQ(script.Asked()[0].kind, CScriptedModalUi::Question::kMessageBox);
+    EXPECT_EQ(script.Asked()[0].text, "quit?");
+    EXPECT_EQ(script.Asked()[0].flags, MB_YESNO | MB_USERICON);
+    EXPECT_EQ(script.Asked()[2].text, "/tmp");
+}
+
+TEST(ScriptedModalUi, EmptyQueuesAnswerLikeCancelling)
+{
+    CScriptedModalUi script;
+    ModalUiScope scope(&script);
+    const std::pair<unsigned, int> boxes[] = {
+        {MB_OK, IDOK}, {MB_YESNO, IDNO}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNOCANCEL, IDCANCEL}};
+    for (const auto& [flags, answer] : boxes)
+        EXPECT_EQ(GetModalUi().MessageBox(nullptr, "t", "c", flags | MB_ICONQUESTION), answer) << flags;
+    QString path = "unchanged";
+    EXPECT_FALSE(GetModalUi().GetSaveFileName(nullptr, "s", "x", "", &path));
+    EXPECT_EQ(path, "unchanged");
+    script.PushFolder("");
+    EXPECT_FALSE(GetModalUi().BrowseForFolder(nullptr, "f", "/", &path));
+}
+
+TEST(ScriptedModalUi, ScopeRestoresThePreviousInstance)
+{
+    CScriptedModalUi outer, inner;
+    IModalUi* toolkit = &GetModalUi();
+    {
+        ModalUiScope a(&outer);
+        EXPECT_EQ(&GetModalUi(), &outer);
+        {
+            ModalUiScope b(&inner);
+            EXPECT_EQ(&GetModalUi(), &inner);
+        }
+        EXPECT_EQ(&GetModalUi(), &outer);
+    }
+    EXPECT_EQ(&GetModalUi(), toolkit);
+}
+
+}  // namespace
