@@ -1,0 +1,61 @@
+// Arbitrary bytes as an AVI file: open it (with and without the index), read every chunk to the
+// end, seek by time.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "media/CAVIExtractor.h"
+
+namespace {
+
+const std::string& TempFile()
+{
+    static const std::string path = "/tmp/fuzz_avi_" + std::to_string(getpid()) + ".avi";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(TempFile().c_str(), "wb");
+    if (!f)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    static std::vector<unsigned char> buffer(kPacketBufferSize);
+    CAVIExtractor x;
+    _tagMediaInfo info;
+    if (x.Open(TempFile().c_str(), &info) == 0)
+        return 0;
+    int wh[2];
+    x.GetVideoSize(wh, 0);
+    x.GetVideoSize(wh, 1);
+    int bits = 0, rate = 0;
+    x.GetAudioFormat(&bits, &rate);
+    x.GetFps(0);
+    x.GetTotalFrames();
+    for (;;) {
+        char tag[5];
+        int n = kPacketBufferSize;
+        if (x.ParseMedia(tag, buffer.data(), &n) < 0)
+            break;
+        if (n < 0 || n > kPacketBufferSize)
+            __builtin_trap();
+    }
+    for (float s : {0.0f, 0.5f, 1.0f, 3.7f, -0.2f}) {
+        if (x.SeekToTime(s) == 0) {
+            int n = kPacketBufferSize;
+            x.ReadFrame(buffer.data(), &n);
+        }
+    }
+    _tagMediaInfo again;
+    x.LoadIndex(TempFile().c_str(), &again);
+    x.Close();
+    return 0;
+}
