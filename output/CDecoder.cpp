@@ -57,6 +57,13 @@ void CDecoder::Release()
     }
 }
 
+bool CDecoder::PaneSizeUsable(int width, int height)
+{
+    // Zero: a pane hidden by its size. Beyond the converter's limit: nothing sensible to show.
+    return width > 0 && height > 0 && width <= CFFMH264_Decoder::kMaxSize &&
+           height <= CFFMH264_Decoder::kMaxSize;
+}
+
 bool CDecoder::IsJpegPacket(const unsigned char* data, int length)
 {
     return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
@@ -94,7 +101,7 @@ bool CDecoder::DecodeAndShow(int channel, VideoPane* window, const unsigned char
 
     int width = 0, height = 0;
     window->GetSize(&width, &height);
-    if (width <= 0 || height <= 0)
+    if (!PaneSizeUsable(width, height))
         return false;
 
     CSyncGuard lock(m_syncDecode[channel]);
@@ -119,7 +126,7 @@ bool CDecoder::Redraw(int channel, VideoPane* window)
         return false;
     int width = 0, height = 0;
     window->GetSize(&width, &height);
-    if (width <= 0 || height <= 0)
+    if (!PaneSizeUsable(width, height))
         return false;
 
     CSyncGuard lock(m_syncDecode[channel]);

@@ -30,7 +30,8 @@ public:
     void Release() override;
     // False for a channel other than 0 or 1, for a null window (the packet is still decoded
     // with channel 0's decoder into a 1280 x 720 image, which nothing shows) and for a pane of
-    // zero width or height (nothing decoded); true otherwise, picture or not.
+    // zero width or height (nothing decoded; also one wider or taller than the converter's
+    // limit); true otherwise, picture or not.
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                        bool show) override;
     // Presents the channel's last picture again at the pane's present size.
@@ -70,6 +71,7 @@ private:
 
     static int ClampChannel(int channel) { return channel < 0 ? 0 : (channel > 1 ? 1 : channel); }
     static bool IsJpegPacket(const unsigned char* data, int length);
+    static bool PaneSizeUsable(int width, int height);
     // Converts the last picture into channel's image and flips it; caller holds the lock.
     bool ConvertAndFlip(int channel);
 

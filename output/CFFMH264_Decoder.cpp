@@ -123,9 +123,11 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
 {
     if (!m_pCodecCtx || m_pCodecCtx->width == 0 || m_pCodecCtx->height == 0)
         return 0;
-    if (!dst || width <= 0 || height <= 0 || stride < width * 3)
+    if (!dst || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize ||
+        stride < width * 3)
         return 0;
-    if (!m_pFrame || !m_pDstFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 || m_pFrame->height <= 0)
+    if (!m_pFrame || !m_pDstFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 ||
+        m_pFrame->height <= 0)
         return 0;
     // The source is the picture itself: a stream of another size or format (the next
     // recording through the same context) gets a new conversion context, as does a new
@@ -165,7 +167,9 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
     m_pDstFrame->height = height;
     m_pDstFrame->data[0] = out;
     m_pDstFrame->linesize[0] = outStride;
-    m_pDstFrame->buf[0] = av_buffer_create(out, outStride * height, BorrowedBufferFree, nullptr, 0);
+    m_pDstFrame->buf[0] = av_buffer_create(
+        out, static_cast<size_t>(outStride) * static_cast<size_t>(height), BorrowedBufferFree,
+        nullptr, 0);
     if (!m_pDstFrame->buf[0])
         return 0;
     const int ret = sws_scale_frame(m_pSwsCtx, m_pDstFrame, m_pFrame);

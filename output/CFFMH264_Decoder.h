@@ -43,7 +43,8 @@ public:
     // Converts the last decoded picture to BGR24 (top row first) of the given size into the
     // caller's buffer of height rows of stride bytes; only width * 3 bytes of each row are
     // written. Returns the rows written; 0 when nothing was converted (the buffer is then
-    // untouched).
+    // untouched). Sizes above kMaxSize in either direction are refused.
+    static constexpr int kMaxSize = 16384;
     int ConvertTo(unsigned char* dst, int stride, int width, int height);
 
     void SetBrightness(float brightness);

@@ -190,7 +190,7 @@ TEST_F(CDecoderTest, ZeroSizePaneReturnsFalseAndDoesNotDecode)
     Stream s = Solid(64, 48, 1, kGrey);
     struct Size {
         int w, h;
-    } sizes[] = {{0, 0}, {0, 48}, {64, 0}, {-5, 10}};
+    } sizes[] = {{0, 0}, {0, 48}, {64, 0}, {-5, 10}, {100000, 10}, {10, 100000}};
     for (const Size& sz : sizes) {
         SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
         VideoPane pane(sz.w, sz.h);
