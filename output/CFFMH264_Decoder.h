@@ -6,7 +6,9 @@
 // conversion context from Open until Close or destruction (Close is idempotent, the destructor
 // calls it).
 // Threads: no lock of its own. Decode, ConvertTo and the colour setters of one object must not
-// run at the same time; CDecoder serialises them with one lock per channel.
+// run at the same time; CDecoder serialises them with one lock per channel. Decoding runs on
+// the caller's thread only; ConvertTo also hands bands of the picture to the conversion
+// context's worker threads and returns when they are done.
 #include <cstdint>
 #include <vector>
 
