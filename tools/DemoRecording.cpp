@@ -71,6 +71,11 @@ bool CheckAccessUnit(const std::vector<uint8_t>& au, bool key, std::string* why)
     return true;
 }
 
+bool IsNight(const CivilTime& local)
+{
+    return local.hour < 6 || local.hour >= 19;
+}
+
 struct Rates {
     int64_t front, rear;
     int grainFront, grainRear;
@@ -110,8 +115,8 @@ public:
         : m_spec(spec), m_start(start), m_rates(rates), m_seed(SeedOf(spec)),
           m_drive(DemoDrive::Params{spec.kind, spec.seconds, m_seed, spec.hardBraking, spec.invalidGpsAtStart, start}),
           m_sound(m_drive, m_seed ^ 0xA5A5A5A5U),
-          m_frontScene(spec.frontWidth, spec.frontHeight, false, spec.kind, m_seed, rates.grainFront),
-          m_rearScene(spec.rearWidth, spec.rearHeight, true, spec.kind, m_seed + 1, rates.grainRear)
+          m_frontScene(spec.frontWidth, spec.frontHeight, false, IsNight(start), spec.kind, m_seed, rates.grainFront),
+          m_rearScene(spec.rearWidth, spec.rearHeight, true, IsNight(start), spec.kind, m_seed + 1, rates.grainRear)
     {
     }
 
@@ -235,24 +240,6 @@ bool RecordingJob::WriteReadyFrames(bool final, std::string* error)
 
 bool RecordingJob::Run(const std::string& path, std::string* error)
 {
-    H264Encoder front, rear;
-    H264Encoder::Settings fs;
-    fs.width = m_spec.frontWidth;
-    fs.height = m_spec.frontHeight;
-    fs.fps = m_spec.fps;
-    fs.keyInterval = kKeyInterval;
-    fs.bitRate = m_rates.front;
-    if (!front.Open(fs, error))
-        return false;
-    if (m_spec.dual) {
-        H264Encoder::Settings rs = fs;
-        rs.width = m_spec.rearWidth;
-        rs.height = m_spec.rearHeight;
-        rs.bitRate = m_rates.rear;
-        if (!rear.Open(rs, error))
-            return false;
-    }
-
     m_writer.SetDualChannel(m_spec.dual);
     m_writer.SetVideoSize(0, m_spec.frontWidth, m_spec.frontHeight);
     m_writer.SetFps(0, m_spec.fps);
@@ -261,9 +248,22 @@ bool RecordingJob::Run(const std::string& path, std::string* error)
     m_writer.SetSampleRate(DemoSound::kSampleRate);
     if (!m_writer.Open(path.c_str()))
         return Fail(error, "cannot create " + path);
-
+    H264Encoder front, rear;
+    H264Encoder::Settings fs;
+    fs.width = m_spec.frontWidth;
+    fs.height = m_spec.frontHeight;
+    fs.fps = m_spec.fps;
+    fs.keyInterval = kKeyInterval;
+    fs.bitRate = m_rates.front;
+    bool ok = front.Open(fs, error);
+    if (ok && m_spec.dual) {
+        H264Encoder::Settings rs = fs;
+        rs.width = m_spec.rearWidth;
+        rs.height = m_spec.rearHeight;
+        rs.bitRate = m_rates.rear;
+        ok = rear.Open(rs, error);
+    }
     const int frames = m_spec.seconds * m_spec.fps;
-    bool ok = true;
     for (int i = 0; ok && i < frames; ++i) {
         ok = EncodeFrame(front, m_frontScene, m_spec.frontWidth, m_spec.frontHeight, i, &m_frontUnits,
                          &m_frontKeys, error) &&

@@ -39,8 +39,15 @@ YuvColor DemoScene::Rgb(int r, int g, int b)
                     clamp8(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0)};
 }
 
-DemoScene::DemoScene(int width, int height, bool rear, int kind, uint32_t seed, int grain)
-    : m_nWidth(width), m_nHeight(height), m_bRear(rear), m_nKind(kind), m_nSeed(seed),
+YuvColor DemoScene::Lit(int r, int g, int b) const
+{
+    if (!m_bNight)
+        return Rgb(r, g, b);
+    return Rgb(r * 2 / 5, g * 2 / 5, b / 2);
+}
+
+DemoScene::DemoScene(int width, int height, bool rear, bool night, int kind, uint32_t seed, int grain)
+    : m_nWidth(width), m_nHeight(height), m_bRear(rear), m_bNight(night), m_nKind(kind), m_nSeed(seed),
       m_nHorizon(height * 2 / 5)
 {
     if (grain > 0) {
@@ -101,14 +108,16 @@ void DemoScene::DrawSky(YuvPicture& pic, const State& s) const
     const int hy = m_nHorizon;
     for (int y = 0; y < hy; ++y) {
         double f = static_cast<double>(y) / std::max(1, hy);
-        YuvColor c = Rgb(static_cast<int>(60 + 130 * f), static_cast<int>(110 + 105 * f),
-                         static_cast<int>(190 + 50 * f));
+        YuvColor c = m_bNight ? Rgb(static_cast<int>(8 + 30 * f), static_cast<int>(12 + 36 * f),
+                                    static_cast<int>(35 + 60 * f))
+                              : Rgb(static_cast<int>(60 + 130 * f), static_cast<int>(110 + 105 * f),
+                                    static_cast<int>(190 + 50 * f));
         pic.FillSpan(y, 0, m_nWidth, c);
     }
     // Hills on the horizon, panning with the heading (the rear camera looks the other way).
     const double heading = s.headingDeg + (m_bRear ? 180.0 : 0.0);
     const double pan = heading / 60.0 * m_nWidth;
-    const YuvColor hillNear = Rgb(58, 96, 64), hillFar = Rgb(96, 130, 120);
+    const YuvColor hillNear = Lit(58, 96, 64), hillFar = Lit(96, 130, 120);
     const double base = m_nHeight * 0.05;
     std::vector<int> top(static_cast<size_t>(m_nWidth)), topFar(static_cast<size_t>(m_nWidth));
     for (int x = 0; x < m_nWidth; ++x) {
@@ -137,10 +146,10 @@ void DemoScene::DrawSky(YuvPicture& pic, const State& s) const
 
 void DemoScene::DrawGround(YuvPicture& pic, const State& s, double phase) const
 {
-    const YuvColor grassA = Rgb(70, 140, 60), grassB = Rgb(56, 120, 50);
-    const YuvColor roadA = Rgb(96, 96, 100), roadB = Rgb(88, 88, 92);
-    const YuvColor rumbleA = Rgb(220, 40, 40), rumbleB = Rgb(235, 235, 235);
-    const YuvColor white = Rgb(235, 235, 235), yellow = Rgb(240, 200, 40);
+    const YuvColor grassA = Lit(70, 140, 60), grassB = Lit(56, 120, 50);
+    const YuvColor roadA = Lit(96, 96, 100), roadB = Lit(88, 88, 92);
+    const YuvColor rumbleA = Lit(220, 40, 40), rumbleB = Lit(235, 235, 235);
+    const YuvColor white = Lit(235, 235, 235), yellow = Lit(240, 200, 40);
     const int hy = m_nHorizon;
     for (int y = hy; y < m_nHeight; ++y) {
         double k = (y - hy + 0.5) / (m_nHeight - hy);
@@ -174,8 +183,8 @@ void DemoScene::DrawObjects(YuvPicture& pic, const State& s, double phase) const
     // Far to near so that nearer things cover farther ones.
     const double spacing = 16.0;
     const double first = spacing - PositiveMod(phase, spacing);
-    const YuvColor trunk = Rgb(100, 70, 40), crown = Rgb(40, 100, 40), post = Rgb(240, 240, 240),
-                   postBand = Rgb(30, 30, 30);
+    const YuvColor trunk = Lit(100, 70, 40), crown = Lit(40, 100, 40), post = Lit(240, 240, 240),
+                   postBand = Lit(30, 30, 30);
     for (int n = 12; n >= 0; --n) {
         double z = first + n * spacing;
         int row;
@@ -212,12 +221,12 @@ void DemoScene::DrawObjects(YuvPicture& pic, const State& s, double phase) const
         int cx = static_cast<int>(xr + hw * lane);
         int x0 = cx - cw / 2, x1 = cx + cw / 2;
         pic.FillRect(x0, row - ch, x1, row, body);
-        pic.FillRect(x0 + cw / 8, row - ch + ch / 8, x1 - cw / 8, row - ch / 2, Rgb(30, 40, 50));
+        pic.FillRect(x0 + cw / 8, row - ch + ch / 8, x1 - cw / 8, row - ch / 2, Lit(30, 40, 50));
         YuvColor light = lightsWhite ? Rgb(250, 250, 210) : Rgb(250, 30, 30);
         int lw = std::max(1, cw / 7), lh = std::max(1, ch / 8);
         pic.FillRect(x0 + cw / 16, row - ch / 3, x0 + cw / 16 + lw, row - ch / 3 + lh, light);
         pic.FillRect(x1 - cw / 16 - lw, row - ch / 3, x1 - cw / 16, row - ch / 3 + lh, light);
-        pic.FillRect(x0, row - ch / 10, x1, row, Rgb(20, 20, 20));  // shadow and tyres
+        pic.FillRect(x0, row - ch / 10, x1, row, Lit(20, 20, 20));  // shadow and tyres
     };
     const double ph = (m_nSeed % 97) / 97.0 * 2 * kPi;
     const bool parked = m_nKind == 2;
@@ -228,9 +237,9 @@ void DemoScene::DrawObjects(YuvPicture& pic, const State& s, double phase) const
     if (m_bRear)
         zo = PositiveMod(s.t * oncomingSpeed + s.distanceM + ph * 10, loop) + 4.0;  // drives away behind us
     const double laneOwn = m_bRear ? -kLane : kLane;
-    drawCar(zo + 4.0, -laneOwn, m_bRear ? Rgb(230, 230, 230) : Rgb(40, 90, 200), !m_bRear);
+    drawCar(zo + 4.0, -laneOwn, m_bRear ? Lit(230, 230, 230) : Lit(40, 90, 200), !m_bRear);
     double gap = parked ? 9.0 : 11.0 + 5.0 * std::sin(s.t * 2 * kPi / 11.0 + ph);
-    drawCar(gap, laneOwn, m_bRear ? Rgb(30, 60, 170) : Rgb(200, 30, 30), m_bRear);
+    drawCar(gap, laneOwn, m_bRear ? Lit(30, 60, 170) : Lit(200, 30, 30), m_bRear);
 }
 
 void DemoScene::DrawCaptions(YuvPicture& pic, const State& s) const

@@ -24,13 +24,16 @@ public:
         bool flash = false;       // first frame of a whole second
     };
 
-    // rear: the camera looks backwards (the world moves away). grain: luma noise amplitude in
-    // steps (0 for none), the picture detail that sets how many bits the encoder spends.
-    DemoScene(int width, int height, bool rear, int kind, uint32_t seed, int grain);
+    // rear: the camera looks backwards (the world moves away). night: a dark sky and dimmed
+    // ground, lights at full strength. grain: luma noise amplitude in steps (0 for none), the
+    // picture detail that sets how many bits the encoder spends.
+    DemoScene(int width, int height, bool rear, bool night, int kind, uint32_t seed, int grain);
 
     void Render(YuvPicture& pic, const State& s) const;
 
     static YuvColor Rgb(int r, int g, int b);
+    // A lit surface: Rgb dimmed at night.
+    YuvColor Lit(int r, int g, int b) const;
 
 private:
     void DrawSky(YuvPicture& pic, const State& s) const;
@@ -43,6 +46,7 @@ private:
 
     int m_nWidth, m_nHeight;
     bool m_bRear;
+    bool m_bNight;
     int m_nKind;
     uint32_t m_nSeed;
     int m_nHorizon;
