@@ -268,12 +268,13 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
             // The device went away: keep the stream's pace on the null device from here on.
             snd_pcm_close(pcm);
             pcm = nullptr;
+            playedBytes = writtenBytes;
             return;
         }
         offset += chunk;
         writtenBytes += chunk;
-        const uint64_t buffered = std::min<uint64_t>(writtenBytes,
-                                                     static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * align);
+        const uint64_t delayBytes = static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * align;
+        const uint64_t buffered = std::min(writtenBytes, delayBytes);
         snapPlayed = writtenBytes - buffered;
         snapTime = SteadyClock::now();
         if (offset < usable)
@@ -282,6 +283,10 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
     writtenBytes += len - usable;
     snapPlayed += len - usable;
     offset = 0;
+    // ALSA starts playing once its buffer is full; sound shorter than that with nothing after
+    // it would wait forever, so start it when the queue runs dry.
+    if (queue.size() == 1 && pcm && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(pcm);
     FinishFront(lk);
 }
 
