@@ -4,10 +4,6 @@
 
 #include "tools/DemoCard.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace {
 void PrintLine(const char* line)
 {
@@ -30,7 +26,6 @@ int RunMakeDemoCardCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: blackbox-viewer --make-demo-card DIR [--small]\n");
         return 2;
     }
-    av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are noise here
     const auto t0 = std::chrono::steady_clock::now();
     std::string error;
     if (!MakeDemoCard(dir, small, &error, PrintLine)) {

@@ -89,9 +89,10 @@ bool H264Encoder::Open(const Settings& s, std::string* error)
     // No global header: libx264 then repeats SPS and PPS in-band before every IDR.
     m_pCtx->flags &= ~AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(m_pCtx->priv_data, "preset", s.preset.c_str(), 0);
+    // log=1: warnings and errors only (no per-encoder statistics on every close).
     std::string params = "keyint=" + std::to_string(s.keyInterval) +
                          ":min-keyint=" + std::to_string(s.keyInterval) +
-                         ":scenecut=0:bframes=0:repeat-headers=1:aud=0:annexb=1:slices=1:open-gop=0";
+                         ":scenecut=0:bframes=0:repeat-headers=1:aud=0:annexb=1:slices=1:open-gop=0:log=1";
     av_opt_set(m_pCtx->priv_data, "x264-params", params.c_str(), 0);
     int err = avcodec_open2(m_pCtx, codec, nullptr);
     if (err < 0) {
