@@ -1,6 +1,7 @@
 #include "skin/CSkinBitmap.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "resources/SkinBitmaps.h"
@@ -10,6 +11,15 @@ namespace {
 QRgb ToRgb(COLORREF c)
 {
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Device pixels per logical pixel of the painter's target: the device's ratio, or the scale of
+// the device transform when the widget is rendered into another device (an image at 2x).
+qreal EffectiveDpr(QPainter& p)
+{
+    const qreal device = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal scale = std::abs(p.deviceTransform().m11());
+    return std::max(device, scale > 0 ? scale : 1.0);
 }
 
 }  // namespace
@@ -89,7 +99,7 @@ void CSkinBitmap::Draw(QPainter& p, QPoint at, QRect source)
 {
     if (!IsLoaded())
         return;
-    qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = EffectiveDpr(p);
     const QImage& img = Image(dpr);
     if (source.isNull())
         source = QRect(QPoint(0, 0), m_size);
@@ -109,7 +119,7 @@ void CSkinBitmap::DrawStretched(QPainter& p, const QRect& target)
 {
     if (!IsLoaded() || target.isEmpty())
         return;
-    qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = EffectiveDpr(p);
     const QImage& img = Image(dpr);
     QPainter::CompositionMode old = p.compositionMode();
     p.setCompositionMode(m_masked ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
