@@ -137,14 +137,25 @@ struct WaveOutDevice {
 
 namespace {
 
-std::mutex g_registryMutex;  // guards g_devices
-std::unordered_map<WaveOutDevice*, std::shared_ptr<WaveOutDevice>> g_devices;
+// The open handles. Never destroyed: a device still open at exit ends with the process, as
+// its thread does, instead of being joined from a static destructor.
+struct Registry {
+    std::mutex m;  // guards devices
+    std::unordered_map<WaveOutDevice*, std::shared_ptr<WaveOutDevice>> devices;
+};
+
+Registry& Devices()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 std::shared_ptr<WaveOutDevice> Lookup(HWAVEOUT h)
 {
-    std::lock_guard<std::mutex> lk(g_registryMutex);
-    auto it = g_devices.find(h);
-    return it == g_devices.end() ? nullptr : it->second;
+    Registry& r = Devices();
+    std::lock_guard<std::mutex> lk(r.m);
+    auto it = r.devices.find(h);
+    return it == r.devices.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -352,8 +363,9 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
     }
     dev->threadId = dev->thread.get_id();
     {
-        std::lock_guard<std::mutex> lk(g_registryMutex);
-        g_devices[dev.get()] = dev;
+        Registry& r = Devices();
+        std::lock_guard<std::mutex> lk(r.m);
+        r.devices[dev.get()] = dev;
     }
     *phwo = dev.get();
     if (dev->callback)
@@ -379,8 +391,9 @@ MMRESULT waveOutClose(HWAVEOUT hwo)
     }
     dev->thread.join();
     {
-        std::lock_guard<std::mutex> lk(g_registryMutex);
-        g_devices.erase(dev.get());
+        Registry& r = Devices();
+        std::lock_guard<std::mutex> lk(r.m);
+        r.devices.erase(dev.get());
     }
     if (dev->pcm) {
         snd_pcm_drain(dev->pcm);  // the tail of the last block is still in ALSA's buffer
