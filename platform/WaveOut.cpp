@@ -92,7 +92,9 @@ struct WaveOutDevice {
     WAVEFORMATEX wfx{};
     WaveOutProc callback = nullptr;
     DWORD_PTR instance = 0;
-    snd_pcm_t* pcm = nullptr;  // nullptr: the null device. Device thread only after open.
+    // nullptr: the null device. Used by the device thread only; it also drops to nullptr there
+    // (under m) when ALSA fails, so other threads read it under m.
+    snd_pcm_t* pcm = nullptr;
     std::thread thread;
     std::thread::id threadId;
 
