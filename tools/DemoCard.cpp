@@ -61,6 +61,8 @@ std::vector<DemoRecordingSpec> FullCard()
         Spec(3, "20261225_174500", true, 20),
         Spec(3, "20261226_084100", false, 20),
     };
+    v[1].driveStart = v[0].stamp;  // the same drive: 09:15:00 to 09:16:30, then a stop at 09:17:32
+    v[4].driveStart = v[0].stamp;
     v[3].invalidGpsAtStart = true;  // the first drive of the morning: no fix yet
     v[4].hardBraking = true;
     v[5].hardBraking = true;
@@ -71,7 +73,7 @@ std::vector<DemoRecordingSpec> SmallCard()
 {
     std::vector<DemoRecordingSpec> v = {
         Spec(1, "20261225_091500", true, 4),
-        Spec(1, "20261225_091504", false, 3),
+        Spec(1, "20261225_091504", false, 3),  // goes on with the drive before
         Spec(1, "20261226_083000", true, 3),
         Spec(0, "20261225_091722", true, 4),
         Spec(0, "20261226_083512", false, 3),
@@ -85,6 +87,7 @@ std::vector<DemoRecordingSpec> SmallCard()
         s.rearWidth = 160;
         s.rearHeight = 90;
     }
+    v[1].driveStart = v[0].stamp;
     v[2].invalidGpsAtStart = true;
     v[3].hardBraking = true;
     v[4].hardBraking = true;

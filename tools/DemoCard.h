@@ -21,6 +21,9 @@ struct DemoRecordingSpec {
     bool invalidGpsAtStart = false;  // a few 'V' fixes in the first seconds
     bool hardBraking = false;        // G-sensor spike in the middle
     int minBytes = 512 * 1024;       // pad picture detail/bitrate until the file reaches this size
+    // "YYYYMMDD_HHMMSS" start of an earlier recording whose drive this one continues (same
+    // route, speed and position carried on, up to an hour later); empty: a drive of its own.
+    std::string driveStart;
 };
 
 // File name as the camera writes it, e.g. "REC_20140301_120000_D.avi" ("_D": two channels).

@@ -49,12 +49,12 @@ double ToNmea(double deg)
 
 DemoDrive::DemoDrive(const Params& p) : m_params(p)
 {
-    const int n = static_cast<int>(std::ceil(std::max(p.seconds, 1) / kStep)) + 2;
+    const int n = static_cast<int>(std::ceil((std::max(p.offsetSeconds, 0) + std::max(p.seconds, 1)) / kStep)) + 2;
     m_samples.resize(static_cast<size_t>(n));
     const double phase = (Hash(p.seed) % 1000) / 1000.0 * 2 * kPi;
     const bool parked = p.kind == 2;
     if (p.hardBraking && !parked)
-        m_dBrakeTime = std::max(1.0, p.seconds * 0.5);
+        m_dBrakeTime = std::max(0, p.offsetSeconds) + std::max(1.0, p.seconds * 0.5);
 
     // Drives start near the base point, a little apart from each other.
     double lat = kBaseLatitude + (static_cast<int>(Hash(p.seed + 1) % 9) - 4) * 0.0015;
@@ -100,7 +100,7 @@ DemoDrive::DemoDrive(const Params& p) : m_params(p)
 
 const DemoDrive::Sample& DemoDrive::At(double t) const
 {
-    long i = std::lround(t / kStep);
+    long i = std::lround((t + m_params.offsetSeconds) / kStep);
     i = std::clamp(i, 0L, static_cast<long>(m_samples.size()) - 1);
     return m_samples[static_cast<size_t>(i)];
 }
@@ -117,12 +117,14 @@ void DemoDrive::GValues(int i, int* x, int* y, int* z) const
     const double t = GLineTime(i);
     const Sample& s = At(t);
     const uint32_t seed = m_params.seed;
+    const double brake = BrakeTime();
+    i += m_params.offsetSeconds * kGLinesPerSecond;  // noise continues along the drive
     double gx = -s.accel / kGravity * kStepsPerG + 2.0 * Noise(seed, 3 * i);
     double gy = s.v * (s.turn * kPi / 180.0) / kGravity * kStepsPerG + 2.0 * Noise(seed, 3 * i + 1);
     double gz = 2.5 * Noise(seed, 3 * i + 2) * (m_params.kind == 2 ? 0.5 : 1.0 + s.v / 15.0);
-    if (m_dBrakeTime >= 0 && t >= m_dBrakeTime && t < m_dBrakeTime + 0.6) {
+    if (brake >= 0 && t >= brake && t < brake + 0.6) {
         // The jolt of the stop: a large ringing spike that an event recording is kept for.
-        double u = (t - m_dBrakeTime) / 0.6;
+        double u = (t - brake) / 0.6;
         double ring = std::cos(u * 3 * kPi) * (1.0 - u);
         gx += 110.0 * ring;
         gy += 35.0 * ring * Noise(seed, 977);

@@ -19,6 +19,7 @@ public:
         bool hardBraking = false;     // strong deceleration (and an impact) in the middle
         bool invalidGpsAtStart = false;
         CivilTime localStart;         // local time of the first frame (UTC+9)
+        int offsetSeconds = 0;        // the recording starts this far into the drive
     };
 
     static constexpr double kBaseLatitude = 37.5660483;
@@ -29,13 +30,15 @@ public:
 
     explicit DemoDrive(const Params& params);
 
+    // Times t below are seconds since the start of the recording.
     double SpeedKmh(double t) const;
     double HeadingDeg(double t) const;      // course over ground, 0..360
     double TurnRateDegPerSec(double t) const;
     double DistanceM(double t) const;       // metres driven since the start
     double LatitudeDeg(double t) const;
     double LongitudeDeg(double t) const;
-    double BrakeTime() const { return m_dBrakeTime; }  // start of the hard braking, or -1
+    // Start of the hard braking in recording time, or -1.
+    double BrakeTime() const { return m_dBrakeTime < 0 ? -1 : m_dBrakeTime - m_params.offsetSeconds; }
 
     // G-sensor line number i (0-based) is stored at GLineTime(i) seconds.
     int GLineCount() const { return m_params.seconds * kGLinesPerSecond; }
@@ -62,7 +65,7 @@ private:
     const Sample& At(double t) const;
 
     Params m_params;
-    double m_dBrakeTime = -1;
-    std::vector<Sample> m_samples;  // every kStep seconds
+    double m_dBrakeTime = -1;       // drive time
+    std::vector<Sample> m_samples;  // every kStep seconds of drive time, from the drive's start
     static constexpr double kStep = 0.01;
 };

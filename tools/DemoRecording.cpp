@@ -22,15 +22,25 @@ constexpr int kKeyInterval = 24;
 constexpr int kAudioPacketSamples = 1600;  // 200 ms, 3200 bytes: five packets a second
 constexpr double kDefaultBitsPerPixel = 0.07;
 
-uint32_t SeedOf(const DemoRecordingSpec& spec)
+uint32_t SeedOfText(const std::string& text, uint32_t salt)
 {
-    uint32_t h = 2166136261U;
-    for (char c : spec.stamp) {
+    uint32_t h = 2166136261U ^ salt;
+    for (char c : text) {
         h ^= static_cast<unsigned char>(c);
         h *= 16777619U;
     }
-    h ^= static_cast<uint32_t>(spec.kind) * 0x9E3779B9U;
     return h ? h : 1;
+}
+
+// Pictures and sound vary with the recording; the drive with the drive it belongs to.
+uint32_t SeedOf(const DemoRecordingSpec& spec)
+{
+    return SeedOfText(spec.stamp, static_cast<uint32_t>(spec.kind) * 0x9E3779B9U);
+}
+
+uint32_t DriveSeedOf(const DemoRecordingSpec& spec)
+{
+    return SeedOfText(spec.driveStart.empty() ? spec.stamp : spec.driveStart, 0x5EED);
 }
 
 bool Fail(std::string* error, const std::string& what)
@@ -111,9 +121,10 @@ Rates ChooseRates(const DemoRecordingSpec& spec, double boost)
 
 class RecordingJob {
 public:
-    RecordingJob(const DemoRecordingSpec& spec, const CivilTime& start, const Rates& rates)
+    RecordingJob(const DemoRecordingSpec& spec, const CivilTime& start, int driveOffset, const Rates& rates)
         : m_spec(spec), m_start(start), m_rates(rates), m_seed(SeedOf(spec)),
-          m_drive(DemoDrive::Params{spec.kind, spec.seconds, m_seed, spec.hardBraking, spec.invalidGpsAtStart, start}),
+          m_drive(DemoDrive::Params{spec.kind, spec.seconds, DriveSeedOf(spec), spec.hardBraking,
+                                    spec.invalidGpsAtStart, start, driveOffset}),
           m_sound(m_drive, m_seed ^ 0xA5A5A5A5U),
           m_frontScene(spec.frontWidth, spec.frontHeight, false, IsNight(start), spec.kind, m_seed, rates.grainFront),
           m_rearScene(spec.rearWidth, spec.rearHeight, true, IsNight(start), spec.kind, m_seed + 1, rates.grainRear)
@@ -329,6 +340,16 @@ bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, 
         return Fail(error, "picture sizes must be even, 16 to 4096");
     if (spec.minBytes < 0 || spec.minBytes > 512 * 1024 * 1024)
         return Fail(error, "minimum size out of range");
+    int driveOffset = 0;
+    if (!spec.driveStart.empty()) {
+        CivilTime driveStart;
+        if (!CivilTime::FromStamp(spec.driveStart, &driveStart))
+            return Fail(error, "bad drive start '" + spec.driveStart + "'");
+        const int64_t offset = start.ToSeconds() - driveStart.ToSeconds();
+        if (offset < 0 || offset > 3600)
+            return Fail(error, "drive start must be up to an hour before the recording");
+        driveOffset = static_cast<int>(offset);
+    }
 
     // Written under a temporary name and renamed when complete, so that a half-written file is
     // never listed as a recording. Pictures that come out too small for the minimum size are
@@ -336,7 +357,7 @@ bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, 
     const std::string part = path + ".part";
     double boost = 1.0;
     for (int attempt = 0; attempt < 4; ++attempt, boost *= 1.7) {
-        RecordingJob job(spec, start, ChooseRates(spec, boost));
+        RecordingJob job(spec, start, driveOffset, ChooseRates(spec, boost));
         if (!job.Run(part, error)) {
             std::remove(part.c_str());
             return false;

@@ -130,6 +130,9 @@ TEST(DemoCardNames, RejectsBadSpecsWithoutLeavingFiles)
         {"fps", [](DemoRecordingSpec& s) { s.fps = 0; }},
         {"odd width", [](DemoRecordingSpec& s) { s.frontWidth = 321; }},
         {"rear size", [](DemoRecordingSpec& s) { s.rearHeight = 8; }},
+        {"drive start form", [](DemoRecordingSpec& s) { s.driveStart = "yesterday"; }},
+        {"drive start later", [](DemoRecordingSpec& s) { s.driveStart = "20140301_120001"; }},
+        {"drive start too early", [](DemoRecordingSpec& s) { s.driveStart = "20140301_105959"; }},
     };
     for (const auto& c : cases) {
         DemoRecordingSpec s = SmallSpec(1, "20140301_120000", true, 1);
@@ -526,6 +529,60 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }()}),
     [](const ::testing::TestParamInfo<TrackCase>& p) { return std::string(p.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// A recording that continues the drive of the one before it.
+
+struct Fix {
+    double lat, lon, kmh;
+};
+
+std::vector<Fix> GpsFixes(const std::string& path)
+{
+    CAVIExtractor avi;
+    std::vector<Fix> out;
+    for (const auto& c : ReadAllChunks(path, nullptr, avi)) {
+        const std::string line(c.data.begin(), c.data.end());
+        if (line.rfind("G$GPRMC,", 0) != 0)
+            continue;
+        const std::vector<std::string> f = SplitCommas(line);
+        if (f.size() >= 10 && f[2] == "A")
+            out.push_back(Fix{NmeaDegrees(std::atof(f[3].c_str())), NmeaDegrees(std::atof(f[5].c_str())),
+                              std::atof(f[7].c_str()) * 1.852});
+    }
+    return out;
+}
+
+TEST(DemoRecordingDrive, ContinuedDriveCarriesOnWhereTheLastEnded)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    TempDir dir;
+    DemoRecordingSpec first = SmallSpec(1, "20140301_120000", false, 2);
+    DemoRecordingSpec next = SmallSpec(1, "20140301_120002", false, 2);
+    next.driveStart = first.stamp;
+    DemoRecordingSpec other = SmallSpec(1, "20140301_120002", false, 2);
+    std::string error;
+    ASSERT_TRUE(WriteDemoRecording(dir.path() + "/a.avi", first, &error)) << error;
+    ASSERT_TRUE(WriteDemoRecording(dir.path() + "/b.avi", next, &error)) << error;
+    ASSERT_TRUE(WriteDemoRecording(dir.path() + "/c.avi", other, &error)) << error;
+    const std::vector<Fix> a = GpsFixes(dir.path() + "/a.avi"), b = GpsFixes(dir.path() + "/b.avi"),
+                           c = GpsFixes(dir.path() + "/c.avi");
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    ASSERT_EQ(c.size(), 2u);
+    auto metres = [](const Fix& p, const Fix& q) {
+        const double dy = (p.lat - q.lat) * 111320.0;
+        const double dx = (p.lon - q.lon) * 111320.0 * std::cos(p.lat * 3.14159265358979 / 180.0);
+        return std::hypot(dx, dy);
+    };
+    // One second of driving between the last fix of a and the first of b.
+    const double step = metres(a[1], b[0]);
+    EXPECT_GT(step, 0.0);
+    EXPECT_LT(step, std::max(a[1].kmh, b[0].kmh) / 3.6 * 1.2 + 1.0);
+    EXPECT_NEAR(a[1].kmh, b[0].kmh, 15.0);
+    // A drive of its own starting at the same moment is somewhere else.
+    EXPECT_GT(metres(c[0], b[0]), 1.0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Decoded pictures: the flash of every whole second, the picture sizes.
