@@ -1,6 +1,8 @@
 #include "skin/CMemDC_KWO.h"
 
 #include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
 
 CMemDC_KWO::CMemDC_KWO(QPainter* target, const QRect& area, bool copyBackground, QColor background)
     : m_pTargetDC(target), m_rcArea(area)
@@ -13,7 +15,9 @@ CMemDC_KWO::CMemDC_KWO(QPainter* target, const QRect& area, bool copyBackground,
     if (m_rcArea.isNull())
         m_rcArea = target->hasClipping() ? target->clipBoundingRect().toAlignedRect()
                                          : QRect(0, 0, device->width(), device->height());
-    const qreal dpr = device->devicePixelRatioF();
+    // Device pixels per logical pixel; a widget rendered into a denser image shows it as the
+    // scale of the device transform.
+    const qreal dpr = std::max(device->devicePixelRatioF(), std::abs(target->deviceTransform().m11()));
     m_bmpOffscreen = QImage(m_rcArea.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     m_bmpOffscreen.setDevicePixelRatio(dpr);
     // Starting transparent keeps the target's pixels (what the parent painted) where nothing is
