@@ -225,6 +225,25 @@ void CKWOMediaPlayer::ResetPlayState()
     m_fifo.Clear();
     m_nQueuedFrames = 0;
     m_bPrebuffering = true;
+    m_bSourceEnded = false;
+}
+
+void CKWOMediaPlayer::PaceAfterEnd()
+{
+    // The media clock's pace runs a little fast by design (the sound brake corrects it while
+    // sound arrives); once the source has ended the sound still queued keeps playing in real
+    // time, so the remaining pictures keep to the frame time instead of racing ahead of it.
+    const int fps = FpsForDivision();
+    const uint32_t now = GetTickCount();
+    if (m_nEndFrames == 0) {
+        m_nEndTick = now;
+    } else {
+        const uint32_t due = m_nEndTick + static_cast<uint32_t>(static_cast<int64_t>(m_nEndFrames) * 1000 / fps);
+        const int32_t wait = static_cast<int32_t>(due - now);
+        if (wait > 0)
+            Sleep(static_cast<uint32_t>(std::min(wait, 1000 / fps + 1)));
+    }
+    ++m_nEndFrames;
 }
 
 void CKWOMediaPlayer::SeekToFrame(int64_t frame)
@@ -292,6 +311,10 @@ bool CKWOMediaPlayer::PlayLoop()
         int size = kBufferSize;
         const int r = m_pParser ? m_pParser->ParseMedia(tag, m_pReadBuffer, &size) : -1;
         bool show = r < 0;
+        if (r < 0 && !m_bSourceEnded) {
+            m_bSourceEnded = true;
+            m_nEndFrames = 0;
+        }
         if (r > 0) {
             tag[4] = '\0';
             size = std::clamp(size, 0, kBufferSize);
@@ -385,6 +408,8 @@ bool CKWOMediaPlayer::ShowNext()
         case CPresentQueue::kFront:
             m_mediaSync.WaitDrain();
             m_mediaSync.PaceFrame(m_nFps.load());
+            if (m_bSourceEnded)
+                PaceAfterEnd();
             m_nCurFrame.fetch_add(1);
             if (!m_pDecoder ||
                 !m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping))

@@ -102,6 +102,7 @@ private:
     bool ShowNext();
     void SeekToFrame(int64_t frame);  // caller holds m_syncControl
     void ResetPlayState();            // caller holds m_syncControl
+    void PaceAfterEnd();              // caller holds m_syncControl
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
 
     CSingleThread m_thread;
@@ -123,6 +124,11 @@ private:
     bool m_bPrebuffering = true;
     int m_nQueuedFrames = 0;
     int m_nPrebufferMs = 700;
+    // After the source has reported its end no more sound brakes the pictures: the rest of the
+    // queue is shown at the frame time, counted from the first of them.
+    bool m_bSourceEnded = false;
+    uint32_t m_nEndTick = 0;
+    int m_nEndFrames = 0;
 
     // Window thread only.
     int m_nBitsPerSample = 16;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -139,6 +140,8 @@ struct PlayStats {
     int offsets = 0;
     double offsetSum = 0, offsetMin = 0, offsetMax = 0, offsetLargest = 0;
     int saveErrors = 0;
+    // With BBV_AV_TRACE=FILE: per front picture, wall ms since the open, picture ms, sound ms.
+    std::vector<std::array<double, 3>> trace;
 };
 
 struct EndNotice {
@@ -191,6 +194,9 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     long long wallMs = 0;
     int mediaMs = 0;
     uint64_t playedBytes = 0;
+    const char* traceFile = std::getenv("BBV_AV_TRACE");
+    const bool tracing = traceFile && *traceFile;
+    auto t0 = std::chrono::steady_clock::now();
     {
         StdoutMuffle muffle;
         CKWOMediaPlayer engine;
@@ -203,6 +209,9 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
             const int fps = engine.GetFps() ? engine.GetFps() : 30;
             const double pictureMs = (curFrame - 1) * 1000.0 / fps;
             const double soundMs = parser.SoundMediaMs(sound.PlayedBytes());
+            if (tracing)
+                stats.trace.push_back({std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                                       pictureMs, soundMs});
             if (soundMs >= 0) {
                 const double d = soundMs - pictureMs;
                 stats.offsetMin = stats.offsets ? std::min(stats.offsetMin, d) : d;
@@ -225,7 +234,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         engine.SetStatusCallback(&EndNotice::OnStatus, &end);
         engine.Startup(&front, &rear);
 
-        const auto t0 = std::chrono::steady_clock::now();
+        t0 = std::chrono::steady_clock::now();
         engine.OpenFile(a.name.c_str());
         if (a.seek >= 0)
             engine.SeekTo(static_cast<int>(a.seek * 1000));
@@ -270,5 +279,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
                  stats.saveErrors ? " (some frames could not be saved)" : "");
     if (stats.saveErrors)
         status = 1;
+    if (tracing) {
+        if (FILE* f = std::fopen(traceFile, "w")) {
+            for (const auto& t : stats.trace)
+                std::fprintf(f, "%.1f %.1f %.1f\n", t[0], t[1], t[2]);
+            std::fclose(f);
+        }
+    }
     return status;
 }
