@@ -147,6 +147,7 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     }
 
     m_bEndReached.store(false);
+    m_bEndDelivered.store(false);
     m_queue.Clear();
     m_bRunning.store(true);
     return 1;
@@ -263,6 +264,8 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         *size = length;
         return 4;
     }
+    if (type == PT_END)
+        m_bEndDelivered.store(true);
     return -1;
 }
 
@@ -293,8 +296,14 @@ void CMorvParser::GetAudioFormat(int* bits, int* rate)
 int CMorvParser::SeekToTime(float seconds)
 {
     const double f = m_info.fps[0] ? m_info.fps[0] : 30;
-    const bool wasRunning = PauseReader();
+    bool wasRunning = PauseReader();
     m_queue.Clear();
+    if (m_bEndReached.load() && !m_bEndDelivered.load()) {
+        // The end packet was cleared with the queue before the consumer saw it: the recording
+        // is still playing, so read on from the new position.
+        m_bEndReached.store(false);
+        wasRunning = true;
+    }
     const int d = static_cast<int>(f / 24.0 * static_cast<double>(seconds));
     const int g = m_nGroupCount.load();
     CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + m_info.count[0] / 24 + 1);

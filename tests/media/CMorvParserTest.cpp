@@ -2,6 +2,8 @@
 // seeks by key-frame groups, Close while reading, name parsing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -144,6 +146,27 @@ TEST_F(CMorvParserTest, SeekAfterTheEndLeavesTheReaderIdle)
     }
     EXPECT_EQ(m_parser.SeekToTime(0.0f), 0);
     EXPECT_EQ(Parse(m_parser).result, -1);
+}
+
+TEST_F(CMorvParserTest, SeekWhileTheEndIsStillQueuedReadsOn)
+{
+    Make("REC", "REC_20140301_120000_S.avi", RecordingShape{48, 30, false});
+    ASSERT_TRUE(m_parser.Start());
+    m_parser.Open("REC_20140301_120000_S.avi", nullptr);
+    ASSERT_EQ(Parse(m_parser).result, 4);
+    // The whole recording fits the queue: let the reader run to the end before seeking.
+    for (int i = 0; i < 500 && m_parser.GroupCount() < 2; ++i)
+        usleep(2000);
+    usleep(20000);
+    EXPECT_EQ(m_parser.SeekToTime(1.0f), 0);
+    const Got g = Parse(m_parser);
+    ASSERT_EQ(g.result, 4);
+    EXPECT_EQ(g.tag, "00dc");
+    EXPECT_EQ(cardtest::FrameNumber(g.bytes.data(), static_cast<int>(g.bytes.size())), 24);
+    int n = 1;
+    while (Parse(m_parser).result == 4)
+        ++n;
+    EXPECT_GT(n, 24) << "the rest of the recording from frame 24, then the end";
 }
 
 TEST_F(CMorvParserTest, CloseDuringReadingHandsOutWhatIsQueuedThenEnds)
