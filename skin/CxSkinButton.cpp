@@ -12,13 +12,14 @@ namespace {
 // light and shade so it suits any background.
 void DrawEdge(QPainter& p, const QRect& r, bool raised)
 {
-    const QColor light(255, 255, 255, raised ? 70 : 25);
-    const QColor shade(0, 0, 0, raised ? 150 : 190);
-    const QColor& tl = raised ? light : shade;
-    const QColor& br = raised ? shade : light;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < 2; ++i) {
+        // outer ring stronger than the inner one
+        const QColor light(255, 255, 255, i == 0 ? (raised ? 48 : 20) : (raised ? 20 : 8));
+        const QColor shade(0, 0, 0, i == 0 ? 170 : 80);
+        const QColor& tl = raised ? light : shade;
+        const QColor& br = raised ? shade : light;
         QRect e = r.adjusted(i, i, -i, -i);
         p.setPen(tl);
         p.drawLine(e.topLeft(), e.topRight());
