@@ -233,13 +233,20 @@ void DemoScene::DrawObjects(YuvPicture& pic, const State& s, double phase) const
     // A car in the opposite lanes, passing by, and one in our lane keeping a varying gap.
     const double oncomingSpeed = parked ? 9.0 : 14.0;
     const double loop = 120.0;
-    double zo = loop - PositiveMod(s.t * oncomingSpeed + (m_bRear ? 0.0 : s.distanceM) + ph * 10, loop);
-    if (m_bRear)
-        zo = PositiveMod(s.t * oncomingSpeed + s.distanceM + ph * 10, loop) + 4.0;  // drives away behind us
+    const double travel = s.t * oncomingSpeed + s.distanceM + ph * 10;
+    // Towards the front camera it comes closer until it passes; behind us it drives away.
+    const double zo = m_bRear ? PositiveMod(travel, loop) + 8.0 : loop + 8.0 - PositiveMod(travel, loop);
+    const double gap = parked ? 9.0 : 11.0 + 5.0 * std::sin(s.t * 2 * kPi / 11.0 + ph);
     const double laneOwn = m_bRear ? -kLane : kLane;
-    drawCar(zo + 4.0, -laneOwn, m_bRear ? Lit(230, 230, 230) : Lit(40, 90, 200), !m_bRear);
-    double gap = parked ? 9.0 : 11.0 + 5.0 * std::sin(s.t * 2 * kPi / 11.0 + ph);
-    drawCar(gap, laneOwn, m_bRear ? Lit(30, 60, 170) : Lit(200, 30, 30), m_bRear);
+    auto oncoming = [&] { drawCar(zo, -laneOwn, m_bRear ? Lit(230, 230, 230) : Lit(40, 90, 200), !m_bRear); };
+    auto ownLane = [&] { drawCar(gap, laneOwn, m_bRear ? Lit(30, 60, 170) : Lit(200, 30, 30), m_bRear); };
+    if (zo > gap) {
+        oncoming();
+        ownLane();
+    } else {
+        ownLane();
+        oncoming();
+    }
 }
 
 void DemoScene::DrawCaptions(YuvPicture& pic, const State& s) const
