@@ -24,6 +24,7 @@ extern "C" {
 
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
+#include "tools/BitmapFont.h"
 #include "tools/CivilTime.h"
 #include "tools/DemoCard.h"
 
@@ -399,6 +400,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     double lastTime = -1;
     int maxAbsX = 0;
     bool beepsFound = true;
+    std::string parkedAt;
     CivilTime start;
     ASSERT_TRUE(CivilTime::FromStamp(spec.stamp, &start));
     for (const auto& c : chunks) {
@@ -488,6 +490,13 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
                     const double course = std::atof(f[8].c_str());
                     EXPECT_GE(course, 0.0);
                     EXPECT_LT(course, 360.0);
+                    if (spec.kind == 2) {
+                        // A parked car stands still.
+                        EXPECT_EQ(kmh, 0.0) << line;
+                        if (parkedAt.empty())
+                            parkedAt = f[3] + f[5];
+                        EXPECT_EQ(f[3] + f[5], parkedAt) << line;
+                    }
                 }
                 t = nGps++;
             }
@@ -529,6 +538,41 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }()}),
     [](const ::testing::TestParamInfo<TrackCase>& p) { return std::string(p.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// Captions.
+
+TEST(DemoCardFont, CaptionCharactersAndDrawing)
+{
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz/:.-%"))
+        EXPECT_NE(BitmapFont::Glyph(c), nullptr) << c;
+    EXPECT_EQ(BitmapFont::Glyph('~'), nullptr);
+    EXPECT_EQ(BitmapFont::Glyph(' '), nullptr);  // drawn as a blank
+
+    // "1" at scale 2 at (10, 10) on mid grey: its lit pixels only inside the glyph box, the
+    // outline dark, nothing touched outside box + outline.
+    const int w = 40, h = 40;
+    std::vector<uint8_t> y(w * h, 128), u(w / 2 * h / 2, 100), v(w / 2 * h / 2, 150);
+    YuvPicture pic(y.data(), w, u.data(), w / 2, v.data(), w / 2, w, h);
+    BitmapFont::Draw(pic, 10, 10, "1", 2, 235);
+    const uint8_t* rows = BitmapFont::Glyph('1');
+    for (int yy = 0; yy < h; ++yy) {
+        for (int xx = 0; xx < w; ++xx) {
+            const int gx = (xx - 10) / 2, gy = (yy - 10) / 2;
+            const bool inBox = xx >= 10 && yy >= 10 && gx < 5 && gy < 7;
+            const bool lit = inBox && (rows[gy] & (0x10 >> gx));
+            const bool nearBox = xx >= 8 && yy >= 8 && xx < 10 + 10 + 2 && yy < 10 + 14 + 2;
+            if (lit)
+                EXPECT_EQ(y[yy * w + xx], 235) << xx << "," << yy;
+            else if (!nearBox)
+                EXPECT_EQ(y[yy * w + xx], 128) << xx << "," << yy;
+            else
+                EXPECT_TRUE(y[yy * w + xx] == 16 || y[yy * w + xx] == 128) << xx << "," << yy;
+        }
+    }
+    // Text pixels are neutral in colour.
+    EXPECT_EQ(u[(11 / 2) * (w / 2) + 14 / 2], 128);
+}
 
 // ---------------------------------------------------------------------------------------------
 // A recording that continues the drive of the one before it.
