@@ -13,6 +13,7 @@
 
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
+#include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 
 namespace {
@@ -146,6 +147,14 @@ private:
 
 bool NoProgress(void*, int, int) { return true; }
 
+// Whether two paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& args)
@@ -208,6 +217,12 @@ int RunExportCommand(const std::vector<std::string>& args)
             if (!BuildDownloadDestination(a.target, name, &finalPath) ||
                 !BuildDownloadDestination(a.target, name + ".part", &partPath)) {
                 std::fprintf(stderr, "export: %s/%s: path too long\n", a.target.c_str(), name.c_str());
+                status = 1;
+                continue;
+            }
+            // Exporting into the card's own folder must not replace the recording with its copy.
+            if (SameFile(finalPath, CCardFolder(CardLib_GetCardFolder(h)).FindRecording(name))) {
+                std::fprintf(stderr, "export: %s is the recording itself; choose another folder\n", finalPath.c_str());
                 status = 1;
                 continue;
             }

@@ -5,7 +5,8 @@
 //
 // Each file is written as OUTDIR/NAME.part and renamed to OUTDIR/NAME only when the whole
 // recording was read and every write succeeded; a failed file is removed, so nothing in OUTDIR
-// that looks finished is half written. The engine's diagnostic lines (one per chunk) are kept
+// that looks finished is half written. OUTDIR is created when it is missing (one level); a
+// destination that is the recording itself (OUTDIR being the card's own folder) is refused. The engine's diagnostic lines (one per chunk) are kept
 // off standard output while converting, unless BBV_DIAGNOSTICS is set.
 //
 // Threads: runs on the calling thread; the card parser's reader thread runs meanwhile.

@@ -136,6 +136,13 @@ TEST_F(ExportCommandTest, ReportsWhatStopsIt)
         EXPECT_FALSE(Exists(m_out + "/REC_20140301_120000_D.avi")) << c.message << ": nothing exported";
     }
 
+    // Exporting into the card's own folder would replace the recording by its copy.
+    const auto before = cardtest::ReadAll(m_card + "/REC/REC_20140301_120000_D.avi");
+    const CommandRun same = Export({"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--to", m_card + "/REC"}, m_dir);
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("is the recording itself"), std::string::npos) << same.err;
+    EXPECT_TRUE(cardtest::ReadAll(m_card + "/REC/REC_20140301_120000_D.avi") == before);
+
     // A name the card lists but the card reader would cut at its space.
     ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC 1.avi", RecordingShape{24}));
     const CommandRun r = Export({"--card", m_card, "--export", "REC 1.avi", "--to", m_out}, m_dir);
