@@ -116,6 +116,8 @@ int CDialogBase::DoModal()
 {
     if (m_destroyed)
         return m_modalResult;
+    if (isWindow())
+        setWindowModality(Qt::ApplicationModal);  // the other windows wait, as for a modal dialog
     show();
     QEventLoop loop;
     m_modalLoop = &loop;

@@ -82,7 +82,9 @@ public:
     void SetBorderless(bool borderless);
     // Minimises the window (top-level only).
     void Minimize();
-    // Shows the dialog and runs a local event loop until EndDialog; returns its result.
+    // Shows the dialog (application-modal when it is a window) and runs a local event loop until
+    // EndDialog; returns its result. A dialog object runs once: after EndDialog, DoModal returns
+    // the old result at once.
     int DoModal();
     // Ends the dialog: hides it, calls OnDestroy once, and makes DoModal return result.
     void EndDialog(int result);
