@@ -1,15 +1,36 @@
 #include "device/ConvertRecording.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "media/AviWriterApi.h"
+#include "platform/CCardFolder.h"
+#include "platform/CardLib.h"
 
 namespace {
 
 std::mutex g_convertLock;                // guards g_packet and the writer sequence of one conversion
 std::vector<unsigned char> g_packet;     // the process-wide 1 MiB packet buffer
+
+// Whether the destination is the card's own file of that recording (a target folder chosen on
+// the card itself): writing it would destroy the recording while it is being read.
+bool IsTheSourceFile(const char* name, const char* destination)
+{
+    struct stat d {}, s {};
+    if (::stat(destination, &d) != 0)
+        return false;
+    std::string bare = name;
+    const size_t cut = bare.find_first_of(", ");
+    if (cut != std::string::npos)
+        bare.resize(cut);
+    if (!bare.empty() && bare[0] == '/')
+        bare.erase(0, 1);
+    const std::string source = CCardFolder(CardLib_GetCardFolder(CardLib_GetCurrentHandle())).FindRecording(bare);
+    return !source.empty() && ::stat(source.c_str(), &s) == 0 && s.st_dev == d.st_dev && s.st_ino == d.st_ino;
+}
 
 }  // namespace
 
@@ -27,7 +48,7 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
 {
     ConvertResult result;
     if (!name || !destination || destination[0] == '\0' ||
-        std::strlen(destination) >= static_cast<size_t>(kDownloadPathSize)) {
+        std::strlen(destination) >= static_cast<size_t>(kDownloadPathSize) || IsTheSourceFile(name, destination)) {
         result.refused = true;
         return result;
     }

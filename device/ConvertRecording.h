@@ -19,7 +19,8 @@ constexpr int kDownloadPathSize = 256;
 using ConvertProgress = bool (*)(void* user, int frames, int total);
 
 struct ConvertResult {
-    bool refused = false;       // destination path empty or too long for the path buffer: nothing done
+    bool refused = false;       // destination empty, too long for the path buffer, or the card's own
+                                // file of this recording: nothing done
     bool opened = false;        // the source opened
     bool writerOpened = false;  // the destination file was created
     bool completed = false;     // the source was read to its end (not cancelled)

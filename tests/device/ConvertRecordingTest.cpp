@@ -243,6 +243,13 @@ TEST_F(ConvertRecordingTest, DestinationPathLimits)
     const ConvertResult r = Convert("REC_20140301_120000_D.avi", tooLong);
     EXPECT_TRUE(r.refused);
     EXPECT_FALSE(r.opened) << "nothing is done for a refused destination";
+
+    // A target folder on the card itself: the recording is not overwritten by its own copy.
+    const std::string source = m_dir + "/card/REC/REC_20140301_120000_D.avi";
+    const auto before = cardtest::ReadAll(source);
+    const ConvertResult same = Convert("REC_20140301_120000_D.avi", source);
+    EXPECT_TRUE(same.refused);
+    EXPECT_TRUE(cardtest::ReadAll(source) == before);
 }
 
 TEST_F(ConvertRecordingTest, UnwritableDestinationReadsToTheEndAndReportsTheFailure)
