@@ -1,0 +1,559 @@
+// The real main window, offscreen, on a small generated card: list, sort, open, transport,
+// seek bar, volume and mute, keys, and the end notice.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "mainwnd/CRecordingBrowser.h"
+#include "mainwnd/CRecordingListView.h"
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CVideoPaneWidget.h"
+#include "output/CWaveBox.h"
+#include "platform/CardLib.h"
+#include "platform/WaveOut.h"
+#include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/VirtualKeys.h"
+#include "skin/CBitmapButtonTrans.h"
+#include "skin/CBitmapSlider.h"
+#include "skin/CxSkinButton.h"
+#include "tools/DemoCard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits (processing events) until pred holds or ms have passed; returns pred().
+bool WaitFor(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return pred();
+}
+
+// A longer two-channel recording for the skip and seek cases (the small card's are 4 s).
+const char kLongName[] = "REC_20261227_100000_D.avi";
+const int kLongSeconds = 24;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("BLACKBOX_AUDIO", "null", 0);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        static int argc = 1;
+        static char name[] = "mainwnd_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            s_app = new QApplication(argc, argv);
+
+        s_card = fs::temp_directory_path() / ("bbv-mainwnd-card-" + std::to_string(getpid()));
+        s_empty = fs::temp_directory_path() / ("bbv-mainwnd-empty-" + std::to_string(getpid()));
+        fs::remove_all(s_card);
+        fs::create_directories(s_empty);
+        std::string error;
+        ASSERT_TRUE(MakeDemoCard(s_card.string(), true, &error)) << error;
+        DemoRecordingSpec spec;
+        spec.kind = 1;
+        spec.stamp = "20261227_100000";
+        spec.dual = true;
+        spec.seconds = kLongSeconds;
+        spec.frontWidth = 320;
+        spec.frontHeight = 180;
+        spec.rearWidth = 160;
+        spec.rearHeight = 90;
+        ASSERT_EQ(DemoRecordingFileName(spec), kLongName);
+        ASSERT_TRUE(WriteDemoRecording((s_card / "REC" / kLongName).string(), spec, &error)) << error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(s_card, ec);
+        fs::remove_all(s_empty, ec);
+    }
+
+    void SetUp() override
+    {
+        m_scope = std::make_unique<ModalUiScope>(&m_script);
+        Open(s_card);
+    }
+
+    void Open(const fs::path& card)
+    {
+        m_dlg.reset();
+        CardLib_SetCardFolder(card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+
+    void TearDown() override
+    {
+        m_dlg.reset();
+        m_scope.reset();
+    }
+
+    template <class T> T* Item(int id) { return m_dlg->GetDlgItemAs<T>(id); }
+    void Click(int id)
+    {
+        QWidget* w = m_dlg->GetDlgItem(id);
+        ASSERT_NE(w, nullptr) << id;
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+    }
+    CRecordingListView* List() { return m_dlg->List(); }
+    int Row(const std::string& name)
+    {
+        for (int i = 0; i < List()->GetItemCount(); ++i)
+            if (List()->GetItemText(i, 1) == name)
+                return i;
+        return -1;
+    }
+    void DoubleClickRow(int row)
+    {
+        QTreeWidgetItem* item = List()->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        const QRect r = List()->visualItemRect(item);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        // The simulated double click leaves the toolkit's button state "held"; a person's
+        // double click ends with the button up.
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_GE(GetKeyState(VK_LBUTTON), 0);
+    }
+    bool PlayVisible() { return !Item<QWidget>(IDC_PLAY)->isHidden(); }
+    bool PicturesArrive(CVideoPaneWidget* pane, int ms = 3000)
+    {
+        const uint64_t before = pane->Pane()->PresentCount();
+        return WaitFor([&] { return pane->Pane()->PresentCount() > before + 2; }, ms);
+    }
+    void Key(QWidget* to, Qt::Key key) { QTest::keyClick(to, key); }
+    static DWORD Volume()
+    {
+        DWORD v = 0;
+        waveOutGetVolume(nullptr, &v);
+        return v;
+    }
+
+    static QApplication* s_app;
+    static fs::path s_card, s_empty;
+    CScriptedModalUi m_script;
+    std::unique_ptr<ModalUiScope> m_scope;
+    std::unique_ptr<CSamplePlayerDlg> m_dlg;
+};
+
+QApplication* MainWindowTest::s_app = nullptr;
+fs::path MainWindowTest::s_card;
+fs::path MainWindowTest::s_empty;
+
+TEST_F(MainWindowTest, StartsWithEmptyListAndSkinnedWindow)
+{
+    EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+    EXPECT_EQ(m_dlg->windowTitle(), "Morv PC Viewer");
+    EXPECT_NE(m_dlg->CardByte(), 0);
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_EQ(m_dlg->LabelText(IDC_ELAPSED), "00:00:00");
+    EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
+    EXPECT_TRUE(PlayVisible());
+    EXPECT_TRUE(Item<QWidget>(IDC_PAUSE)->isHidden());
+    EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
+    EXPECT_EQ(List()->headerItem()->text(0), "Type");
+    EXPECT_EQ(List()->headerItem()->text(2), "Date");
+    EXPECT_EQ(List()->headerItem()->text(3), "Rear");
+    EXPECT_FALSE(List()->header()->sectionsClickable());
+}
+
+TEST_F(MainWindowTest, KindButtonsListNewestFirst)
+{
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    const struct {
+        int button;
+        int kind;
+    } cases[] = {{IDC_ALL, 4}, {IDC_EVENT, 0}, {IDC_DRIVING, 1}, {IDC_PARKING, 2}, {IDC_USER, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Click(c.button);
+        const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, c.kind);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_EQ(List()->GetItemCount(), int(rows.size()));
+        for (int i = 0; i < List()->GetItemCount(); ++i) {
+            EXPECT_EQ(List()->GetItemText(i, 0), rows[size_t(i)].type);
+            EXPECT_EQ(List()->GetItemText(i, 1), rows[size_t(i)].name);
+            EXPECT_EQ(List()->GetItemText(i, 2), rows[size_t(i)].date);
+            EXPECT_EQ(List()->GetItemText(i, 3), rows[size_t(i)].rear);
+            if (i > 0)
+                EXPECT_GE(List()->GetItemText(i - 1, 2), List()->GetItemText(i, 2));
+        }
+    }
+    CardLib_Destroy(h);
+
+    // A second press lists the same rows again, with the ticks gone.
+    Click(IDC_ALL);
+    const int rows = List()->GetItemCount();
+    List()->SetChecked(0, true);
+    Click(IDC_ALL);
+    EXPECT_EQ(List()->GetItemCount(), rows);
+    EXPECT_FALSE(List()->IsChecked(0));
+    EXPECT_EQ(m_dlg->CurItem(), -1);
+    EXPECT_EQ(List()->GetFirstSelected(), -1);
+}
+
+TEST_F(MainWindowTest, OpenButtonAndF2ListDrivingRecordings)
+{
+    Click(IDC_OPEN);
+    ASSERT_GT(List()->GetItemCount(), 0);
+    for (int i = 0; i < List()->GetItemCount(); ++i)
+        EXPECT_EQ(List()->GetItemText(i, 0), "REC");
+    const int rows = List()->GetItemCount();
+    Click(IDC_EVENT);
+    Key(List(), Qt::Key_F2);  // keys reach the window also from the list
+    EXPECT_EQ(List()->GetItemCount(), rows);
+    EXPECT_EQ(List()->GetItemText(0, 0), "REC");
+    EXPECT_TRUE(m_script.Asked().empty());
+}
+
+TEST_F(MainWindowTest, OpenWithoutCardShowsTheMessage)
+{
+    Open(s_empty);
+    EXPECT_EQ(m_dlg->CardByte(), 0);
+    Click(IDC_OPEN);
+    ASSERT_EQ(m_script.Asked().size(), 1u);
+    EXPECT_EQ(m_script.Asked()[0].text, "Does not recognize SD Card. \n Please try again in a few minutes.");
+    EXPECT_EQ(m_script.Asked()[0].flags & 0xF, MB_OK);
+    Click(IDC_ALL);  // no card: the list stays empty, no message
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_EQ(m_script.Asked().size(), 1u);
+}
+
+TEST_F(MainWindowTest, DoubleClickOpensAndPlaysBothChannels)
+{
+    Click(IDC_ALL);
+    const int row = Row(kLongName);
+    ASSERT_GE(row, 0);
+    DoubleClickRow(row);
+    EXPECT_EQ(m_dlg->CurItem(), row);
+    EXPECT_EQ(List()->GetFirstSelected(), row);
+    EXPECT_FALSE(PlayVisible());
+    EXPECT_FALSE(Item<QWidget>(IDC_PAUSE)->isHidden());
+    EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:24");
+    EXPECT_EQ(m_dlg->SeekSlider()->GetRangeMax(), kLongSeconds);
+    EXPECT_EQ(m_dlg->FrontView(), 1);
+    EXPECT_EQ(m_dlg->RearView(), 2);
+    EXPECT_EQ(m_dlg->FrontPane()->geometry(), QRect(4, 64, 640, 360));
+    EXPECT_EQ(m_dlg->RearPane()->geometry(), QRect(650, 268, 320, 180));
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    EXPECT_TRUE(PicturesArrive(m_dlg->RearPane()));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
+    // The speed follows the newest valid GPS record.
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED).endsWith("Km/h") &&
+                                     m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 3000));
+
+    // Double-click below the last row changes nothing.
+    Click(IDC_EVENT);
+    ASSERT_LT(List()->GetItemCount() * 20, List()->viewport()->height() - 10);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(20, List()->viewport()->height() - 3));
+    EXPECT_EQ(m_dlg->CurItem(), row);
+    EXPECT_FALSE(PlayVisible());
+}
+
+TEST_F(MainWindowTest, OneChannelRecordingHidesTheRearPane)
+{
+    Click(IDC_ALL);
+    int row = -1;
+    for (int i = 0; i < List()->GetItemCount() && row < 0; ++i)
+        if (List()->GetItemText(i, 3).empty())
+            row = i;
+    ASSERT_GE(row, 0);
+    DoubleClickRow(row);
+    EXPECT_EQ(m_dlg->RearView(), 0);
+    EXPECT_TRUE(m_dlg->RearPane()->isHidden());
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    // Mirroring needs a rear channel: the box clears itself.
+    Click(IDC_REAR_MIRROR);
+    EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_MIRROR)->GetCheck(), 0);
+}
+
+TEST_F(MainWindowTest, RearMirrorSetsTheRearFlip)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(Row(kLongName));
+    Click(IDC_REAR_MIRROR);
+    EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_MIRROR)->GetCheck(), 1);
+    EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 3);
+    Click(IDC_REAR_MIRROR);
+    EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 0);
+}
+
+TEST_F(MainWindowTest, PlayWithoutSelectionOpensTheNewestAndPauseHoldsThePicture)
+{
+    Click(IDC_ALL);
+    Click(IDC_PLAY);
+    EXPECT_EQ(m_dlg->CurItem(), 0);
+    EXPECT_FALSE(PlayVisible());
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+
+    Click(IDC_PAUSE);
+    EXPECT_TRUE(PlayVisible());
+    QTest::qWait(100);
+    const uint64_t held = m_dlg->FrontPane()->Pane()->PresentCount();
+    QTest::qWait(400);
+    EXPECT_EQ(m_dlg->FrontPane()->Pane()->PresentCount(), held);
+
+    Click(IDC_PLAY);  // resumes the same recording
+    EXPECT_EQ(m_dlg->CurItem(), 0);
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+}
+
+TEST_F(MainWindowTest, PlayOnTheLastRowSelectsEveryRow)
+{
+    Click(IDC_ALL);
+    const int last = List()->GetItemCount() - 1;
+    List()->SelectAndFocus(last);
+    Click(IDC_PLAY);
+    EXPECT_EQ(m_dlg->CurItem(), -1);
+    EXPECT_EQ(List()->selectionModel()->selectedRows().size(), List()->GetItemCount());
+    Click(IDC_NEXT);  // from -1 "NEXT" plays the last row again
+    EXPECT_EQ(m_dlg->CurItem(), last);
+}
+
+TEST_F(MainWindowTest, StopResetsTheDisplayAndNoEndNoticeStartsAnotherRecording)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(0);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    Click(IDC_STOP);
+    EXPECT_EQ(m_dlg->CurItem(), -1);
+    EXPECT_TRUE(PlayVisible());
+    EXPECT_EQ(m_dlg->LabelText(IDC_ELAPSED), "00:00:00");
+    EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:00");
+    EXPECT_EQ(m_dlg->SeekSlider()->GetValue(), 0);
+    EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
+    EXPECT_TRUE(m_dlg->RearPane()->isHidden());
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_POSITION));
+
+    // Whatever end notice is still on its way (stop's own seek, or a late one), nothing opens.
+    m_dlg->PostMessage(WM_PLAYER_END, 0, 0);
+    QTest::qWait(1500);
+    EXPECT_EQ(m_dlg->CurItem(), -1);
+    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_TRUE(PlayVisible());
+    EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
+}
+
+TEST_F(MainWindowTest, EndOfRecordingMovesToTheNextNewer)
+{
+    Click(IDC_ALL);
+    const int rows = List()->GetItemCount();
+    ASSERT_GE(rows, 3);
+    const int start = rows - 1;  // the oldest: a 4 s recording of the small card
+    DoubleClickRow(start);
+    ASSERT_EQ(m_dlg->CurItem(), start);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == start - 1; }, 15000));
+    EXPECT_EQ(List()->GetFirstSelected(), start - 1);
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+}
+
+TEST_F(MainWindowTest, PrevAndNextWrapAround)
+{
+    Click(IDC_ALL);
+    const int rows = List()->GetItemCount();
+    const struct {
+        int start;     // row double-clicked first (-1: none)
+        int button;
+        int expected;
+    } cases[] = {
+        {0, IDC_NEXT, rows - 1},         // newest -> wraps to the oldest
+        {rows - 1, IDC_NEXT, rows - 2},  // one newer
+        {rows - 1, IDC_PREV, 0},         // oldest -> wraps to the newest
+        {0, IDC_PREV, 1},                // one older
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.button);
+        DoubleClickRow(c.start);
+        ASSERT_EQ(m_dlg->CurItem(), c.start);
+        Click(c.button);
+        EXPECT_EQ(m_dlg->CurItem(), c.expected);
+        EXPECT_EQ(List()->GetFirstSelected(), c.expected);
+    }
+    // Page Up is "NEXT", Page Down "PRE", also with the focus in the list.
+    DoubleClickRow(1);
+    Key(List(), Qt::Key_PageUp);
+    EXPECT_EQ(m_dlg->CurItem(), 0);
+    Key(List(), Qt::Key_PageDown);
+    EXPECT_EQ(m_dlg->CurItem(), 1);
+}
+
+TEST_F(MainWindowTest, TenSecondSkipsKeepOffTheEnds)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(Row(kLongName));
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    // In the first 10 s "<- SEC" does nothing.
+    Click(IDC_BACK);
+    QTest::qWait(200);
+    EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), 5000);
+
+    Click(IDC_FORWARD);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 10000; }, 3000));
+    const int afterForward = m_dlg->Player().GetPlayTimeMs();
+    EXPECT_LT(afterForward, 14000);
+
+    // Inside the last 10 s (14 s or later of 24) "-> SEC" does nothing; Right is the same.
+    Click(IDC_FORWARD);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 18000; }, 3000));
+    const int late = m_dlg->Player().GetPlayTimeMs();
+    Key(List(), Qt::Key_Right);
+    QTest::qWait(200);
+    EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), late + 2000);
+
+    // Back from there (Left key): ten seconds earlier.
+    Key(List(), Qt::Key_Left);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() < late - 5000; }, 3000));
+}
+
+TEST_F(MainWindowTest, SeekBarDragHoldsTheThumbAndReleaseSeeks)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(Row(kLongName));
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    CBitmapSlider* seek = m_dlg->SeekSlider();
+    const int y = seek->height() / 2;
+    const int target = seek->ValueToPixel(16);
+    QTest::mousePress(seek, Qt::LeftButton, Qt::NoModifier, QPoint(seek->ValueToPixel(2), y));
+    QTest::mouseMove(seek, QPoint(target, y));
+    const int dragged = seek->GetValue();
+    EXPECT_GE(dragged, 15);
+    EXPECT_LE(dragged, 17);
+    // While the button is held the position display leaves the thumb where the user put it.
+    QTest::qWait(400);
+    EXPECT_EQ(seek->GetValue(), dragged);
+    EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), 8000);
+    QTest::mouseRelease(seek, Qt::LeftButton, Qt::NoModifier, QPoint(target, y));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= (dragged - 2) * 1000; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() >= dragged - 2; }, 3000));
+}
+
+TEST_F(MainWindowTest, VolumeAndMuteFollowEachOther)
+{
+    CBitmapSlider* volume = m_dlg->VolumeSlider();
+    CxSkinButton* mute = m_dlg->MuteBox();
+    EXPECT_EQ(volume->GetValue(), 50);
+
+    // A volume notice of 40: not muted, level 40.
+    volume->SetValue(40);
+    m_dlg->SendMessage(WM_SLIDER_CHANGED, IDC_SLIDER_VOLUME, 40);
+    EXPECT_EQ(mute->GetCheck(), 0);
+    EXPECT_EQ(Volume(), WaveVolumeValue(40));
+
+    Click(IDC_MUTE);  // muting silences, the slider stays
+    EXPECT_EQ(mute->GetCheck(), 1);
+    EXPECT_EQ(Volume(), 0u);
+    EXPECT_EQ(volume->GetValue(), 40);
+    Click(IDC_MUTE);  // un-muting restores the slider's level
+    EXPECT_EQ(mute->GetCheck(), 0);
+    EXPECT_EQ(Volume(), WaveVolumeValue(40));
+
+    // Dragging the slider to its left end moves it to 0: that mutes.
+    const int y = volume->height() / 2;
+    QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(volume->ValueToPixel(40), y));
+    QTest::mouseMove(volume, QPoint(0, y));
+    QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(0, y));
+    QTest::qWait(50);
+    EXPECT_EQ(volume->GetValue(), 0);
+    EXPECT_EQ(mute->GetCheck(), 1);
+    EXPECT_EQ(Volume(), 0u);
+}
+
+TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
+{
+    Click(IDC_ALL);
+    CBitmapSlider* volume = m_dlg->VolumeSlider();
+    volume->SetValue(50);
+    m_dlg->SendMessage(WM_SLIDER_CHANGED, IDC_SLIDER_VOLUME, 50);
+    const DWORD level = Volume();
+
+    QCursor::setPos(m_dlg->mapToGlobal(QPoint(300, 600)));  // away from the list
+    ASSERT_FALSE(List()->geometry().contains(m_dlg->mapFromGlobal(QCursor::pos())));
+    Key(List(), Qt::Key_Up);
+    EXPECT_EQ(volume->GetValue(), 55);
+    Key(List(), Qt::Key_Down);
+    Key(List(), Qt::Key_Down);
+    EXPECT_EQ(volume->GetValue(), 45);
+    EXPECT_EQ(Volume(), level);  // only the slider moved
+    volume->SetValue(97);
+    Key(List(), Qt::Key_Up);
+    EXPECT_EQ(volume->GetValue(), 99);
+
+    // Over the list the list has the arrows: its current row moves, the volume does not.
+    QCursor::setPos(m_dlg->mapToGlobal(List()->geometry().center()));
+    ASSERT_TRUE(List()->geometry().contains(m_dlg->mapFromGlobal(QCursor::pos())));
+    List()->setFocus();
+    List()->setCurrentItem(List()->topLevelItem(0));
+    Key(List(), Qt::Key_Down);
+    EXPECT_EQ(volume->GetValue(), 99);
+    EXPECT_EQ(List()->indexOfTopLevelItem(List()->currentItem()), 1);
+
+    // Space over the list plays (the list's own Space handling never sees it).
+    Key(List(), Qt::Key_Space);
+    EXPECT_FALSE(PlayVisible());
+    EXPECT_GE(m_dlg->CurItem(), 0);
+    Key(List(), Qt::Key_Space);
+    EXPECT_TRUE(PlayVisible());
+}
+
+TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheWindowWithTimersOff)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(0);
+    m_script.PushMessageBoxAnswer(IDNO);
+    Click(IDC_CLOSE);
+    ASSERT_EQ(m_script.Asked().size(), 1u);
+    EXPECT_EQ(m_script.Asked()[0].text, "Are you sure you want to quit?");
+    EXPECT_EQ(m_script.Asked()[0].caption, "Select");
+    EXPECT_EQ(m_script.Asked()[0].flags, MB_YESNO | MB_USERICON);
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_CARD));
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_POSITION));
+
+    m_script.PushMessageBoxAnswer(IDYES);
+    Click(IDC_CLOSE);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_IDLE));
+}
+
+TEST_F(MainWindowTest, RemovedCardKeepsTheListAndOpensNothing)
+{
+    const fs::path card = fs::temp_directory_path() / ("bbv-mainwnd-pulled-" + std::to_string(getpid()));
+    fs::remove_all(card);
+    fs::create_directories(card / "REC");
+    fs::copy_file(s_card / "REC" / kLongName, card / "REC" / kLongName);
+    Open(card);
+    Click(IDC_DRIVING);
+    ASSERT_EQ(List()->GetItemCount(), 1);
+    fs::remove_all(card);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2500));
+    EXPECT_EQ(List()->GetItemCount(), 1);
+    DoubleClickRow(0);  // reported as opened, nothing plays
+    EXPECT_EQ(m_dlg->CurItem(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(m_dlg->FrontPane()->Pane()->PresentCount(), 0u);
+}
+
+}  // namespace
