@@ -1,5 +1,6 @@
 #include "mainwnd/ViewerCommands.h"
 
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <system_error>
 
 #include "mainwnd/CRecordingBrowser.h"
+#include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerApp.h"
 #include "platform/CardLib.h"
 #include "tools/DemoCard.h"
@@ -202,4 +204,37 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     return RunViewerWindow(qtArgc, qtArgv, card ? *card : std::string(), bench);
+}
+
+int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args)
+{
+    bool bad = false;
+    const std::string* cardDir = OptionValue(args, "--card", &bad);
+    if (!cardDir || bad) {
+        std::fprintf(stderr, "--bench-list needs --card DIR\n");
+        return 2;
+    }
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    CardLib_SetCardFolder(*cardDir);
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    CRecordingListView list;
+    list.SetUpColumns(0x0409);
+    list.resize(320, 150);
+    list.show();
+    QApplication::processEvents();
+
+    // What the All button does: empty the list, collect, sort, fill row by row, show it.
+    const auto start = std::chrono::steady_clock::now();
+    list.DeleteAllItems();
+    list.AppendRows(CRecordingBrowser::BuildRows(h, card, kKindAll));
+    list.repaint();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("list: %d rows in %.1f ms\n", list.GetItemCount(), ms);
+    CardLib_Destroy(h);
+    return 0;
 }

@@ -22,4 +22,7 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
 //   [--card DIR] [--bench-startup]            (no other argument)
 // Returns the exit code, or -1 when the arguments are not of that form.
 int RunListCommand(const std::vector<std::string>& args);
+// `--card DIR --bench-list`: times what the All button does (list, sort, fill the list view),
+// printing "list: N rows in X ms".
+int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args);
 int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args);

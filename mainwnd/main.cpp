@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     for (const auto& a : args) {
         if (a == "--list")
             return RunListCommand(args);
+        if (a == "--bench-list")
+            return RunListBenchCommand(argc, argv, args);
     }
     if (int rc = RunWindowCommand(argc, argv, args); rc >= 0)
         return rc;
