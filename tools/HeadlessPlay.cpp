@@ -1,6 +1,7 @@
 #include "tools/HeadlessPlay.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -279,6 +280,11 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
                  stats.saveErrors ? " (some frames could not be saved)" : "");
     if (stats.saveErrors)
         status = 1;
+    rusage ru{};
+    if (::getrusage(RUSAGE_SELF, &ru) == 0)
+        std::fprintf(stderr, "play: cpu_user_ms=%ld cpu_sys_ms=%ld max_rss_kb=%ld\n",
+                     ru.ru_utime.tv_sec * 1000L + ru.ru_utime.tv_usec / 1000,
+                     ru.ru_stime.tv_sec * 1000L + ru.ru_stime.tv_usec / 1000, ru.ru_maxrss);
     if (tracing) {
         if (FILE* f = std::fopen(traceFile, "w")) {
             for (const auto& t : stats.trace)

@@ -14,7 +14,10 @@
 // --seek S seeks to S seconds right after the open; --pause-at S pauses for one second when the
 // play position reaches S seconds; --save-frames DIR writes every 30th shown front picture (as
 // the front pane shows it) as DIR/front_NNNNNN.jpg.
+// Standard error also gets the process's CPU time and peak memory (getrusage).
 // The engine's diagnostic lines are kept off standard output unless BBV_DIAGNOSTICS is set.
+// BBV_AV_TRACE=FILE writes one line per shown front picture: wall ms since the open, picture
+// media ms, sound media ms.
 //
 // Threads: runs on the calling thread, which waits for the engine's end notice; the engine's
 // playback thread runs the observing decoder wrapper.
