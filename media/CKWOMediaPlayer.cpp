@@ -274,8 +274,12 @@ void CKWOMediaPlayer::RunStep()
     const int state = m_nRunState.load();
     if (state != kPlaying && state != kStepping) {
         Sleep(10);
-        m_nSeekDelta.store(0);
-        m_nSeekTarget.store(-1);
+        // Seeks asked for while idle are dropped; one asked for right after Play or OpenFile
+        // (while this step slept) is kept for the play loop.
+        if (m_nRunState.load() == kIdle) {
+            m_nSeekDelta.store(0);
+            m_nSeekTarget.store(-1);
+        }
         return;
     }
     bool notify = false;

@@ -237,8 +237,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
 
         t0 = std::chrono::steady_clock::now();
         engine.OpenFile(a.name.c_str());
-        if (a.seek >= 0)
+        if (a.seek >= 0) {
+            // Once the engine plays, the seek is a request that its next turn carries out.
+            while (engine.m_nStatus.load() != CKWOMediaPlayer::kStatusPlaying && !end.ended.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             engine.SeekTo(static_cast<int>(a.seek * 1000));
+        }
         bool paused = a.pauseAt < 0;
         while (!end.ended.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
