@@ -388,6 +388,22 @@ TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
     engine.Pause();
 }
 
+TEST_F(PlayerTest, SeekRightAfterTheOpenIsCarriedOut)
+{
+    RecordingShape shape;
+    shape.frames = 300;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    for (int round = 0; round < 5; ++round) {
+        engine.OpenFile("REC_20140301_120000_D.avi");
+        engine.SeekTo(1200);  // the idle step that may still be asleep must not drop it
+        ASSERT_TRUE(WaitFor([&] { return parser.SeekCalls().size() == static_cast<size_t>(round) + 1; }))
+            << "round " << round;
+        engine.Pause();
+        engine.StopPlay();
+    }
+}
+
 TEST_F(PlayerTest, SkipWhilePausedIsDropped)
 {
     RecordingShape shape;

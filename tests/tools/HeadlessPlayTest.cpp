@@ -1,0 +1,173 @@
+// Headless play end to end: a generated two-channel recording on a card folder played through
+// the card parser, the engine, the renderer and the null sound device; the summary line, the
+// saved pictures and the failures it reports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/DemoCard.h"
+#include "tools/HeadlessPlay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+CommandRun Play(const std::vector<std::string>& args, const std::string& scratch)
+{
+    CommandRun r;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    const int out = ::open((scratch + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open((scratch + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    r.status = RunHeadlessPlay(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    for (int fd : {out, err, savedOut, savedErr})
+        ::close(fd);
+    r.out = Slurp(scratch + "/stdout");
+    r.err = Slurp(scratch + "/stderr");
+    return r;
+}
+
+// "key=value key=value" -> map.
+std::map<std::string, double> Fields(const std::string& line)
+{
+    std::map<std::string, double> m;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos)
+            m[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
+    }
+    return m;
+}
+
+class HeadlessPlayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BLACKBOX_AUDIO", "null", 1);
+        const char* base = std::getenv("TMPDIR");
+        s_dir = std::string(base && *base ? base : "/tmp") + "/bbv_headless_" + std::to_string(getpid());
+        fs::remove_all(s_dir);
+        for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+            fs::create_directories(s_dir + "/card/" + sub);
+        DemoRecordingSpec spec;
+        spec.kind = 1;
+        spec.stamp = "20140301_120000";
+        spec.dual = true;
+        spec.seconds = 3;
+        spec.frontWidth = 320;
+        spec.frontHeight = 180;
+        spec.rearWidth = 160;
+        spec.rearHeight = 90;
+        s_name = DemoRecordingFileName(spec);
+        std::string error;
+        s_made = WriteDemoRecording(s_dir + "/card/REC/" + s_name, spec, &error);
+        if (!s_made)
+            std::fprintf(stderr, "demo recording: %s\n", error.c_str());
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    void SetUp() override { ASSERT_TRUE(s_made); }
+
+    static std::string s_dir, s_name;
+    static bool s_made;
+};
+std::string HeadlessPlayTest::s_dir, HeadlessPlayTest::s_name;
+bool HeadlessPlayTest::s_made = false;
+
+TEST_F(HeadlessPlayTest, PlaysEveryPictureAndTheSoundAndPrintsOneLine)
+{
+    const std::string frames = s_dir + "/frames";
+    fs::create_directories(frames);
+    const CommandRun r =
+        Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--save-frames", frames}, s_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "the engine's diagnostics stay off: " << r.out;
+    auto f = Fields(r.out);
+    for (const char* key : {"shown_front", "shown_rear", "audio_bytes", "media_ms", "wall_ms", "av_offset_mean_ms",
+                            "av_offset_max_ms"})
+        EXPECT_EQ(f.count(key), 1u) << key << " in " << r.out;
+    EXPECT_EQ(f["shown_front"], 90);
+    EXPECT_EQ(f["shown_rear"], 90);
+    EXPECT_EQ(f["media_ms"], 3000);
+    // 3 s of 16-bit 8 kHz sound; a packet read before the first front key frame is dropped.
+    EXPECT_LE(f["audio_bytes"], 48000);
+    EXPECT_GE(f["audio_bytes"], 48000 - 3840);
+    // Pictures 0, 30 and 60, as the front pane showed them.
+    for (const char* name : {"front_000000.jpg", "front_000030.jpg", "front_000060.jpg"}) {
+        const std::string jpeg = Slurp(frames + "/" + name);
+        ASSERT_GT(jpeg.size(), 100u) << name;
+        EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
+    }
+    EXPECT_FALSE(fs::exists(frames + "/front_000090.jpg"));
+}
+
+TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromTheGroupItLandsOn)
+{
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--seek", "2"}, s_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto f = Fields(r.out);
+    EXPECT_LT(f["shown_front"], 90) << r.out;
+    EXPECT_GT(f["shown_front"], 0) << r.out;
+}
+
+struct Failure {
+    std::vector<std::string> args;  // "CARD" stands for the test card
+    int status;
+    const char* message;
+};
+
+TEST_F(HeadlessPlayTest, ReportsWhatStopsIt)
+{
+    const Failure cases[] = {
+        {{"--card", "CARD", "--play", "REC_20990101_000000_D.avi", "--headless"}, 1, "no recording named"},
+        {{"--card", "/nonexistent/card", "--play", "x.avi", "--headless"}, 1, "no card"},
+        {{"--card", "CARD", "--play", "x.avi"}, 2, "--headless"},
+        {{"--card", "CARD", "--play"}, 2, "needs a value"},
+        {{"--card", "CARD", "--play", "x.avi", "--headless", "--seek", "soon"}, 2, "seconds"},
+        {{"--card", "CARD", "--play", "x.avi", "--headless", "--frobnicate"}, 2, "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (auto& a : args)
+            if (a == "CARD")
+                a = s_dir + "/card";
+        const CommandRun r = Play(args, s_dir);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+}  // namespace
