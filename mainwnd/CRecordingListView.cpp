@@ -15,7 +15,8 @@ CRecordingListView::CRecordingListView(QWidget* parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);  // full-row select
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Columns 4 and 5 are never filled: no scrolling sideways to them.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);

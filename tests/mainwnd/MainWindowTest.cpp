@@ -556,4 +556,67 @@ TEST_F(MainWindowTest, RemovedCardKeepsTheListAndOpensNothing)
     EXPECT_EQ(m_dlg->FrontPane()->Pane()->PresentCount(), 0u);
 }
 
+TEST_F(MainWindowTest, LocaleChoosesTheTexts)
+{
+    const struct {
+        const char* locale;
+        const char* type;
+        const char* date;
+        const char* rear;
+        const char* question;
+        const char* caption;
+    } cases[] = {
+        {"ko_KR.UTF-8", "종류", "날짜", "후방", "종료 하시겠습니까?", "선택"},
+        {"ja_JP.UTF-8", "Type", "Date", "Rear", "Are you sure you want to quit?", "Select"},
+        {"C", "Type", "Date", "Rear", "Are you sure you want to quit?", "Select"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setenv("LANG", c.locale, 1);
+        Open(s_card);
+        EXPECT_EQ(List()->headerItem()->text(0), QString::fromUtf8(c.type));
+        EXPECT_EQ(List()->headerItem()->text(2), QString::fromUtf8(c.date));
+        EXPECT_EQ(List()->headerItem()->text(3), QString::fromUtf8(c.rear));
+        m_script.ClearAsked();
+        m_script.PushMessageBoxAnswer(IDNO);
+        Click(IDC_CLOSE);
+        ASSERT_EQ(m_script.Asked().size(), 1u);
+        EXPECT_EQ(m_script.Asked()[0].text, QString::fromUtf8(c.question));
+        EXPECT_EQ(m_script.Asked()[0].caption, QString::fromUtf8(c.caption));
+    }
+    setenv("LANG", "en_US.UTF-8", 1);
+}
+
+TEST_F(MainWindowTest, UnreadableRecordingsAndOddNamesAreSkippedAtTheirEnd)
+{
+    const fs::path card = fs::temp_directory_path() / ("bbv-mainwnd-odd-" + std::to_string(getpid()));
+    fs::remove_all(card);
+    fs::create_directories(card / "REC");
+    fs::copy_file(s_card / "REC" / kLongName, card / "REC" / kLongName);
+    // Listed by size, but not recordings at all.
+    for (const char* name : {"REC_20261228_120000_D.avi", "recording.avi"}) {
+        const fs::path p = card / "REC" / name;
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a recording", f);
+        std::fclose(f);
+        fs::resize_file(p, 600 * 1024);
+    }
+    Open(card);
+    Click(IDC_DRIVING);
+    ASSERT_EQ(List()->GetItemCount(), 3);
+    EXPECT_EQ(List()->GetItemText(0, 1), "REC_20261228_120000_D.avi");
+    EXPECT_EQ(List()->GetItemText(1, 1), kLongName);
+    EXPECT_EQ(List()->GetItemText(2, 0), "recording.avi");
+    EXPECT_EQ(List()->GetItemText(2, 2), ".. ::");
+
+    // Row 0 ends at once, NEXT wraps to the odd name (row 2), which ends too, then row 1 plays.
+    DoubleClickRow(0);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 1; }, 8000));
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    EXPECT_EQ(m_dlg->CurItem(), 1);
+    m_dlg.reset();
+    fs::remove_all(card);
+}
+
 }  // namespace
