@@ -69,3 +69,124 @@ TEST(RecordingOrder, NewestFirstByDateText)
 }
 
 }  // namespace
+
+// Listing a card folder: the size filter and the probe of entries of unknown size.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CardListing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("bbv-browser-" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        for (const char* kind : {"REC", "EVENT", "PARKING", "MANUAL"})
+            fs::create_directories(m_dir / kind);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    void MakeFile(const char* kind, const char* name, uintmax_t size)
+    {
+        const fs::path p = m_dir / kind / name;
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(p, size);
+    }
+    std::vector<RecordingRow> Rows(int kind)
+    {
+        CardLib_SetCardFolder(m_dir.string());
+        HCARDLIB h = CardLib_Create();
+        char card = 0;
+        CardLib_GetCard(h, &card);
+        EXPECT_NE(card, 0);
+        std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
+        CardLib_Destroy(h);
+        return rows;
+    }
+    fs::path m_dir;
+};
+
+TEST_F(CardListing, SizeFilterAndKinds)
+{
+    MakeFile("REC", "REC_20140301_120000_D.avi", 524288);           // exactly the limit: listed
+    MakeFile("REC", "REC_20140301_110000_D.avi", 100000);           // too small: not listed
+    MakeFile("REC", "REC_20140301_100000_S.avi", 524287);           // one byte short
+    MakeFile("REC", "REC_20140301_090000_S.avi", 0);                // unknown size, unreadable: listed
+    MakeFile("EVENT", "EVENT_20140301_115959_S.avi", 3u << 20);
+    MakeFile("PARKING", "PARKING_20140302_000000_D.avi", 1u << 20);
+
+    std::vector<RecordingRow> rec = Rows(CARD_KIND_REGULAR);
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[0].name, "REC_20140301_120000_D.avi");
+    EXPECT_EQ(rec[1].name, "REC_20140301_090000_S.avi");
+
+    std::vector<RecordingRow> all = Rows(kKindAll);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].name, "PARKING_20140302_000000_D.avi");
+    EXPECT_EQ(all[1].name, "REC_20140301_120000_D.avi");
+    EXPECT_EQ(all[1].type, "REC");
+    EXPECT_EQ(all[1].rear, "0");
+    EXPECT_EQ(all[2].name, "EVENT_20140301_115959_S.avi");
+    EXPECT_EQ(all[2].type, "EVT");
+    EXPECT_EQ(all[2].date, "2014.03.01 11:59:59");
+    EXPECT_EQ(all[2].rear, "");
+
+    EXPECT_TRUE(Rows(CARD_KIND_MANUAL).empty());
+    EXPECT_TRUE(Rows(5).empty());
+    EXPECT_TRUE(Rows(-1).empty());
+}
+
+TEST_F(CardListing, NoCardGivesNoRows)
+{
+    std::vector<std::string> names;
+    CRecordingBrowser::CollectRecordings(nullptr, 0, CARD_KIND_REGULAR, names);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(CardListing, ListCommandPrintsTabSeparatedRows)
+{
+    const std::string bin = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer";
+    if (!fs::exists(bin))
+        GTEST_SKIP() << "blackbox-viewer is not built";
+    MakeFile("REC", "REC_20140301_120000_D.avi", 1u << 20);
+    MakeFile("EVENT", "EVENT_20140301_115959_S.avi", 1u << 20);
+    const struct {
+        std::string args;
+        std::string out;
+        int rc;
+    } cases[] = {
+        {"--list", "REC\t2014.03.01 12:00:00\t0\tREC_20140301_120000_D.avi\n"
+                   "EVT\t2014.03.01 11:59:59\t\tEVENT_20140301_115959_S.avi\n", 0},
+        {"--list 0", "EVT\t2014.03.01 11:59:59\t\tEVENT_20140301_115959_S.avi\n", 0},
+        {"--list 2", "", 0},
+        {"--list 7", "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = bin + " --card '" + m_dir.string() + "' " + c.args + " 2>/dev/null";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(WEXITSTATUS(status), c.rc);
+    }
+}
+
+}  // namespace
