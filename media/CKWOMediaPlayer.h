@@ -27,6 +27,10 @@
 // could not be read. A step (SeekTo while idle) that finds nothing to show ends quietly: status
 // 2 and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
 // to the next recording.
+//
+// The playback thread writes the status and, at the end of a recording, the run state while it
+// still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
+// last word.
 #include <atomic>
 #include <cstdint>
 
