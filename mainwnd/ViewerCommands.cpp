@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
@@ -53,7 +54,8 @@ std::string EnsureDemoCard(std::string* error)
         return dir;
 
     std::fprintf(stderr, "making the demo card in %s (once)\n", dir.c_str());
-    const std::string tmp = dir + ".tmp";
+    // A folder of this process's own, so that two first starts at once do not mix their files.
+    const std::string tmp = dir + ".tmp-" + std::to_string(getpid());
     fs::remove_all(tmp, ec);
     fs::create_directories(tmp, ec);
     if (ec) {
@@ -70,7 +72,11 @@ std::string EnsureDemoCard(std::string* error)
     }
     if (FILE* f = std::fopen((fs::path(tmp) / kCompleteMarker).c_str(), "w"))
         std::fclose(f);
-    fs::remove_all(dir, ec);
+    if (fs::exists(fs::path(dir) / kCompleteMarker, ec)) {
+        fs::remove_all(tmp, ec);  // another start finished first: use its card
+        return dir;
+    }
+    fs::remove_all(dir, ec);  // an unfinished card of an earlier start
     fs::rename(tmp, dir, ec);
     if (ec) {
         if (error)
