@@ -464,9 +464,11 @@ void CSamplePlayerDlg::CardPoll()
 bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
 {
     if (msg.message == WM_PLAYER_END) {
-        // The end of the recording: move on to the next newer one, unless the user has
-        // stopped since (then the notice is late news of the run the user ended).
-        if (!m_bStoppedByUser)
+        // The end of the recording: move on to the next newer one. The engine is idle when it
+        // reports an end; a notice that finds it running again (the user opened or resumed
+        // something meanwhile), or that arrives after the user pressed stop, is late news of
+        // a run that is already over.
+        if (!m_bStoppedByUser && m_player.GetRunState() == CKWOMediaPlayer::kIdle)
             OnBnClickedNext();
         return false;
     }

@@ -369,6 +369,19 @@ TEST_F(MainWindowTest, EndOfRecordingMovesToTheNextNewer)
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
 }
 
+TEST_F(MainWindowTest, LateEndNoticeDoesNotSkipTheRecordingJustOpened)
+{
+    Click(IDC_ALL);
+    const int row = Row(kLongName);
+    DoubleClickRow(row);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    // An end notice of the run before this open, arriving now: the engine is playing.
+    m_dlg->PostMessage(WM_PLAYER_END, 0, 0);
+    QTest::qWait(300);
+    EXPECT_EQ(m_dlg->CurItem(), row);
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+}
+
 TEST_F(MainWindowTest, PrevAndNextWrapAround)
 {
     Click(IDC_ALL);
