@@ -31,6 +31,7 @@ CRecordingListView::CRecordingListView(QWidget* parent) : QTreeWidget(parent)
         "QTreeWidget::indicator { width: 10px; height: 10px; border: 1px solid #7d8793;"
         " border-radius: 2px; background-color: #15181b; }"
         "QTreeWidget::indicator:checked { background-color: #3d8bfd; border-color: #8fbaff; }"
+        "QHeaderView { background-color: #202428; border: none; }"
         "QHeaderView::section { background-color: #202428; color: #d8dde3; border: none;"
         " border-right: 1px solid #3a4048; padding: 1px 2px; font-size: 11px; }"
         "QScrollBar:vertical { background: #101214; width: 10px; }"
