@@ -416,7 +416,7 @@ TEST_F(PlayerTest, SkipWhilePausedIsDropped)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine.SkipForward(1);
     engine.SkipBackward(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // several idle steps of 10 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // many idle steps of 10 ms
     engine.Play();
     const size_t before = Shown(0).size();
     ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= before + 5; }));
@@ -450,8 +450,15 @@ TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
     engine.OpenFile(name);
     ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder drains
-    const size_t blocks = audio.Blocks().size();
+    // The feeder drains what was pushed before the pause.
+    size_t blocks = audio.Blocks().size();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const size_t now = audio.Blocks().size();
+        if (now == blocks)
+            break;
+        blocks = now;
+    }
     const size_t callsBefore = decoder.CallCount();
 
     engine.SeekTo(1200);  // frame 120, a key frame
