@@ -15,6 +15,7 @@
 #include "media/CMorvParser.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
+#include "tools/CStdoutMuffle.h"
 
 namespace {
 
@@ -90,61 +91,6 @@ bool IsWritableFolder(const std::string& dir)
     return S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-// Keeps the engine's per-chunk diagnostic lines off standard output while it is alive; the
-// command's own lines go to the original standard output through Out().
-class DiagnosticsMuffle {
-public:
-    DiagnosticsMuffle()
-    {
-        std::fflush(stdout);
-        if (std::getenv("BBV_DIAGNOSTICS"))
-            return;
-        m_saved = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
-            if (null >= 0)
-                ::close(null);
-            if (m_saved >= 0)
-                ::close(m_saved);
-            m_saved = -1;
-            return;
-        }
-        ::close(null);
-    }
-    ~DiagnosticsMuffle()
-    {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-        }
-    }
-    // Writes one line to the real standard output.
-    void Line(const std::string& text)
-    {
-        const std::string line = text + "\n";
-        if (m_saved < 0) {
-            std::fputs(line.c_str(), stdout);
-            std::fflush(stdout);
-            return;
-        }
-        const char* p = line.data();
-        size_t n = line.size();
-        while (n > 0) {
-            const ssize_t w = ::write(m_saved, p, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                break;
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-    }
-
-private:
-    int m_saved = -1;
-};
-
 bool NoProgress(void*, int, int) { return true; }
 
 // Whether two paths name the same existing file.
@@ -208,7 +154,7 @@ int RunExportCommand(const std::vector<std::string>& args)
     parser.Start();
     int status = 0;
     {
-        DiagnosticsMuffle out;
+        CStdoutMuffle out;
         std::atomic<int> exporting{1};
         const size_t total = a.names.size();
         for (size_t i = 0; i < total; ++i) {

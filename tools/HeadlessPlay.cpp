@@ -24,6 +24,7 @@
 #include "platform/VideoPane.h"
 #include "tools/CObservedDecoder.h"
 #include "tools/CObservedParser.h"
+#include "tools/CStdoutMuffle.h"
 
 namespace {
 
@@ -104,37 +105,6 @@ bool IsListed(HCARDLIB h, char card, const std::string& name)
     return false;
 }
 
-// Keeps the engine's diagnostic lines (one per frame) off standard output while it plays.
-class StdoutMuffle {
-public:
-    StdoutMuffle()
-    {
-        std::fflush(stdout);
-        if (std::getenv("BBV_DIAGNOSTICS"))
-            return;
-        m_saved = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
-            if (m_saved >= 0)
-                ::close(m_saved);
-            m_saved = -1;
-        }
-        if (null >= 0)
-            ::close(null);
-    }
-    ~StdoutMuffle()
-    {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-        }
-    }
-
-private:
-    int m_saved = -1;
-};
-
 // What the playback thread observes; read by the calling thread after the engine has stopped.
 struct PlayStats {
     int shownFront = 0, shownRear = 0;
@@ -199,7 +169,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     const bool tracing = traceFile && *traceFile;
     auto t0 = std::chrono::steady_clock::now();
     {
-        StdoutMuffle muffle;
+        CStdoutMuffle muffle;
         CKWOMediaPlayer engine;
         CObservedDecoder decoder(renderer, engine, [&](int channel, int curFrame, VideoPane* pane) {
             if (channel != 0) {
