@@ -5,33 +5,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/FuzzInputFile.h"
 #include "media/CAVIExtractor.h"
-
-namespace {
-
-const std::string& TempFile()
-{
-    static const std::string path = "/tmp/fuzz_avi_" + std::to_string(getpid()) + ".avi";
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(TempFile().c_str(), "wb");
-    if (!f)
+    const std::string path = WriteFuzzInputFile("fuzz_avi_", data, size);
+    if (path.empty())
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     static std::vector<unsigned char> buffer(kPacketBufferSize);
     CAVIExtractor x;
     _tagMediaInfo info;
-    if (x.Open(TempFile().c_str(), &info) == 0)
+    if (x.Open(path.c_str(), &info) == 0)
         return 0;
     int wh[2];
     x.GetVideoSize(wh, 0);
@@ -55,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     _tagMediaInfo again;
-    x.LoadIndex(TempFile().c_str(), &again);
+    x.LoadIndex(path.c_str(), &again);
     x.Close();
     return 0;
 }

@@ -5,31 +5,17 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/FuzzInputFile.h"
 #include "platform/CCardRecordingFile.h"
-
-namespace {
-
-const std::string& TempFile()
-{
-    static const std::string path = "/tmp/fuzz_card_" + std::to_string(getpid()) + ".avi";
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(TempFile().c_str(), "wb");
-    if (!f)
+    const std::string path = WriteFuzzInputFile("fuzz_card_", data, size);
+    if (path.empty())
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     CCardRecordingFile r;
-    if (!r.Open(TempFile()))
+    if (!r.Open(path))
         return 0;
     static std::vector<uint8_t> big(1 << 20);
     std::vector<uint8_t> small(64);  // exact size: any overrun is caught
