@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/CPacketStore.h"
 #include "platform/CSync.h"
 
 class CPresentQueue {
@@ -26,10 +27,6 @@ public:
     int PacketCount();
 
 private:
-    CSync m_sync{"none"};  // guards everything below
-    std::vector<uint8_t> m_bytes;    // payloads in arrival order
-    size_t m_head = 0;               // bytes before m_head are already popped
-    std::vector<int32_t> m_lengths;  // one entry per packet
-    std::vector<int32_t> m_types;    // one entry per packet
-    size_t m_first = 0;              // index of the oldest packet in m_lengths/m_types
+    CSync m_sync{"none"};  // guards m_store
+    CPacketStore m_store;
 };

@@ -5,8 +5,8 @@
 // consumer waiting for a packet wake as soon as the other side acts, instead of sleeping blindly.
 #include <condition_variable>
 #include <cstdint>
-#include <vector>
 
+#include "media/CPacketStore.h"
 #include "platform/CSync.h"
 
 class CThreadQueue {
@@ -34,12 +34,7 @@ public:
     int32_t m_nCapacity = 0;
 
 private:
-    CSync m_sync{"none"};  // guards everything below
-    std::condition_variable_any m_changed;
-    std::vector<uint8_t> m_bytes;
-    size_t m_head = 0;               // bytes before m_head are already popped
-    std::vector<int32_t> m_lengths;  // one entry per packet
-    std::vector<int32_t> m_types;    // one entry per packet
-    size_t m_first = 0;              // index of the oldest packet in m_lengths/m_types
-    size_t m_byteCount = 0;          // payload bytes queued
+    CSync m_sync{"none"};  // guards m_store
+    std::condition_variable_any m_changed;  // signalled by Push, Pop and Clear
+    CPacketStore m_store;
 };
