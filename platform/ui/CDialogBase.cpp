@@ -215,14 +215,10 @@ bool CDialogBase::eventFilter(QObject* watched, QEvent* e)
 
 bool CDialogBase::FilterKey(QObject* watched, QKeyEvent* key)
 {
-    // A key the focused child ignores is delivered again to each parent in turn; only the first
-    // delivery is a new key press.
-    if (key == m_lastKey && m_lastKeyReceiver && watched != m_lastKeyReceiver && watched->isWidgetType() &&
-        m_lastKeyReceiver->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastKeyReceiver.data())))
+    // The press this filter is delivering itself (below), on its way from the receiver up to
+    // the parents: not a new press.
+    if (key == m_deliveringKey)
         return false;
-    m_lastKey = key;
-    m_lastKeyReceiver = watched;
 
     MSG msg;
     msg.hwnd = watched;
@@ -230,7 +226,22 @@ bool CDialogBase::FilterKey(QObject* watched, QKeyEvent* key)
     msg.wParam = WPARAM(QtKeyToVk(key->key()));
     msg.lParam = LPARAM((key->count() > 0 ? key->count() : 1) & 0xFFFF) | (key->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
     msg.keyEvent = key;
-    return PreTranslateMessage(msg);
+    if (PreTranslateMessage(msg))
+        return true;
+
+    // Deliver the press here, to its receiver and on to the parents that the receiver leaves
+    // it to, as the toolkit would, and end the toolkit's own delivery. The event is alive all
+    // that time, so no other event can share its address: every press is pre-translated once,
+    // however the toolkit reuses event objects. (The spontaneous flag is kept: notify, not
+    // sendEvent.)
+    QPointer<CDialogBase> self(this);
+    QKeyEvent* const outer = m_deliveringKey;  // a press delivered from inside another one
+    m_deliveringKey = key;
+    QCoreApplication::instance()->notify(watched, key);
+    if (self)
+        m_deliveringKey = outer;
+    key->accept();  // the receiver's parents have had it
+    return true;
 }
 
 void CDialogBase::keyPressEvent(QKeyEvent* e)

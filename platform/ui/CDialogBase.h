@@ -24,8 +24,10 @@
 // (calls OnCommand) and WM_CLOSE (calls OnCancel).
 // A key press on the dialog or on any of its descendants first reaches PreTranslateMessage as
 // WM_KEYDOWN (wParam = virtual-key code, lParam = repeat count, bit 30 set for auto-repeat);
-// true swallows the key, false lets the focused widget have it. Unhandled Escape calls OnCancel,
-// unhandled Enter OnOK (the dialog's normal key handling).
+// true swallows the key, false lets the focused widget have it. Each press is seen once, also
+// while the receiver passes it on to its parents. Unhandled Escape calls OnCancel, unhandled
+// Enter OnOK (the dialog's normal key handling). A press not swallowed ends accepted, whoever
+// took it.
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -124,10 +126,9 @@ private:
     int m_modalResult = 0;
     bool m_destroyed = false;
     bool m_borderless = false;
-    // Key event being propagated from a child to its parents: the filter hands it to
-    // PreTranslateMessage only at its first delivery.
-    const QEvent* m_lastKey = nullptr;
-    QPointer<QObject> m_lastKeyReceiver;
+    // The key press that FilterKey is delivering itself, from its receiver up through the
+    // parents, after PreTranslateMessage has seen it once; null otherwise.
+    QKeyEvent* m_deliveringKey = nullptr;
     // Manual drag (when the platform cannot move the window itself).
     bool m_dragging = false;
     QPoint m_dragOffset;

@@ -116,6 +116,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
     }
     CRecordingListView* List() { return m_dlg->List(); }
+    QWidget* Window() { return m_dlg.get(); }
     int Row(const std::string& name)
     {
         for (int i = 0; i < List()->GetItemCount(); ++i)
@@ -410,6 +411,10 @@ TEST_F(MainWindowTest, PrevAndNextWrapAround)
     EXPECT_EQ(m_dlg->CurItem(), 0);
     Key(List(), Qt::Key_PageDown);
     EXPECT_EQ(m_dlg->CurItem(), 1);
+    Key(Window(), Qt::Key_PageDown);  // the same key on the window itself right after
+    EXPECT_EQ(m_dlg->CurItem(), 2);
+    Key(Window(), Qt::Key_PageUp);
+    EXPECT_EQ(m_dlg->CurItem(), 1);
 }
 
 TEST_F(MainWindowTest, TenSecondSkipsKeepOffTheEnds)
@@ -431,7 +436,7 @@ TEST_F(MainWindowTest, TenSecondSkipsKeepOffTheEnds)
     Click(IDC_FORWARD);
     ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 18000; }, 3000));
     const int late = m_dlg->Player().GetPlayTimeMs();
-    Key(List(), Qt::Key_Right);
+    Key(Window(), Qt::Key_Right);
     QTest::qWait(200);
     EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), late + 2000);
 
@@ -503,14 +508,19 @@ TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
 
     QCursor::setPos(m_dlg->mapToGlobal(QPoint(300, 600)));  // away from the list
     ASSERT_FALSE(List()->geometry().contains(m_dlg->mapFromGlobal(QCursor::pos())));
+    // Each press counts, whether it goes to the list or to the window, and the same key to
+    // the window right after the list.
     Key(List(), Qt::Key_Up);
     EXPECT_EQ(volume->GetValue(), 55);
+    Key(Window(), Qt::Key_Up);
+    EXPECT_EQ(volume->GetValue(), 60);
     Key(List(), Qt::Key_Down);
-    Key(List(), Qt::Key_Down);
+    Key(Window(), Qt::Key_Down);
+    Key(Window(), Qt::Key_Down);
     EXPECT_EQ(volume->GetValue(), 45);
     EXPECT_EQ(Volume(), level);  // only the slider moved
     volume->SetValue(97);
-    Key(List(), Qt::Key_Up);
+    Key(Window(), Qt::Key_Up);
     EXPECT_EQ(volume->GetValue(), 99);
 
     // Over the list the list has the arrows: its current row moves, the volume does not.
@@ -526,7 +536,7 @@ TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
     Key(List(), Qt::Key_Space);
     EXPECT_FALSE(PlayVisible());
     EXPECT_GE(m_dlg->CurItem(), 0);
-    Key(List(), Qt::Key_Space);
+    Key(Window(), Qt::Key_Space);
     EXPECT_TRUE(PlayVisible());
 }
 

@@ -26,6 +26,7 @@ public:
     std::vector<std::pair<int, int>> commands;
     std::vector<UINT_PTR> ticks;
     std::vector<MSG> preTranslated;
+    int cancels = 0;  // OnCancel calls (the dialog then ends as usual)
     bool swallowKeys = false;
     bool swallowPosted = false;
     std::function<void(int id)> onCommand;  // runs inside OnCommand
@@ -66,6 +67,11 @@ protected:
         ticks.push_back(id);
         if (onTimer)
             onTimer(id);
+    }
+    void OnCancel() override
+    {
+        ++cancels;
+        CDialogBase::OnCancel();
     }
     void paintEvent(QPaintEvent*) override
     {

@@ -143,6 +143,49 @@ TEST_F(KeyFilterTest, SeesKeysOfAFocusedChildOnce)
     EXPECT_EQ(dlg.preTranslated.back().wParam, WPARAM(VK_F3));
 }
 
+TEST_F(KeyFilterTest, EachNewPressIsSeenEvenWhereTheLastOneWentOn)
+{
+    // Each press below is a fresh event object, often at the address of the one before; the
+    // second of each pair goes to a parent of the first one's receiver, where the first one
+    // also travelled (unhandled) or not (handled by the list).
+    const struct {
+        Qt::Key key;
+        WPARAM vk;
+    } cases[] = {{Qt::Key_F3, VK_F3}, {Qt::Key_Down, VK_DOWN}, {Qt::Key_Space, VK_SPACE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vk);
+        dlg.preTranslated.clear();
+        QTest::keyClick(list, c.key);
+        QTest::keyClick(&dlg, c.key);
+        QTest::keyClick(&dlg, c.key);
+        ASSERT_EQ(KeysSeen(), 3u);
+        EXPECT_EQ(dlg.preTranslated[0].hwnd, list);
+        EXPECT_EQ(dlg.preTranslated[1].hwnd, &dlg);
+        EXPECT_EQ(dlg.preTranslated[2].hwnd, &dlg);
+        for (const MSG& m : dlg.preTranslated)
+            EXPECT_EQ(m.wParam, c.vk);
+    }
+
+    // The same with events of our own, each at the same address as the one before.
+    dlg.preTranslated.clear();
+    alignas(QKeyEvent) unsigned char storage[sizeof(QKeyEvent)];
+    for (QObject* to : {static_cast<QObject*>(list), static_cast<QObject*>(&dlg), static_cast<QObject*>(list)}) {
+        auto* e = new (storage) QKeyEvent(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+        QApplication::sendEvent(to, e);
+        e->~QKeyEvent();
+    }
+    ASSERT_EQ(KeysSeen(), 3u);
+    EXPECT_EQ(dlg.preTranslated[1].hwnd, &dlg);
+    EXPECT_EQ(dlg.preTranslated[2].hwnd, list);
+}
+
+TEST_F(KeyFilterTest, AKeyTheChildIgnoresReachesTheDialogOnce)
+{
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(KeysSeen(), 1u);
+    EXPECT_EQ(dlg.cancels, 1) << "the dialog's own Escape handling ran once";
+}
+
 TEST_F(KeyFilterTest, SwallowedKeysNeverReachTheChild)
 {
     dlg.swallowKeys = true;
