@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -13,7 +14,6 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "media/TextLineHandler.h"
-#include "platform/Clock.h"
 #include "platform/Lang.h"
 #include "platform/WaveOut.h"
 #include "platform/ui/IModalUi.h"
@@ -178,7 +178,10 @@ void CSamplePlayerDlg::CreateControls()
 
     m_list = new CRecordingListView(this);
     AddControl(IDC_LIST, m_list);
-    connect(m_list, &CRecordingListView::RowDoubleClicked, this, [this](int row) { OnNMDblclkList(row); });
+    connect(m_list, &CRecordingListView::RowDoubleClicked, this, [this](int row) {
+        if (!m_hold.Defer([this, row] { OnNMDblclkList(row); }))
+            OnNMDblclkList(row);
+    });
 
     m_staticFront = new CVideoPaneWidget(this);
     AddControl(IDC_FRONT_VIDEO, m_staticFront);
@@ -404,6 +407,10 @@ void CSamplePlayerDlg::SetLabel(QLabel* label, const QString& text)
 
 LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The user's commands wait for the end of a transport hold, in the order they came.
+    if ((message == WM_COMMAND || message == WM_SLIDER_CHANGED || message == WM_CLOSE) &&
+        m_hold.Defer([this, message, wParam, lParam] { OnMessage(message, wParam, lParam); }))
+        return 0;
     if (message == WM_SLIDER_CHANGED) {
         OnSliderChanged(int(wParam), int(lParam));
         return 0;
@@ -464,17 +471,41 @@ void CSamplePlayerDlg::CardPoll()
 bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
 {
     if (msg.message == WM_PLAYER_END) {
-        // The end of the recording: move on to the next newer one. The engine is idle when it
-        // reports an end; a notice that finds it running again (the user opened or resumed
-        // something meanwhile), or that arrives after the user pressed stop, is late news of
-        // a run that is already over.
-        if (!m_bStoppedByUser && m_player.GetRunState() == CKWOMediaPlayer::kIdle)
-            OnBnClickedNext();
+        if (!m_hold.Defer([this] { OnPlayerEnd(); }))
+            OnPlayerEnd();
         return false;
     }
-    if (msg.message == WM_KEYDOWN)
+    if (msg.message == WM_KEYDOWN) {
+        if (m_hold.IsHeld() && msg.keyEvent) {
+            DeferKey(msg);
+            return true;
+        }
         return KeyDown(int(msg.wParam));
+    }
     return CDialogBase::PreTranslateMessage(msg);
+}
+
+void CSamplePlayerDlg::OnPlayerEnd()
+{
+    // The end of the recording: move on to the next newer one. The engine is idle when it
+    // reports an end; a notice that finds it running again (the user opened or resumed
+    // something meanwhile), or that arrives after the user pressed stop, is late news of a run
+    // that is already over.
+    if (!m_bStoppedByUser && m_player.GetRunState() == CKWOMediaPlayer::kIdle)
+        OnBnClickedNext();
+}
+
+void CSamplePlayerDlg::DeferKey(const MSG& msg)
+{
+    const QKeyEvent* k = msg.keyEvent;
+    m_hold.Defer([to = QPointer<QObject>(msg.hwnd), type = k->type(), key = k->key(), mods = k->modifiers(),
+                  scan = k->nativeScanCode(), vkey = k->nativeVirtualKey(), nmods = k->nativeModifiers(),
+                  text = k->text(), repeat = k->isAutoRepeat(), count = k->count()] {
+        if (!to)
+            return;
+        QKeyEvent again(type, key, mods, scan, vkey, nmods, text, repeat, quint16(count));
+        QCoreApplication::sendEvent(to, &again);
+    });
 }
 
 bool CSamplePlayerDlg::IsCursorOverList() const
@@ -639,7 +670,7 @@ void CSamplePlayerDlg::OnBnClickedPlay()
     }
     ShowPlayButton(false);
     m_player.Play();
-    Sleep(500);
+    m_hold.Begin(500);
 }
 
 void CSamplePlayerDlg::OnBnClickedPause()
@@ -650,7 +681,7 @@ void CSamplePlayerDlg::OnBnClickedPause()
     if (status == 0 || status == 1) {
         ShowPlayButton(true);
         m_player.Pause();
-        Sleep(300);
+        m_hold.Begin(300);
     }
 }
 
@@ -836,6 +867,7 @@ void CSamplePlayerDlg::OnBnClickedClose()
 
 void CSamplePlayerDlg::OnDestroy()
 {
+    m_hold.Cancel();
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_IDLE);
     KillTimer(TIMER_POSITION);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
@@ -140,6 +141,8 @@ public:
     int FrontView() const { return m_nFrontView; }
     int RearView() const { return m_nRearView; }
     QString LabelText(int id) const;
+    // True while the window waits after play or pause; commands wait with it.
+    bool IsTransportHeld() const { return m_hold.IsHeld(); }
     // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
     // "startup: first paint after N ms" and the window then closes itself.
     void SetBenchStartup(int64_t sinceMs) { m_benchStartSinceMs = sinceMs; }
@@ -171,6 +174,10 @@ private:
     void ShowPlayButton(bool play);
     void PlacePane(QWidget* pane, int state);
     void SetLabel(QLabel* label, const QString& text);
+    void OnPlayerEnd();
+    // Keeps a key press for the end of the transport hold: it is delivered again then, to the
+    // same receiver, and pre-translated as a new press.
+    void DeferKey(const MSG& msg);
 
     // Members in the window's own order; the ones that belong to the parts not built here
     // (map, graph, export, zoom, full screen) are absent rather than dead.
@@ -220,5 +227,7 @@ private:
     // (from the last picture of the run, or from stop's own seek) must not start a recording.
     bool m_bStoppedByUser = false;
     bool m_bInitialised = false;
+    // The wait after play and pause; the commands that arrive meanwhile are kept in it.
+    CTransportHold m_hold;
     int64_t m_benchStartSinceMs = -1;
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -142,6 +143,8 @@ protected:
         return WaitFor([&] { return pane->Pane()->PresentCount() > before + 2; }, ms);
     }
     void Key(QWidget* to, Qt::Key key) { QTest::keyClick(to, key); }
+    // After play or pause the window takes the next command only once its short hold is over.
+    void WaitForHold() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsTransportHeld(); }, 3000)); }
     static DWORD Volume()
     {
         DWORD v = 0;
@@ -309,6 +312,7 @@ TEST_F(MainWindowTest, PlayWithoutSelectionOpensTheNewestAndPauseHoldsThePicture
     EXPECT_FALSE(PlayVisible());
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
 
+    WaitForHold();
     Click(IDC_PAUSE);
     EXPECT_TRUE(PlayVisible());
     QTest::qWait(100);
@@ -321,6 +325,63 @@ TEST_F(MainWindowTest, PlayWithoutSelectionOpensTheNewestAndPauseHoldsThePicture
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
 }
 
+// Counts the window's paints while the transport hold runs.
+class PaintsWhileHeld : public QObject {
+public:
+    explicit PaintsWhileHeld(CSamplePlayerDlg* dlg) : m_dlg(dlg) { dlg->installEventFilter(this); }
+    ~PaintsWhileHeld() override { m_dlg->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && m_dlg->IsTransportHeld())
+            ++count;
+        return false;
+    }
+
+private:
+    CSamplePlayerDlg* m_dlg;
+};
+
+TEST_F(MainWindowTest, PlayHoldsLaterCommandsButNotTheWindow)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(Row(kLongName));
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    const struct {
+        const char* what;
+        std::function<void()> pause;
+    } cases[] = {
+        {"pause button", [this] { Click(IDC_PAUSE); }},
+        {"space key", [this] { Key(Window(), Qt::Key_Space); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitForHold();
+        if (!PlayVisible()) {
+            Click(IDC_PAUSE);
+            WaitForHold();
+        }
+        ASSERT_TRUE(PlayVisible());
+        Click(IDC_PLAY);  // resume: the window waits a moment before the next command
+        ASSERT_TRUE(m_dlg->IsTransportHeld());
+        ASSERT_FALSE(PlayVisible());
+
+        PaintsWhileHeld paints(m_dlg.get());
+        bool timerRanWhileHeld = false;
+        QTimer::singleShot(1, m_dlg.get(), [&] { timerRanWhileHeld = m_dlg->IsTransportHeld(); });
+        m_dlg->update();
+        c.pause();
+        EXPECT_FALSE(PlayVisible()) << "the pause waits for the end of the hold";
+
+        ASSERT_TRUE(WaitFor([&] { return PlayVisible(); }, 3000)) << "and then runs";
+        EXPECT_TRUE(timerRanWhileHeld) << "timers go on during the hold";
+        EXPECT_GT(paints.count, 0) << "so does painting";
+        EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_POSITION));
+    }
+}
+
 TEST_F(MainWindowTest, PlayOnTheLastRowSelectsEveryRow)
 {
     Click(IDC_ALL);
@@ -329,6 +390,7 @@ TEST_F(MainWindowTest, PlayOnTheLastRowSelectsEveryRow)
     Click(IDC_PLAY);
     EXPECT_EQ(m_dlg->CurItem(), -1);
     EXPECT_EQ(List()->selectionModel()->selectedRows().size(), List()->GetItemCount());
+    WaitForHold();
     Click(IDC_NEXT);  // from -1 "NEXT" plays the last row again
     EXPECT_EQ(m_dlg->CurItem(), last);
 }
@@ -536,6 +598,7 @@ TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
     Key(List(), Qt::Key_Space);
     EXPECT_FALSE(PlayVisible());
     EXPECT_GE(m_dlg->CurItem(), 0);
+    WaitForHold();
     Key(Window(), Qt::Key_Space);
     EXPECT_TRUE(PlayVisible());
 }
