@@ -19,7 +19,9 @@
 namespace {
 
 constexpr int kKeyInterval = 24;
-constexpr int kAudioPacketSamples = 1600;  // 200 ms, 3200 bytes: five packets a second
+// 240 ms, 3840 bytes: the size of the player's sound slots and device blocks, so that every
+// packet fills one block.
+constexpr int kAudioPacketSamples = 1920;
 constexpr double kDefaultBitsPerPixel = 0.07;
 
 uint32_t SeedOfText(const std::string& text, uint32_t salt)
@@ -136,8 +138,8 @@ public:
 private:
     bool EncodeFrame(H264Encoder& enc, const DemoScene& scene, int w, int h, int i,
                      std::deque<std::vector<uint8_t>>* out, std::deque<bool>* keys, std::string* error);
-    // Writes every audio packet and text line that starts at or before `micros`.
-    bool WriteSideChunksUpTo(int64_t micros);
+    // Writes every audio packet and text line that starts before `micros`.
+    bool WriteSideChunksBefore(int64_t micros);
     bool WriteReadyFrames(bool final, std::string* error);
 
     const DemoRecordingSpec& m_spec;
@@ -184,7 +186,7 @@ bool RecordingJob::EncodeFrame(H264Encoder& enc, const DemoScene& scene, int w, 
     return true;
 }
 
-bool RecordingJob::WriteSideChunksUpTo(int64_t micros)
+bool RecordingJob::WriteSideChunksBefore(int64_t micros)
 {
     const int64_t totalSamples = static_cast<int64_t>(m_spec.seconds) * DemoSound::kSampleRate;
     for (;;) {
@@ -195,7 +197,7 @@ bool RecordingJob::WriteSideChunksUpTo(int64_t micros)
                          ? static_cast<int64_t>(std::llround(DemoDrive::GLineTime(m_nGNext) * 1e6))
                          : INT64_MAX;
         int64_t tMin = std::min({tAudio, tGps, tG});
-        if (tMin == INT64_MAX || tMin > micros)
+        if (tMin == INT64_MAX || tMin >= micros)
             return true;
         bool ok;
         if (tAudio == tMin) {
@@ -228,7 +230,9 @@ bool RecordingJob::WriteReadyFrames(bool final, std::string* error)
         if (!CheckAccessUnit(m_frontUnits.front(), wantKey, &why) ||
             (m_spec.dual && !CheckAccessUnit(m_rearUnits.front(), wantKey, &why)))
             return Fail(error, why + " (frame " + std::to_string(i) + ")");
-        if (!WriteSideChunksUpTo(static_cast<int64_t>(i) * 1000000 / m_spec.fps))
+        // The pictures of an instant come before its sound and text, as the camera writes
+        // them: a player that starts at a key frame then drops nothing of that instant.
+        if (!WriteSideChunksBefore(static_cast<int64_t>(i) * 1000000 / m_spec.fps))
             return Fail(error, "write failed");
         const auto& f = m_frontUnits.front();
         if (!m_writer.AddData(f.data(), static_cast<int>(f.size()), CAVIWriter::SLOT_FRONT))
@@ -244,7 +248,7 @@ bool RecordingJob::WriteReadyFrames(bool final, std::string* error)
         }
         ++m_nWritten;
     }
-    if (final && !WriteSideChunksUpTo(INT64_MAX - 1))
+    if (final && !WriteSideChunksBefore(INT64_MAX))
         return Fail(error, "write failed");
     return true;
 }

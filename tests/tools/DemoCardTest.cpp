@@ -400,12 +400,17 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     double lastTime = -1;
     int maxAbsX = 0;
     bool beepsFound = true;
+    std::vector<size_t> audioSizes;
     std::string parkedAt;
     CivilTime start;
     ASSERT_TRUE(CivilTime::FromStamp(spec.stamp, &start));
+    // Playing starts at a front key frame: nothing of the recording comes before the first one.
+    EXPECT_EQ(chunks.front().tag, front);
     for (const auto& c : chunks) {
         double t;
+        bool side = true;  // sound or text: comes after the pictures of its instant
         if (c.tag == front) {
+            side = false;
             const bool key = nFront % 24 == 0;
             bool allLong = false;
             std::vector<int> types = NalTypes(c.data, &allLong);
@@ -419,6 +424,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
             }
             t = static_cast<double>(nFront++) / spec.fps;
         } else if (spec.dual && c.tag == rear) {
+            side = false;
             ASSERT_EQ(nRear + 1, nFront) << "rear frame must follow the front frame of its instant";
             const bool key = nRear % 24 == 0;
             bool allLong = false;
@@ -430,7 +436,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
                 EXPECT_EQ(c.data[4], 0x41) << "rear " << nRear;
             t = static_cast<double>(nRear++) / spec.fps;
         } else if (c.tag == audio) {
-            EXPECT_LE(c.data.size(), 3840u);
+            audioSizes.push_back(c.data.size());
             EXPECT_EQ(c.data.size() % 2, 0u);
             t = samples / 8000.0;
             // The beep at every whole second: loud samples within its first 60 ms.
@@ -504,6 +510,14 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
             ADD_FAILURE() << "unexpected tag " << c.tag;
             continue;
         }
+        if (side) {
+            // Every front picture up to this instant (and its rear picture) is already written.
+            const int due = static_cast<int>(std::floor(t * spec.fps + 1e-6)) + 1;
+            EXPECT_GE(nFront, std::min(due, frames)) << c.tag << " at " << t << " s";
+            if (spec.dual) {
+                EXPECT_EQ(nRear, nFront) << c.tag << " at " << t << " s";
+            }
+        }
         // Chunks come in media-time order.
         EXPECT_GE(t, lastTime - 1e-9) << c.tag;
         lastTime = std::max(lastTime, t);
@@ -511,6 +525,12 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     EXPECT_EQ(nFront, frames);
     EXPECT_EQ(nRear, spec.dual ? frames : 0);
     EXPECT_EQ(samples, spec.seconds * 8000LL);
+    // Sound in packets of one sound slot (240 ms, 3840 bytes); only the last may be shorter.
+    ASSERT_FALSE(audioSizes.empty());
+    for (size_t i = 0; i + 1 < audioSizes.size(); ++i)
+        EXPECT_EQ(audioSizes[i], 3840u) << "sound packet " << i;
+    EXPECT_GT(audioSizes.back(), 0u);
+    EXPECT_LE(audioSizes.back(), 3840u);
     EXPECT_TRUE(beepsFound);
     EXPECT_EQ(nG, spec.seconds * 10);
     EXPECT_EQ(nGps, spec.seconds);
