@@ -220,6 +220,10 @@ bool CKWOMediaPlayer::CaptureFrame(int channel, const char* path)
 
 void CKWOMediaPlayer::ResetPlayState()
 {
+    // A new run: sound left from the old place is dropped, and the new place's sound waits for
+    // the run's first front picture.
+    m_mediaSync.Hold();
+    m_mediaSync.Clear();
     m_bWaitKeyFront = true;
     m_bWaitKeyRear = true;
     m_fifo.Clear();
@@ -415,9 +419,15 @@ bool CKWOMediaPlayer::ShowNext()
             if (m_bSourceEnded)
                 PaceAfterEnd();
             m_nCurFrame.fetch_add(1);
-            if (!m_pDecoder ||
-                !m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping))
-                return true;
+            {
+                const bool shown = m_pDecoder &&
+                                   m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping);
+                // The run's sound starts with its first picture on screen.
+                if (!stepping && m_mediaSync.IsHeld())
+                    m_mediaSync.Release();
+                if (!shown)
+                    return true;
+            }
             if (stepping && !m_bDualName.load()) {
                 m_nStatus.store(kStatusStopped);
                 m_pDecoder->Redraw(0, m_hWndFront);

@@ -28,6 +28,10 @@
 // 2 and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
 // to the next recording.
 //
+// Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
+// the first front picture shown in play releases it, so a run's sound starts with its pictures
+// instead of while the pre-roll is read.
+//
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
 // last word.

@@ -47,13 +47,14 @@ bool CMediaSync::Push(const uint8_t* data, int length)
 
 bool CMediaSync::Pop(uint8_t* buffer, int* length)
 {
-    if (m_count.load(std::memory_order_relaxed) == 0)
+    if (m_count.load(std::memory_order_relaxed) == 0 || m_bHeld.load(std::memory_order_relaxed))
         return false;
     {
         CSyncGuard guard(m_sync);
         const size_t count = m_count.load();
-        if (count == 0)
-            return false;  // cleared meanwhile
+        // Tested again under the lock: no packet leaves once Hold has returned.
+        if (count == 0 || m_bHeld.load())
+            return false;
         const _packet_pcm& slot = m_slots[m_head];
         std::memcpy(buffer, slot.data, static_cast<size_t>(slot.length));
         *length = slot.length;
@@ -74,11 +75,33 @@ void CMediaSync::Clear()
     m_drained.notify_all();
 }
 
+void CMediaSync::Hold()
+{
+    CSyncGuard guard(m_sync);
+    m_bHeld.store(true);
+    m_bRunStart.store(true);
+}
+
+void CMediaSync::Release()
+{
+    CSyncGuard guard(m_sync);
+    m_bHeld.store(false);
+}
+
 void CMediaSync::WaitDrain()
 {
-    std::unique_lock<CSync> lock(m_sync);
-    while (m_count.load() > 1 && m_bRunning.load())
-        m_drained.wait_for(lock, kDrainCheck);
+    const uint32_t start = GetTickCount();
+    bool waited = false;
+    {
+        std::unique_lock<CSync> lock(m_sync);
+        while (m_count.load() > 1 && m_bRunning.load() && !m_bHeld.load()) {
+            waited = true;
+            m_drained.wait_for(lock, kDrainCheck);
+        }
+    }
+    // The brake's stop is not work between frames: PaceFrame counts from where it ended.
+    if (waited && m_bPaced)
+        m_lastTick += GetTickCount() - start;
 }
 
 bool CMediaSync::Start()
@@ -129,10 +152,14 @@ CMediaSync::PaceStep CMediaSync::NextPace(int32_t elapsedMs, int fps)
 
 void CMediaSync::PaceFrame(int fps)
 {
-    // The first frame has no last frame: its huge interval counts as the longest.
-    const int32_t elapsed =
-        m_bPaced ? static_cast<int32_t>(GetTickCount() - m_lastTick) : kMaxIntervalMs;
+    // The first frame has no last frame: its huge interval counts as the longest. The first
+    // frame of a run follows no work between frames (the pre-roll read, an old run, a pause):
+    // it counts one frame time, so that the next frames do not race ahead of the run's sound.
+    int32_t elapsed = m_bPaced ? static_cast<int32_t>(GetTickCount() - m_lastTick) : kMaxIntervalMs;
+    if (m_bRunStart.exchange(false))
+        elapsed = 1000 / (fps == 0 ? 30 : fps);
     const PaceStep step = NextPace(elapsed, fps);
+    m_lastPace = step;
     std::printf("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
     if (step.wait > 0)
         Sleep(static_cast<uint32_t>(step.wait));

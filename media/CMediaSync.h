@@ -2,10 +2,14 @@
 // The media clock: the queue of PCM packets waiting for the sound output, the "MediaSync" feeder
 // thread that hands them to the output as fast as the device takes them, and the frame-time
 // sleep that paces front pictures.
-// Threads: the playback thread calls Push, WaitDrain and PaceFrame; Clear, Start and Stop come
-// from the playback or window thread; the feeder thread calls Pop. m_sync guards the queue
-// slots, m_head and changes of m_count (m_count is also read without it for the quick
-// emptiness tests). m_drained wakes WaitDrain when the feeder takes a packet.
+// The sound of a new run (an open or a seek) is held back from the output until the run's first
+// front picture is shown: the pre-roll is read much faster than it plays, and sound handed on
+// while it is read would run ahead of the pictures by up to the pre-roll.
+// Threads: the playback thread calls Push, WaitDrain, PaceFrame, Hold and Release; Clear, Start
+// and Stop come from the playback or window thread; the feeder thread calls Pop. m_sync guards
+// the queue slots, m_head, changes of m_count (m_count is also read without it for the quick
+// emptiness tests) and changes of m_bHeld (read without it by WaitDrain's test). m_drained
+// wakes WaitDrain when the feeder takes a packet.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -35,16 +39,28 @@ public:
     void SetAudio(VAudio* audio) { m_pAudio.store(audio); }
 
     bool Push(const uint8_t* data, int length);  // cuts a length above 3840 to 3840
-    bool Pop(uint8_t* buffer, int* length);      // buffer holds 3840 bytes
+    // False when the queue is empty or the output is held; buffer holds 3840 bytes.
+    bool Pop(uint8_t* buffer, int* length);
     void Clear();
+    // Hold: queued packets stay queued (the feeder takes none) until Release. Set at the start
+    // of a run, released when its first front picture is shown. The run's first PaceFrame
+    // counts one frame time, not the time since the last paced frame (the old run, a pause, the
+    // pre-roll read), so that the first pictures of a run do not race ahead of its sound.
+    void Hold();
+    void Release();
+    bool IsHeld() const { return m_bHeld.load(); }
     // Returns when at most one packet waits, checking at least every 10 ms and at once when the
-    // feeder takes one. Also returns while the feeder is stopped, since nothing would drain.
+    // feeder takes one. Also returns while the feeder is stopped or the output is held, since
+    // nothing would drain.
     void WaitDrain();
     bool Start();
     void Stop();
     int QueuedPackets() const { return static_cast<int>(m_count.load()); }
 
     // The frame-time sleep run before each front picture (pacing state is the playback thread's).
+    // The time spent in WaitDrain is not counted as work between frames: with it the mean grows
+    // to the frame time, no frame sleeps, and the pictures run at decoding speed between the
+    // sound brake's stops (a saw-tooth of up to a packet's length against the sound).
     void PaceFrame(int fps);
 
     // One pacing computation: records the elapsed time since the last frame (clamped to 0..60)
@@ -55,6 +71,8 @@ public:
         int wait;     // sleep when > 0
     };
     PaceStep NextPace(int32_t elapsedMs, int fps);
+    // The last computation PaceFrame made (playback thread).
+    PaceStep LastPace() const { return m_lastPace; }
 
 private:
     static bool FeederStep(void* self);
@@ -62,6 +80,8 @@ private:
     std::atomic<VAudio*> m_pAudio{nullptr};
     CSingleThread m_thread{"MediaSync"};
     std::atomic<bool> m_bRunning{false};  // feeder started and not stopped
+    std::atomic<bool> m_bHeld{false};     // the feeder takes no packet
+    std::atomic<bool> m_bRunStart{false}; // Hold since the last PaceFrame
     CSync m_sync{"none"};
     std::condition_variable_any m_drained;
     // Packets in arrival order in a ring of fixed slots that doubles when full, so that no
@@ -72,7 +92,8 @@ private:
     _packet_pcm m_current{};  // feeder thread only
 
     // Pacing state: playback thread only.
-    uint32_t m_lastTick = 0;
+    uint32_t m_lastTick = 0;  // moved on by the time WaitDrain waited
+    PaceStep m_lastPace{};
     bool m_bPaced = false;  // a frame has been paced since construction
     int32_t m_recent[kPaceWindow] = {};
     int m_recentCount = 0;

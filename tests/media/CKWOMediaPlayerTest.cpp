@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -402,6 +403,87 @@ TEST_F(PlayerTest, SeekRightAfterTheOpenIsCarriedOut)
         engine.Pause();
         engine.StopPlay();
     }
+}
+
+// The sound of a run (from the open, or from a seek while playing) reaches the output only once
+// the run's first front picture has been shown: none of it plays while the pre-roll is read.
+struct RunSoundCase {
+    const char* name;
+    int seekMs;        // -1: the run of the open
+    uint32_t picture;  // the run's first front picture
+    uint32_t sound;    // the run's first sound packet
+};
+
+class PlayerRunSoundTest : public PlayerTest, public ::testing::WithParamInterface<RunSoundCase> {};
+
+TEST_P(PlayerRunSoundTest, SoundWaitsForTheFirstPictureOfTheRun)
+{
+    const RunSoundCase& c = GetParam();
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 5;
+    parser.SetScript(MakeRecording(shape));
+    std::atomic<bool> seen{false};
+    std::atomic<int> runSoundAtPicture{-1};
+    decoder.accept = [&](int channel, uint32_t id) {
+        if (channel == 0 && id >= c.picture && !seen.exchange(true)) {
+            // Time for a feeder that was not held to hand the run's sound on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int n = 0;
+            for (uint32_t b : audio.Blocks())
+                n += b >= c.sound;
+            runSoundAtPicture.store(n);
+        }
+        return true;
+    };
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    if (c.seekMs >= 0) {
+        ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+        engine.SeekTo(c.seekMs);
+    }
+    ASSERT_TRUE(WaitFor([&] { return runSoundAtPicture.load() >= 0; }));
+    EXPECT_EQ(runSoundAtPicture.load(), 0);
+    // Released after that picture: the run's sound then plays.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto blocks = audio.Blocks();
+        return std::find(blocks.begin(), blocks.end(), c.sound) != blocks.end();
+    }));
+    engine.Pause();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PlayerRunSoundTest,
+                         ::testing::Values(RunSoundCase{"Open", -1, 0, 0},
+                                           // frame 240 (a key frame), sound from packet 48 on
+                                           RunSoundCase{"SeekWhilePlaying", 2400, 240, 48}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 1;
+    parser.SetScript(MakeRecording(shape));
+    audio.playDelayMs = 30;  // a device that takes a block every 30 ms: sound queues up
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    const size_t playedBefore = audio.Blocks().size();
+    engine.SeekTo(2400);
+    parser.Release();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto b = audio.Blocks();
+        return std::find(b.begin(), b.end(), 240u) != b.end();
+    }));
+    engine.Pause();
+    // At most the block in the feeder's hand at the seek plays from the old place.
+    const auto blocks = audio.Blocks();
+    int old = 0;
+    for (size_t i = playedBefore; i < blocks.size(); ++i)
+        old += blocks[i] < 240u;
+    EXPECT_LE(old, 1);
 }
 
 TEST_F(PlayerTest, SkipWhilePausedIsDropped)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -205,6 +206,95 @@ TEST(CMediaSync, SoundPacesThePushesThroughTheDevice)
     EXPECT_EQ(box.PlayedBytes(), packets * 1600u);
     box.Close();
 }
+
+TEST(CMediaSync, HeldOutputTakesNothingUntilReleased)
+{
+    RecordingAudio audio;
+    CMediaSync sync;
+    sync.SetAudio(&audio);
+    ASSERT_TRUE(sync.Start());
+    sync.Hold();
+    EXPECT_TRUE(sync.IsHeld());
+    for (uint8_t i = 0; i < 3; ++i) {
+        const auto data = Pattern(100, i);
+        sync.Push(data.data(), 100);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the feeder polls every 1 ms
+    EXPECT_EQ(audio.Count(), 0u);
+    EXPECT_EQ(sync.QueuedPackets(), 3);
+    uint8_t buffer[CMediaSync::kPacketBytes];
+    int length = 0;
+    EXPECT_FALSE(sync.Pop(buffer, &length));
+    sync.WaitDrain();  // nothing drains while held: returns at once
+    EXPECT_EQ(sync.QueuedPackets(), 3);
+
+    sync.Release();
+    EXPECT_FALSE(sync.IsHeld());
+    ASSERT_TRUE(WaitUntil([&] { return audio.Count() == 3; }));
+    sync.Stop();
+    for (uint8_t i = 0; i < 3; ++i)
+        EXPECT_EQ(audio.blocks[i], Pattern(100, i)) << "block " << int(i);
+}
+
+TEST(CMediaSyncPace, TheSoundBrakesWaitIsNotCountedAsWork)
+{
+    RecordingAudio audio(60);  // a block every 60 ms
+    CMediaSync sync;
+    sync.SetAudio(&audio);
+    ASSERT_TRUE(sync.Start());
+    sync.PaceFrame(30);
+    const auto data = Pattern(100);
+    for (int i = 0; i < 4; ++i)
+        sync.Push(data.data(), 100);
+    const auto start = SteadyClock::now();
+    sync.WaitDrain();
+    const long waited = MsSince(start);
+    sync.PaceFrame(30);
+    sync.Stop();
+    ASSERT_GE(waited, 100);
+    // Counted with the wait, the interval would be the longest (60) and no frame would sleep.
+    EXPECT_LT(sync.LastPace().elapsed, 30) << "waited " << waited << " ms";
+}
+
+struct RunStartCase {
+    const char* name;
+    bool hold;     // a run started before the frame
+    bool paced;    // a frame was paced before
+    int fps;
+    int elapsed;   // as PaceFrame counts it
+};
+
+class CMediaSyncRunStartTest : public ::testing::TestWithParam<RunStartCase> {};
+
+TEST_P(CMediaSyncRunStartTest, FirstFrameOfARunCountsOneFrameTime)
+{
+    const RunStartCase& c = GetParam();
+    CMediaSync sync;
+    if (c.paced) {
+        sync.PaceFrame(c.fps);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));  // longer than the longest
+    }
+    if (c.hold)
+        sync.Hold();
+    sync.PaceFrame(c.fps);
+    EXPECT_EQ(sync.LastPace().elapsed, c.elapsed);
+    if (c.hold) {
+        // Only the first frame of the run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        sync.PaceFrame(c.fps);
+        EXPECT_EQ(sync.LastPace().elapsed, 60);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CMediaSyncRunStartTest,
+    ::testing::Values(RunStartCase{"FirstEverFrame", false, false, 30, 60},
+                      RunStartCase{"AfterALongGap", false, true, 30, 60},
+                      RunStartCase{"RunAtStart", true, false, 30, 33},
+                      RunStartCase{"RunAfterAGap", true, true, 30, 33},
+                      RunStartCase{"RunAt25", true, true, 25, 40},
+                      RunStartCase{"RunAtRateZero", true, false, 0, 33}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CMediaSyncPace, FrameTimeLessMeanLessTwo)
 {
