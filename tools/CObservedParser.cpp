@@ -6,7 +6,17 @@
 
 namespace {
 constexpr uint32_t kSoundSlot = 3840;  // the media clock keeps at most this much of a packet
+
+uint64_t HashOf(const unsigned char* data, uint32_t length)
+{
+    uint64_t h = 14695981039346656037ULL;
+    for (uint32_t i = 0; i < length; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ULL;
+    }
+    return h;
 }
+}  // namespace
 
 int CObservedParser::Open(const char* path, _tagMediaInfo* info)
 {
@@ -14,7 +24,8 @@ int CObservedParser::Open(const char* path, _tagMediaInfo* info)
     int bits = 16, rate = 8000;
     m_inner.GetAudioFormat(&bits, &rate);
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_passed.clear();
+    // The engine empties its sound queue at an open: nothing passed on before reaches the device.
+    m_pending.clear();
     m_passedBytes = m_readBytes = m_sinceBase = 0;
     m_baseMs = 0;
     m_bytesPerMs = std::max(1, bits / 8) * std::max(1, rate) / 1000.0;
@@ -48,24 +59,56 @@ int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         m_readBytes += static_cast<uint64_t>(length);
         if (!m_waitKeyFront) {
             const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(length), kSoundSlot);
-            m_passed.push_back({m_passedBytes, kept, mediaMs});
+            m_pending.push_back({HashOf(buffer, kept), kept, mediaMs});
             m_passedBytes += kept;
         }
     }
     return r;
 }
 
+void CObservedParser::OnDeviceOpen()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_device.clear();
+    m_deviceBytes = 0;
+}
+
+void CObservedParser::OnDeviceBlock(const unsigned char* data, unsigned length)
+{
+    const uint32_t kept = std::min<uint32_t>(length, kSoundSlot);
+    const uint64_t hash = HashOf(data, kept);
+    std::lock_guard<std::mutex> lk(m_mutex);
+    double mediaMs = -1;
+    // Packets before the matching one were dropped from the engine's queue.
+    auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                           [&](const PassedPacket& p) { return p.length == kept && p.hash == hash; });
+    if (it != m_pending.end()) {
+        mediaMs = it->mediaMs;
+        m_pending.erase(m_pending.begin(), it + 1);
+    }
+    m_device.push_back({m_deviceBytes, mediaMs});
+    m_deviceBytes += kept;
+}
+
 double CObservedParser::SoundMediaMs(uint64_t playedBytes)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    if (m_passed.empty())
+    if (m_device.empty())
         return -1;
-    // The last packet that starts at or before the byte.
-    auto it = std::upper_bound(m_passed.begin(), m_passed.end(), playedBytes,
-                               [](uint64_t b, const SoundPacket& p) { return b < p.firstByte; });
-    if (it != m_passed.begin())
+    // The last block that starts at or before the byte.
+    auto it = std::upper_bound(m_device.begin(), m_device.end(), playedBytes,
+                               [](uint64_t b, const DeviceBlock& p) { return b < p.firstByte; });
+    if (it != m_device.begin())
         --it;
+    if (it->mediaMs < 0)
+        return -1;
     return it->mediaMs + static_cast<double>(playedBytes - std::min(playedBytes, it->firstByte)) / m_bytesPerMs;
+}
+
+uint64_t CObservedParser::SoundBytesToDevice()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_deviceBytes;
 }
 
 uint64_t CObservedParser::SoundBytesRead()

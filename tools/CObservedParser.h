@@ -7,11 +7,16 @@
 // (seeks while paused) are not followed: headless play does not step.
 // Media time of a sound packet: its bytes' place among the sound of the recording read since
 // the open; after a seek, counted from the whole second the seek reports.
+// The sound output's observer (CObservedAudio) reports each block handed to the device; it is
+// matched by content to the packets passed on, so that packets the engine dropped from its
+// queue (at a seek or a stop) are passed over. Blocks of equal content (silence) may be matched
+// to the earlier of them.
 //
 // Threads: forwarding runs on the engine's threads (the playback thread reads and seeks, the
-// window's thread opens); SoundMediaMs and the counters on any thread. m_mutex guards the
-// packet list and the counters.
+// window's thread opens); the device notes on the media clock's feeder thread; SoundMediaMs and
+// the counters on any thread. m_mutex guards the packet lists and the counters.
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -21,12 +26,19 @@ class CObservedParser : public VMediaParser {
 public:
     explicit CObservedParser(VMediaParser& inner) : m_inner(inner) {}
 
-    // Media time in ms of the byte at offset playedBytes of the sound passed on since the
-    // last open; -1 before any sound was passed on.
+    // Media time in ms of the byte at offset playedBytes of the sound handed to the device since
+    // it was opened; -1 before any sound reached it.
     double SoundMediaMs(uint64_t playedBytes);
-    // Sound bytes read from the recording since the last open, and those passed on.
+    // Sound bytes read from the recording since the last open, those passed on, and those
+    // handed to the device since it was opened.
     uint64_t SoundBytesRead();
     uint64_t SoundBytesPassed();
+    uint64_t SoundBytesToDevice();
+
+    // From the sound output's observer: the device was (re)opened, and counts from 0; one block
+    // was handed to it.
+    void OnDeviceOpen();
+    void OnDeviceBlock(const unsigned char* data, unsigned length);
 
     bool Start() override { return m_inner.Start(); }
     void Stop() override { m_inner.Stop(); }
@@ -47,15 +59,21 @@ public:
     bool SeekReportsTime() override { return m_inner.SeekReportsTime(); }
 
 private:
-    struct SoundPacket {
-        uint64_t firstByte;  // offset among the bytes passed on
+    struct PassedPacket {
+        uint64_t hash;   // of the bytes the media clock keeps
         uint32_t length;
-        double mediaMs;      // media time of its first byte
+        double mediaMs;  // media time of its first byte
+    };
+    struct DeviceBlock {
+        uint64_t firstByte;  // offset among the bytes handed to the device
+        double mediaMs;      // media time of its first byte; -1 when unknown
     };
 
     VMediaParser& m_inner;
     std::mutex m_mutex;  // guards everything below
-    std::vector<SoundPacket> m_passed;
+    std::deque<PassedPacket> m_pending;  // passed on, not yet seen at the device
+    std::vector<DeviceBlock> m_device;
+    uint64_t m_deviceBytes = 0;
     uint64_t m_passedBytes = 0;
     uint64_t m_readBytes = 0;
     double m_bytesPerMs = 16.0;

@@ -22,6 +22,7 @@
 #include "output/CWaveBox.h"
 #include "platform/CardLib.h"
 #include "platform/VideoPane.h"
+#include "tools/CObservedAudio.h"
 #include "tools/CObservedDecoder.h"
 #include "tools/CObservedParser.h"
 #include "tools/CStdoutMuffle.h"
@@ -161,6 +162,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     CObservedParser parser(cardParser);
     CDecoder renderer;
     CWaveBox sound;
+    CObservedAudio observedSound(sound, parser);
     int status = 0;
     long long wallMs = 0;
     int mediaMs = 0;
@@ -201,7 +203,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         });
         engine.m_pParser = &parser;
         engine.m_pDecoder = &decoder;
-        engine.m_pAudio = &sound;
+        engine.m_pAudio = &observedSound;
         engine.SetStatusCallback(&EndNotice::OnStatus, &end);
         engine.Startup(&front, &rear);
 
@@ -226,12 +228,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
                      .count();
         mediaMs = engine.m_nDurationMs.load();
-        // The device still plays what is queued: wait until the sound passed on has been played.
+        // The device still plays what is queued: wait until the sound handed to it has been played.
         const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         uint64_t last = ~0ull;
         while (std::chrono::steady_clock::now() < drainEnd) {
             playedBytes = sound.PlayedBytes();
-            if (playedBytes >= parser.SoundBytesPassed() || playedBytes == last)
+            if (playedBytes >= parser.SoundBytesToDevice() || playedBytes == last)
                 break;
             last = playedBytes;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
