@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -423,16 +424,21 @@ TEST_P(PlayerRunSoundTest, SoundWaitsForTheFirstPictureOfTheRun)
     shape.frames = 400;
     shape.audioEvery = 5;
     parser.SetScript(MakeRecording(shape));
-    std::atomic<bool> seen{false};
-    std::atomic<int> runSoundAtPicture{-1};
-    decoder.accept = [&](int channel, uint32_t id) {
-        if (channel == 0 && id >= c.picture && !seen.exchange(true)) {
+    // Shared with the playback thread, which may still call the decoder after the test body.
+    struct Seen {
+        std::atomic<bool> picture{false};
+        std::atomic<int> runSound{-1};  // blocks of the run's sound played at its first picture
+    };
+    auto seen = std::make_shared<Seen>();
+    RecordingAudio* out = &audio;
+    decoder.accept = [seen, out, c](int channel, uint32_t id) {
+        if (channel == 0 && id >= c.picture && !seen->picture.exchange(true)) {
             // Time for a feeder that was not held to hand the run's sound on.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             int n = 0;
-            for (uint32_t b : audio.Blocks())
+            for (uint32_t b : out->Blocks())
                 n += b >= c.sound;
-            runSoundAtPicture.store(n);
+            seen->runSound.store(n);
         }
         return true;
     };
@@ -442,8 +448,8 @@ TEST_P(PlayerRunSoundTest, SoundWaitsForTheFirstPictureOfTheRun)
         ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
         engine.SeekTo(c.seekMs);
     }
-    ASSERT_TRUE(WaitFor([&] { return runSoundAtPicture.load() >= 0; }));
-    EXPECT_EQ(runSoundAtPicture.load(), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen->runSound.load() >= 0; }));
+    EXPECT_EQ(seen->runSound.load(), 0);
     // Released after that picture: the run's sound then plays.
     ASSERT_TRUE(WaitFor([&] {
         const auto blocks = audio.Blocks();
