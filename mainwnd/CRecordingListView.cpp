@@ -25,7 +25,8 @@ CRecordingListView::CRecordingListView(QWidget* parent) : QTreeWidget(parent)
     header()->setMinimumSectionSize(0);
     // Every row white on black, like the rest of the skin; the selected row in the skin's blue.
     setStyleSheet(
-        "QTreeWidget { background-color: black; color: white; border: none; font-size: 11px; }"
+        "QTreeWidget { background-color: black; color: white; border: none; font-size: 11px;"
+        " outline: 0; }"  // no focus frame inside the selected row
         "QTreeWidget::item { color: white; background-color: black; height: 17px; }"
         "QTreeWidget::item:selected { color: white; background-color: #1c4f8c; }"
         "QTreeWidget::indicator { width: 10px; height: 10px; border: 1px solid #7d8793;"

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "mainwnd/CRecordingBrowser.h"
@@ -118,6 +120,14 @@ bool CSamplePlayerDlg::OnInitDialog()
 
 void CSamplePlayerDlg::CreateControls()
 {
+    // One typeface for the controls' texts in either language: Latin letters and digits from
+    // the desktop's plain sans face, Hangul from the CJK face. Left to the locale, a Korean
+    // desktop draws the digits of the list and the time labels in the CJK face too, heavier
+    // than the English window.
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK KR")});
+    font.setPixelSize(11);
+    setFont(font);
     auto button = [this](int id) {
         auto* b = new CBitmapButtonTrans(this);
         AddControl(id, b);
@@ -374,8 +384,14 @@ void CSamplePlayerDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!m_bmpBackground.isNull())
+    if (!m_bmpBackground.isNull()) {
+        // At the density of what is painted on (a screen of another scale, a 2x grab), so the
+        // artwork is never enlarged from a smaller rendering.
+        const qreal dpr = std::max(p.device()->devicePixelRatioF(), std::abs(p.deviceTransform().m11()));
+        if (m_bmpBackground.devicePixelRatio() != dpr)
+            m_bmpBackground = LoadSkinBitmap(IDB_BACKGROUND, dpr);
         p.drawImage(QPoint(0, 0), m_bmpBackground);
+    }
     if (m_benchStartSinceMs >= 0) {
         const int64_t ms = SteadyMs() - m_benchStartSinceMs;
         m_benchStartSinceMs = -1;

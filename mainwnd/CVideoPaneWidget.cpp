@@ -21,23 +21,30 @@ CVideoPaneWidget::~CVideoPaneWidget()
 
 void CVideoPaneWidget::UpdatePaneSize()
 {
+    // The renderer draws in device pixels, so that a scaled display shows the picture at its
+    // own sharpness instead of enlarging a picture made for the widget's logical size.
+    m_paneDpr = devicePixelRatioF();
     // Hidden by its own show state (not merely because the window is minimised): size 0 x 0.
     if (isHidden())
         m_pane.SetSize(0, 0);
     else
-        m_pane.SetSize(width(), height());
+        m_pane.SetSize(qRound(width() * m_paneDpr), qRound(height() * m_paneDpr));
 }
 
 void CVideoPaneWidget::paintEvent(QPaintEvent*)
 {
+    if (devicePixelRatioF() != m_paneDpr)
+        UpdatePaneSize();  // moved to a screen of another density: the next picture follows
     QPainter painter(this);
     int w = 0, h = 0;
     if (width() > 0 && height() > 0 && m_pane.CopyPicture(m_picture, &w, &h)) {
         QImage image(m_picture.data(), w, h, w * 3, QImage::Format_BGR888);
-        if (w == width() && h == height())
-            painter.drawImage(0, 0, image);
-        else
-            painter.drawImage(rect(), image);
+        if (w == qRound(width() * m_paneDpr) && h == qRound(height() * m_paneDpr)) {
+            image.setDevicePixelRatio(m_paneDpr);  // one picture pixel to one device pixel
+            painter.drawImage(QPointF(0, 0), image);
+        } else {
+            painter.drawImage(rect(), image);  // made for an older size
+        }
     } else {
         painter.fillRect(rect(), Qt::black);
     }

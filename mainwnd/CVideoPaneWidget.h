@@ -1,9 +1,10 @@
 #pragma once
 // The widget of one video surface (controls 1238 front, 1239 rear). It owns the thread-safe
-// VideoPane that the engine draws into: the widget's size is the pane's size (0 x 0 while the
-// widget is hidden, so the renderer skips the channel), and each presented picture queues a
-// repaint on the UI thread. UI thread only, except the repaint callback (playback thread), which
-// only queues a call. The owner stops the playback thread before the widget goes away.
+// VideoPane that the engine draws into: the pane's size is the widget's size in device pixels
+// (0 x 0 while the widget is hidden, so the renderer skips the channel), and each presented
+// picture queues a repaint on the UI thread. UI thread only, except the repaint callback
+// (playback thread), which only queues a call. The owner stops the playback thread before the
+// widget goes away.
 #include <QWidget>
 
 #include "platform/VideoPane.h"
@@ -27,4 +28,5 @@ private:
 
     VideoPane m_pane;
     std::vector<uint8_t> m_picture;  // UI thread: copy of the pane's last picture for painting
+    qreal m_paneDpr = 1.0;           // device pixels per widget pixel when the pane was sized
 };

@@ -23,6 +23,7 @@
 #include "platform/ui/CScriptedModalUi.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/VirtualKeys.h"
+#include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
@@ -178,6 +179,25 @@ TEST_F(MainWindowTest, StartsWithEmptyListAndSkinnedWindow)
     EXPECT_EQ(List()->headerItem()->text(2), "Date");
     EXPECT_EQ(List()->headerItem()->text(3), "Rear");
     EXPECT_FALSE(List()->header()->sectionsClickable());
+}
+
+TEST_F(MainWindowTest, BackgroundIsDrawnAtTheDensityOfWhatItIsPaintedOn)
+{
+    // A picture of the window at twice the density (a 2x screen, a 2x grab) shows the artwork
+    // rendered at that density, not the 1x bitmap enlarged.
+    for (qreal dpr : {2.0, 1.0}) {
+        SCOPED_TRACE(dpr);
+        QImage shot(m_dlg->size() * dpr, QImage::Format_RGB32);
+        shot.setDevicePixelRatio(dpr);
+        m_dlg->render(&shot);
+        const QImage art = LoadSkinBitmap(IDB_BACKGROUND, dpr).convertToFormat(QImage::Format_RGB32);
+        const QRect title(QPoint(30, 4) * dpr, QSize(230, 28) * dpr);  // title text, no control
+        int wrong = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                wrong += shot.pixel(x, y) != art.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(MainWindowTest, KindButtonsListNewestFirst)
