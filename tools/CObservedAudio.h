@@ -2,8 +2,16 @@
 // A sound output that forwards to another and tells the observing parser which block the
 // output was handed, so that the media time of the sound being played follows what really
 // reached the device (the engine drops sound still queued at a seek or a stop).
+// It also finds the start of each beep in the blocks (16-bit sound: a sample of magnitude 8000
+// or more after half a second below it), as a byte offset among the bytes handed to the device
+// since it was opened, so that a beep can be set against the picture shown with it.
 // Threads: Play runs on the media clock's feeder thread, Open/Close/Reopen on the playback or
-// window thread; the parser guards its own state.
+// window thread, BeepOnsets and BytesPerMs on any thread; m_mutex guards the beep state; the
+// parser guards its own state.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
 #include "output/VAudio.h"
 
 class CObservedParser;
@@ -18,7 +26,18 @@ public:
     void Play(const unsigned char* data, unsigned length) override;
     int CheckResult(int code) override { return m_inner.CheckResult(code); }
 
+    std::vector<uint64_t> BeepOnsets();
+    double BytesPerMs();
+
 private:
+    void Restart(int bitsPerSample, int samplesPerSecond);
+
     VAudio& m_inner;
     CObservedParser& m_parser;
+    std::mutex m_mutex;  // guards everything below
+    std::vector<uint64_t> m_onsets;
+    uint64_t m_bytes = 0;       // handed to the device since the open
+    uint64_t m_quietSince = 0;  // byte offset of the last loud sample
+    bool m_loud = false;        // a loud sample was seen since the open
+    int m_bits = 16, m_rate = 8000;
 };

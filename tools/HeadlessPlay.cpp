@@ -114,7 +114,31 @@ struct PlayStats {
     int saveErrors = 0;
     // With BBV_AV_TRACE=FILE: per front picture, wall ms since the open, picture ms, sound ms.
     std::vector<std::array<double, 3>> trace;
+    // With BBV_AV_TRACE: bytes the device had played when a flashing front picture was shown.
+    std::vector<uint64_t> flashPlayed;
 };
+
+// A demo recording's whole-second picture: a white border. Tested on a line a few pixels in.
+bool IsFlash(const std::vector<uint8_t>& bgr, int w, int h)
+{
+    if (w < 16 || h < 16 || bgr.size() < static_cast<size_t>(w) * h * 3)
+        return false;
+    long long sum = 0, n = 0;
+    auto add = [&](int x, int y) {
+        const uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+        sum += p[0] + p[1] + p[2];
+        n += 3;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 4);
+        add(x, h - 5);
+    }
+    for (int y = 0; y < h; ++y) {
+        add(4, y);
+        add(w - 5, y);
+    }
+    return sum > 200 * n;
+}
 
 struct EndNotice {
     std::atomic<bool> ended{false};
@@ -182,6 +206,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
             const int fps = engine.GetFps() ? engine.GetFps() : 30;
             const double pictureMs = (curFrame - 1) * 1000.0 / fps;
             const double soundMs = parser.SoundMediaMs(sound.PlayedBytes());
+            if (tracing) {
+                std::vector<uint8_t> bgr;
+                int w = 0, hgt = 0;
+                if (pane->CopyPicture(bgr, &w, &hgt) && IsFlash(bgr, w, hgt))
+                    stats.flashPlayed.push_back(sound.PlayedBytes());
+            }
             if (tracing)
                 stats.trace.push_back({std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
                                        pictureMs, soundMs});
@@ -262,6 +292,28 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
                      ru.ru_utime.tv_sec * 1000L + ru.ru_utime.tv_usec / 1000,
                      ru.ru_stime.tv_sec * 1000L + ru.ru_stime.tv_usec / 1000, ru.ru_maxrss);
     if (tracing) {
+        // Set against the content: each flash picture against the nearest beep the device played
+        // (positive: the beep started before the picture was shown).
+        const std::vector<uint64_t> beeps = observedSound.BeepOnsets();
+        const double perMs = observedSound.BytesPerMs();
+        int n = 0;
+        double sum = 0, lo = 0, hi = 0;
+        for (uint64_t played : stats.flashPlayed) {
+            double best = 1e9;
+            for (uint64_t b : beeps) {
+                const double d = (static_cast<double>(played) - static_cast<double>(b)) / perMs;
+                if (std::fabs(d) < std::fabs(best))
+                    best = d;
+            }
+            if (std::fabs(best) > 500)
+                continue;
+            lo = n ? std::min(lo, best) : best;
+            hi = n ? std::max(hi, best) : best;
+            sum += best;
+            ++n;
+        }
+        std::fprintf(stderr, "play: flash_beep_pairs=%d flash_beep_mean_ms=%.1f flash_beep_min_ms=%.1f flash_beep_max_ms=%.1f\n",
+                     n, n ? sum / n : 0.0, lo, hi);
         if (FILE* f = std::fopen(traceFile, "w")) {
             for (const auto& t : stats.trace)
                 std::fprintf(f, "%.1f %.1f %.1f\n", t[0], t[1], t[2]);

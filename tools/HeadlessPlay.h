@@ -17,7 +17,9 @@
 // Standard error also gets the process's CPU time and peak memory (getrusage).
 // The engine's diagnostic lines are kept off standard output unless BBV_DIAGNOSTICS is set.
 // BBV_AV_TRACE=FILE writes one line per shown front picture: wall ms since the open, picture
-// media ms, sound media ms.
+// media ms, sound media ms; standard error then also gets the offset measured on the content
+// of a demo recording: each whole-second picture (white border) against the nearest beep the
+// device played (flash_beep_*, positive: the beep started first).
 //
 // Threads: runs on the calling thread, which waits for the engine's end notice; the engine's
 // playback thread runs the observing decoder wrapper.
