@@ -358,7 +358,12 @@ void CSamplePlayerDlg::SizeToBackground()
     setGeometry(0, 0, size.width(), size.height());
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+        QPoint at = avail.center() - QPoint(size.width() / 2, size.height() / 2);
+        // On a screen smaller than the window (a small display at a large scale) the title
+        // bar stays on it, with the minimise and close buttons in reach.
+        at.setX(std::max(at.x(), avail.left()));
+        at.setY(std::max(at.y(), avail.top()));
+        move(at);
     }
 }
 

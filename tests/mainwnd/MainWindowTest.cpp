@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -197,6 +198,22 @@ TEST_F(MainWindowTest, BackgroundIsDrawnAtTheDensityOfWhatItIsPaintedOn)
             for (int x = title.left(); x <= title.right(); ++x)
                 wrong += shot.pixel(x, y) != art.pixel(x, y);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(MainWindowTest, WindowIsCentredButKeepsItsTitleOnTheScreen)
+{
+    const QRect avail = m_dlg->screen()->availableGeometry();
+    const QRect frame = m_dlg->geometry();
+    const struct {
+        int windowSize, screenStart, screenSize, at;
+    } axes[] = {{frame.width(), avail.left(), avail.width(), frame.left()},
+                {frame.height(), avail.top(), avail.height(), frame.top()}};
+    for (const auto& a : axes) {
+        if (a.windowSize <= a.screenSize)
+            EXPECT_NEAR(a.at, a.screenStart + (a.screenSize - a.windowSize) / 2, 1) << "centred";
+        else
+            EXPECT_EQ(a.at, a.screenStart) << "larger than the screen: from its top left";
     }
 }
 
