@@ -120,9 +120,8 @@ TEST_F(HeadlessPlayTest, PlaysEveryPictureAndTheSoundAndPrintsOneLine)
     EXPECT_EQ(f["shown_front"], 90);
     EXPECT_EQ(f["shown_rear"], 90);
     EXPECT_EQ(f["media_ms"], 3000);
-    // 3 s of 16-bit 8 kHz sound; a packet read before the first front key frame is dropped.
-    EXPECT_LE(f["audio_bytes"], 48000);
-    EXPECT_GE(f["audio_bytes"], 48000 - 3840);
+    // 3 s of 16-bit 8 kHz sound, all of it: nothing comes before the first front key frame.
+    EXPECT_EQ(f["audio_bytes"], 48000);
     // Pictures 0, 30 and 60, as the front pane showed them.
     for (const char* name : {"front_000000.jpg", "front_000030.jpg", "front_000060.jpg"}) {
         const std::string jpeg = Slurp(frames + "/" + name);
@@ -131,6 +130,26 @@ TEST_F(HeadlessPlayTest, PlaysEveryPictureAndTheSoundAndPrintsOneLine)
         EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
     }
     EXPECT_FALSE(fs::exists(frames + "/front_000090.jpg"));
+}
+
+TEST_F(HeadlessPlayTest, TraceSetsEachWholeSecondFlashAgainstItsBeep)
+{
+    const std::string trace = s_dir + "/av.trace";
+    setenv("BBV_AV_TRACE", trace.c_str(), 1);
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless"}, s_dir);
+    unsetenv("BBV_AV_TRACE");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // One line per shown front picture.
+    const std::string lines = Slurp(trace);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 90);
+    const size_t at = r.err.find("flash_beep_pairs=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    auto f = Fields(r.err.substr(at, r.err.find('\n', at) - at));
+    EXPECT_EQ(f["flash_beep_pairs"], 3) << r.err;
+    // Far looser than lip sync asks for (that is measured on a full recording): within one sound
+    // packet, so that a beep paired with the wrong flash or a lost hold shows.
+    EXPECT_GT(f["flash_beep_min_ms"], -240) << r.err;
+    EXPECT_LT(f["flash_beep_max_ms"], 240) << r.err;
 }
 
 TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromTheGroupItLandsOn)
