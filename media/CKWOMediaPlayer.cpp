@@ -224,6 +224,9 @@ void CKWOMediaPlayer::ResetPlayState()
     // the run's first front picture.
     m_mediaSync.Hold();
     m_mediaSync.Clear();
+    m_nRunFrontRead = 0;
+    m_nRunSoundAt = 0;
+    m_nRunShown = 0;
     m_bWaitKeyFront = true;
     m_bWaitKeyRear = true;
     m_fifo.Clear();
@@ -353,10 +356,14 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
             m_nQueuedFrames = 0;
             m_bPrebuffering = true;
             m_bWaitKeyFront = false;
+            m_nRunFrontRead = 0;
+            m_nRunSoundAt = 0;
+            m_nRunShown = 0;
         }
         if (kind == PT_VIDEO_FRONT) {
             m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kFront);
             ++m_nQueuedFrames;
+            ++m_nRunFrontRead;
             if (m_bPrebuffering) {
                 if (m_nQueuedFrames < m_nFps.load() * m_nPrebufferMs / 1000)
                     return true;
@@ -374,8 +381,12 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
     case PT_AUDIO:
         if (m_bWaitKeyFront)
             return true;
-        if (m_nRunState.load() != kStepping)
+        if (m_nRunState.load() != kStepping) {
+            // The run's sound is due with the last picture read before its first packet.
+            if (m_nRunSoundAt == 0)
+                m_nRunSoundAt = std::max(1, m_nRunFrontRead);
             m_mediaSync.Push(m_pReadBuffer, length);
+        }
         return false;
     case PT_TEXT: {
         // The line is handed out NUL-terminated; an over-long line loses its last byte.
@@ -422,8 +433,10 @@ bool CKWOMediaPlayer::ShowNext()
             {
                 const bool shown = m_pDecoder &&
                                    m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping);
-                // The run's sound starts with its first picture on screen.
-                if (!stepping && m_mediaSync.IsHeld())
+                // The run's sound starts once the picture of its first packet is on screen (a
+                // step's picture counts: play goes on from it).
+                ++m_nRunShown;
+                if (!stepping && m_nRunSoundAt > 0 && m_nRunShown >= m_nRunSoundAt && m_mediaSync.IsHeld())
                     m_mediaSync.Release();
                 if (!shown)
                     return true;

@@ -29,8 +29,8 @@
 // to the next recording.
 //
 // Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
-// the first front picture shown in play releases it, so a run's sound starts with its pictures
-// instead of while the pre-roll is read.
+// showing the picture that was read last before the run's first sound packet (in play) releases
+// it, so a run's sound starts with its pictures instead of while the pre-roll is read.
 //
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
@@ -137,6 +137,13 @@ private:
     bool m_bSourceEnded = false;
     uint32_t m_nEndTick = 0;
     int m_nEndFrames = 0;
+    // The run (since an open or seek, counted from its front key frame): front pictures read,
+    // how many had been read when its first sound packet came (0: none yet), pictures shown.
+    // The sound is held until that picture is shown: a key frame inside a sound packet is
+    // followed by the next packet, whose sound starts up to a packet's length later.
+    int m_nRunFrontRead = 0;
+    int m_nRunSoundAt = 0;
+    int m_nRunShown = 0;
 
     // Window thread only.
     int m_nBitsPerSample = 16;

@@ -407,22 +407,24 @@ TEST_F(PlayerTest, SeekRightAfterTheOpenIsCarriedOut)
 }
 
 // The sound of a run (from the open, or from a seek while playing) reaches the output only once
-// the run's first front picture has been shown: none of it plays while the pre-roll is read.
+// the picture read last before the run's first sound packet has been shown: none of it plays
+// while the pre-roll is read, nor before the pictures reach it.
 struct RunSoundCase {
     const char* name;
     int seekMs;        // -1: the run of the open
-    uint32_t picture;  // the run's first front picture
+    int audioEvery;    // one sound packet after every audioEvery-th front frame
+    uint32_t picture;  // the picture read last before the run's first sound packet
     uint32_t sound;    // the run's first sound packet
 };
 
 class PlayerRunSoundTest : public PlayerTest, public ::testing::WithParamInterface<RunSoundCase> {};
 
-TEST_P(PlayerRunSoundTest, SoundWaitsForTheFirstPictureOfTheRun)
+TEST_P(PlayerRunSoundTest, SoundWaitsForThePictureOfItsFirstPacket)
 {
     const RunSoundCase& c = GetParam();
     RecordingShape shape;
     shape.frames = 400;
-    shape.audioEvery = 5;
+    shape.audioEvery = c.audioEvery;
     parser.SetScript(MakeRecording(shape));
     // Shared with the playback thread, which may still call the decoder after the test body.
     struct Seen {
@@ -459,10 +461,49 @@ TEST_P(PlayerRunSoundTest, SoundWaitsForTheFirstPictureOfTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PlayerRunSoundTest,
-                         ::testing::Values(RunSoundCase{"Open", -1, 0, 0},
-                                           // frame 240 (a key frame), sound from packet 48 on
-                                           RunSoundCase{"SeekWhilePlaying", 2400, 240, 48}),
+                         ::testing::Values(RunSoundCase{"Open", -1, 5, 0, 0},
+                                           // frame 240 (a key frame), then sound packet 48
+                                           RunSoundCase{"SeekWhilePlaying", 2400, 5, 240, 48},
+                                           // frames 240 to 245, then sound packet 35
+                                           RunSoundCase{"SeekIntoASoundPacket", 2400, 7, 245, 35}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 5;
+    parser.SetScript(MakeRecording(shape));
+    auto heldAtPicture = std::make_shared<std::atomic<int>>(-1);
+    RecordingAudio* out = &audio;
+    // The step reads frames 120 to 189 (the pre-roll) without their sound; play reads on, and
+    // the first sound packet it passes on (38) follows frame 190.
+    decoder.accept = [heldAtPicture, out](int channel, uint32_t id) {
+        if (channel == 0 && id == 190 && heldAtPicture->load() < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int n = 0;
+            for (uint32_t b : out->Blocks())
+                n += b >= 38;
+            heldAtPicture->store(n);
+        }
+        return true;
+    };
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    engine.Pause();
+    ASSERT_TRUE(WaitFor([&] { return engine.m_nStatus.load() == 0 && engine.GetRunState() == 0; }));
+    engine.SeekTo(1200);
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nCurFrame.load() == 121; }));
+    engine.Play();
+    ASSERT_TRUE(WaitFor([&] { return heldAtPicture->load() >= 0; }));
+    EXPECT_EQ(heldAtPicture->load(), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto blocks = audio.Blocks();
+        return std::find(blocks.begin(), blocks.end(), 38u) != blocks.end();
+    }));
+    engine.Pause();
+}
 
 TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
 {
