@@ -30,6 +30,9 @@ int CObservedParser::Open(const char* path, _tagMediaInfo* info)
     m_baseMs = 0;
     m_bytesPerMs = std::max(1, bits / 8) * std::max(1, rate) / 1000.0;
     m_waitKeyFront = true;
+    m_fps = m_inner.GetFps(0) > 0 ? m_inner.GetFps(0) : 30;
+    m_afterSeek = false;
+    m_frontSinceKey = 0;
     return r;
 }
 
@@ -37,9 +40,11 @@ int CObservedParser::SeekToTime(float seconds)
 {
     const int r = m_inner.SeekToTime(seconds);
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_baseMs = m_inner.SeekReportsTime() ? r * 1000.0 : seconds * 1000.0;
+    m_seekBaseMs = m_baseMs = m_inner.SeekReportsTime() ? r * 1000.0 : seconds * 1000.0;
     m_sinceBase = 0;
     m_waitKeyFront = true;
+    m_afterSeek = true;
+    m_frontSinceKey = 0;
     return r;
 }
 
@@ -51,9 +56,19 @@ int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
     const int kind = ClassifyTag(tag);
     const int length = *size;
     std::lock_guard<std::mutex> lk(m_mutex);
-    if (kind == PT_VIDEO_FRONT && length >= 5 && buffer[4] != 0x41) {
-        m_waitKeyFront = false;
+    if (kind == PT_VIDEO_FRONT) {
+        if (m_waitKeyFront && length >= 5 && buffer[4] != 0x41) {
+            m_waitKeyFront = false;
+            m_frontSinceKey = 0;
+        }
+        if (!m_waitKeyFront)
+            ++m_frontSinceKey;
     } else if (kind == PT_AUDIO && length > 0) {
+        if (!m_waitKeyFront && m_afterSeek) {
+            m_afterSeek = false;
+            m_baseMs = m_seekBaseMs + (m_frontSinceKey - 1) * 1000.0 / m_fps;
+            m_sinceBase = 0;
+        }
         const double mediaMs = m_baseMs + m_sinceBase / m_bytesPerMs;
         m_sinceBase += static_cast<uint64_t>(length);
         m_readBytes += static_cast<uint64_t>(length);

@@ -6,7 +6,11 @@
 // frame (after an open or a seek) are dropped; the rest go to the output in read order. Steps
 // (seeks while paused) are not followed: headless play does not step.
 // Media time of a sound packet: its bytes' place among the sound of the recording read since
-// the open; after a seek, counted from the whole second the seek reports.
+// the open. After a seek, where the sound's place in the file is not known, the first sound
+// packet passed on takes the media time of the picture read last before it, counted from the
+// whole second the seek reports as the engine counts its pictures (a packet starts at or after
+// the picture before it and before the next one: at most a frame time early); the packets
+// after it follow by their bytes.
 // The sound output's observer (CObservedAudio) reports each block handed to the device; it is
 // matched by content to the packets passed on, so that packets the engine dropped from its
 // queue (at a seek or a stop) are passed over. Blocks of equal content (silence) may be matched
@@ -80,4 +84,8 @@ private:
     double m_baseMs = 0;        // media time of the sound read next, less m_sinceBase bytes
     uint64_t m_sinceBase = 0;   // sound bytes read since the open or the last seek
     bool m_waitKeyFront = true;
+    int m_fps = 30;
+    bool m_afterSeek = false;     // no sound passed on since the last seek
+    int m_frontSinceKey = 0;      // front pictures read since the key frame that ended the wait
+    double m_seekBaseMs = 0;      // the whole second the last seek reported
 };
