@@ -430,7 +430,14 @@ LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The user's commands wait for the end of a transport hold, in the order they came.
     if ((message == WM_COMMAND || message == WM_SLIDER_CHANGED || message == WM_CLOSE) &&
-        m_hold.Defer([this, message, wParam, lParam] { OnMessage(message, wParam, lParam); }))
+        m_hold.Defer([this, message, wParam, lParam] {
+            // A slider notice is handled with the position it was sent with: the position
+            // display may have moved the seek bar meanwhile.
+            if (message == WM_SLIDER_CHANGED)
+                if (CBitmapSlider* slider = GetDlgItemAs<CBitmapSlider>(int(wParam)))
+                    slider->SetValue(int(lParam));
+            OnMessage(message, wParam, lParam);
+        }))
         return 0;
     if (message == WM_SLIDER_CHANGED) {
         OnSliderChanged(int(wParam), int(lParam));

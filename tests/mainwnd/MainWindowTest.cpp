@@ -419,6 +419,25 @@ TEST_F(MainWindowTest, PlayHoldsLaterCommandsButNotTheWindow)
     }
 }
 
+TEST_F(MainWindowTest, ASeekDroppedDuringTheHoldGoesWhereTheUserLetGo)
+{
+    Click(IDC_ALL);
+    DoubleClickRow(Row(kLongName));
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    Click(IDC_PAUSE);
+    WaitForHold();
+    Click(IDC_PLAY);
+    ASSERT_TRUE(m_dlg->IsTransportHeld());
+    // The user lets go of the seek bar at 16 s; before the notice is handled the position
+    // display puts the thumb back at the playing position.
+    CBitmapSlider* seek = m_dlg->SeekSlider();
+    seek->SetValue(16);
+    m_dlg->PostMessage(WM_SLIDER_CHANGED, IDC_SLIDER_SEEK, 16);
+    QCoreApplication::sendPostedEvents();
+    seek->SetValue(1);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 14000; }, 5000));
+}
+
 TEST_F(MainWindowTest, PlayOnTheLastRowSelectsEveryRow)
 {
     Click(IDC_ALL);
