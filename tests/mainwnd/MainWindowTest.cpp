@@ -237,8 +237,9 @@ TEST_F(MainWindowTest, KindButtonsListNewestFirst)
             EXPECT_EQ(List()->GetItemText(i, 1), rows[size_t(i)].name);
             EXPECT_EQ(List()->GetItemText(i, 2), rows[size_t(i)].date);
             EXPECT_EQ(List()->GetItemText(i, 3), rows[size_t(i)].rear);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(List()->GetItemText(i - 1, 2), List()->GetItemText(i, 2));
+            }
         }
     }
     CardLib_Destroy(h);

@@ -82,8 +82,9 @@ TEST(SkinArt, ButtonsHaveTransparentAndVisiblePixels)
             for (int x = 0; x < img.width(); ++x)
                 ((img.pixel(x, y) & 0xFFFFFF) == 0 ? key : visible)++;
         // The middle segments of the kind-button row fill their whole rectangle.
-        if (id != 437 && id != 438 && id != 457 && id != 458 && id != 445 && id != 446)
+        if (id != 437 && id != 438 && id != 457 && id != 458 && id != 445 && id != 446) {
             EXPECT_GT(key, 0) << "no transparent pixel";
+        }
         EXPECT_GT(visible, 0) << "nothing visible";
     }
 }
