@@ -67,7 +67,7 @@ public:
 
     // The conversion splits each picture into bands converted by the conversion context's own
     // worker threads (at most this many; one on a single-CPU machine).
-    static constexpr int kMaxConversionThreads = 4;
+    static constexpr int kMaxConversionThreads = 8;
     static int ConversionThreads();
 
 private:
