@@ -55,7 +55,8 @@ bool ValidFormat(const WAVEFORMATEX* f)
     return f->nBlockAlign == align && f->nAvgBytesPerSec == align * f->nSamplesPerSec;
 }
 
-snd_pcm_t* OpenAlsa(const std::string& name, const WAVEFORMATEX& f)
+// canPause: whether the stream can be paused in place (snd_pcm_pause).
+snd_pcm_t* OpenAlsa(const std::string& name, const WAVEFORMATEX& f, bool* canPause)
 {
     InstallAlsaErrorHandler();
     snd_pcm_t* pcm = nullptr;
@@ -69,6 +70,9 @@ snd_pcm_t* OpenAlsa(const std::string& name, const WAVEFORMATEX& f)
         snd_pcm_close(pcm);
         return nullptr;
     }
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    *canPause = snd_pcm_hw_params_current(pcm, hw) == 0 && snd_pcm_hw_params_can_pause(hw) == 1;
     return pcm;
 }
 
@@ -95,6 +99,7 @@ struct WaveOutDevice {
     // nullptr: the null device. Used by the device thread only; it also drops to nullptr there
     // (under m) when ALSA fails, so other threads read it under m.
     snd_pcm_t* pcm = nullptr;
+    bool canPause = false;  // ALSA: snd_pcm_pause works; set before the thread starts
     std::thread thread;
     std::thread::id threadId;
 
@@ -105,6 +110,13 @@ struct WaveOutDevice {
     bool closing = false;
     uint64_t resetRequested = 0;
     uint64_t resetDone = 0;
+    // Pause: asked for by waveOutPause/waveOutRestart; pauseApplied is what the device thread
+    // has carried out on ALSA (the null device needs nothing from it); alsaPaused: ALSA's
+    // stream stands in snd_pcm_pause.
+    bool paused = false;
+    bool pauseApplied = false;
+    bool alsaPaused = false;
+    SteadyClock::time_point pausedAt{};  // null device: where its clock stands while paused
     uint64_t playedBytes = 0;        // finished bytes since open/reset (null device)
     // Null device: the playing block's start and the end of the last one, so that blocks
     // queued in time play back to back without drift.
@@ -126,8 +138,10 @@ struct WaveOutDevice {
     void DoReset(std::unique_lock<std::mutex>& lk);
     void PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
     void PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
+    void ApplyAlsaPause(std::unique_lock<std::mutex>& lk);
     bool WriteAlsa(const uint8_t* data, size_t bytes);
     uint64_t PositionBytes();  // with m held
+    uint64_t AlsaEstimate(SteadyClock::time_point now) const;  // with m held
     bool Interrupted() const { return closing || resetRequested != resetDone; }
 
     SteadyClock::duration Duration(size_t bytes) const
@@ -166,13 +180,21 @@ void WaveOutDevice::Run()
 {
     std::unique_lock<std::mutex> lk(m);
     for (;;) {
-        work.wait(lk, [&] { return Interrupted() || !queue.empty(); });
+        work.wait(lk, [&] {
+            return Interrupted() || (pcm && paused != pauseApplied) || (!paused && !queue.empty());
+        });
         if (resetRequested != resetDone) {
             DoReset(lk);
             continue;
         }
         if (closing)
             break;  // close is refused while blocks are queued
+        if (pcm && paused != pauseApplied) {
+            ApplyAlsaPause(lk);
+            continue;
+        }
+        if (paused)
+            continue;
         if (pcm)
             PlayAlsa(lk, queue.front());
         else
@@ -197,8 +219,10 @@ void WaveOutDevice::DoReset(std::unique_lock<std::mutex>& lk)
 {
     const uint64_t request = resetRequested;
     if (pcm) {
+        // From a paused stream too: drop leaves it set up, prepare makes it writable again.
         snd_pcm_drop(pcm);
         snd_pcm_prepare(pcm);
+        alsaPaused = false;
     }
     std::deque<WAVEHDR*> returned;
     returned.swap(queue);
@@ -230,8 +254,9 @@ void WaveOutDevice::PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
         WaveOutScaleSamples(pending.data(), pending.size(), wfx, g_volume.load());
     }
     const SteadyClock::time_point end = blockStart + Duration(len);
-    if (work.wait_until(lk, end, [&] { return Interrupted(); }))
-        return;  // Run handles the reset
+    // A pause leaves the block started: waveOutRestart moves its start on by the pause.
+    if (work.wait_until(lk, end, [&] { return Interrupted() || paused; }))
+        return;  // Run handles the reset or the pause
     lastEnd = end;
     playedBytes += len;
     blockStarted = false;
@@ -290,7 +315,8 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
         const uint64_t buffered = std::min(writtenBytes, delayBytes);
         snapPlayed = writtenBytes - buffered;
         snapTime = SteadyClock::now();
-        if (offset < usable)
+        // Paused during the write: no block is finished while paused (Run comes back here).
+        if (offset < usable || paused)
             return;
     }
     writtenBytes += len - usable;
@@ -303,20 +329,70 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
     FinishFront(lk);
 }
 
+void WaveOutDevice::ApplyAlsaPause(std::unique_lock<std::mutex>& lk)
+{
+    const bool want = paused;
+    snd_pcm_t* const p = pcm;
+    const bool wasPaused = alsaPaused;
+    lk.unlock();
+    bool nowPaused = false;
+    snd_pcm_sframes_t delay = -1;
+    if (want) {
+        // Only a running stream pauses in place; one that is not running plays nothing anyway.
+        if (canPause && snd_pcm_state(p) == SND_PCM_STATE_RUNNING && snd_pcm_pause(p, 1) == 0) {
+            nowPaused = true;
+            if (snd_pcm_delay(p, &delay) < 0)
+                delay = -1;
+        }
+    } else if (wasPaused) {
+        if (snd_pcm_pause(p, 0) < 0) {
+            // The stream could not go on where it stood: start it again (its buffer is lost).
+            snd_pcm_drop(p);
+            snd_pcm_prepare(p);
+        }
+    } else if (snd_pcm_state(p) == SND_PCM_STATE_XRUN) {
+        // Without a pause in place the buffer played out and ran dry while paused.
+        snd_pcm_prepare(p);
+    }
+    lk.lock();
+    const auto now = SteadyClock::now();
+    if (want) {
+        alsaPaused = nowPaused;
+        if (nowPaused && delay >= 0) {
+            const uint64_t delayBytes = static_cast<uint64_t>(delay) * wfx.nBlockAlign;
+            snapPlayed = writtenBytes - std::min(writtenBytes, delayBytes);
+            snapTime = now;
+        }
+    } else {
+        // Go on from the position as it stood: frozen in a pause in place, or moved on by the
+        // buffer playing out without one.
+        snapPlayed = alsaPaused ? std::min(writtenBytes, snapPlayed) : AlsaEstimate(now);
+        snapTime = now;
+        alsaPaused = false;
+    }
+    pauseApplied = want;
+}
+
+uint64_t WaveOutDevice::AlsaEstimate(SteadyClock::time_point now) const
+{
+    // ALSA's delay as last seen, moved on by the time since then, never past what it has.
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - snapTime);
+    const uint64_t more =
+        static_cast<uint64_t>(std::max<int64_t>(since.count(), 0)) * wfx.nAvgBytesPerSec / 1000000u;
+    return std::min(writtenBytes, snapPlayed + more);
+}
+
 uint64_t WaveOutDevice::PositionBytes()
 {
     const auto now = SteadyClock::now();
     uint64_t bytes;
     if (pcm) {
-        // ALSA's delay as last seen, moved on by the time since then, never past what it has.
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - snapTime);
-        const uint64_t more =
-            static_cast<uint64_t>(std::max<int64_t>(since.count(), 0)) * wfx.nAvgBytesPerSec / 1000000u;
-        bytes = std::min(writtenBytes, snapPlayed + more);
+        bytes = alsaPaused ? std::min(writtenBytes, snapPlayed) : AlsaEstimate(now);
     } else {
         bytes = playedBytes;
-        if (blockStarted && now > blockStart && !queue.empty()) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - blockStart);
+        const auto at = paused ? pausedAt : now;  // the clock stands while paused
+        if (blockStarted && at > blockStart && !queue.empty()) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - blockStart);
             const uint64_t part = static_cast<uint64_t>(us.count()) * wfx.nAvgBytesPerSec / 1000000u;
             bytes += std::min<uint64_t>(part, queue.front()->dwBufferLength);
         }
@@ -355,7 +431,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
     dev->instance = dwInstance;
     const std::string alsaName = AlsaDeviceName();
     if (!alsaName.empty())
-        dev->pcm = OpenAlsa(alsaName, dev->wfx);  // none: the null device
+        dev->pcm = OpenAlsa(alsaName, dev->wfx, &dev->canPause);  // none: the null device
     try {
         dev->thread = std::thread(&WaveOutDevice::Run, dev.get());
     } catch (const std::system_error&) {
@@ -398,7 +474,12 @@ MMRESULT waveOutClose(HWAVEOUT hwo)
         r.devices.erase(dev.get());
     }
     if (dev->pcm) {
-        snd_pcm_drain(dev->pcm);  // the tail of the last block is still in ALSA's buffer
+        // The tail of the last block is still in ALSA's buffer; a paused stream would never
+        // drain, and its tail is meant to stay unplayed.
+        if (dev->paused)
+            snd_pcm_drop(dev->pcm);
+        else
+            snd_pcm_drain(dev->pcm);
         snd_pcm_close(dev->pcm);
         dev->pcm = nullptr;
     }
@@ -479,6 +560,46 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
     const uint64_t request = ++dev->resetRequested;
     dev->work.notify_all();
     dev->acked.wait(lk, [&] { return dev->resetDone >= request; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPause(HWAVEOUT hwo)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (dev->closing)
+        return MMSYSERR_INVALHANDLE;
+    if (!dev->paused) {
+        dev->paused = true;
+        dev->pausedAt = SteadyClock::now();
+        dev->work.notify_all();
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutRestart(HWAVEOUT hwo)
+{
+    std::shared_ptr<WaveOutDevice> dev = Lookup(hwo);
+    if (!dev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lk(dev->m);
+    if (dev->closing)
+        return MMSYSERR_INVALHANDLE;
+    if (dev->paused) {
+        dev->paused = false;
+        if (!dev->pcm) {
+            // The null device's clock goes on where it stood: the playing block and the end
+            // of the last one move on by the pause, so nothing is skipped or played early.
+            const auto stood = SteadyClock::now() - dev->pausedAt;
+            if (dev->blockStarted)
+                dev->blockStart += stood;
+            if (dev->lastEnd != SteadyClock::time_point{})
+                dev->lastEnd += stood;
+        }
+        dev->work.notify_all();
+    }
     return MMSYSERR_NOERROR;
 }
 

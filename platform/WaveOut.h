@@ -115,6 +115,18 @@ MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 // Stops at once and returns every queued block as done (its callback has run when this
 // returns); the position starts again at 0.
 MMRESULT waveOutReset(HWAVEOUT hwo);
+// Pause: the device plays nothing and finishes no block until waveOutRestart; queued blocks stay
+// queued and waveOutWrite still queues. Pausing a paused device or restarting a playing one does
+// nothing. waveOutReset and waveOutClose work while paused; a reset returns the blocks as done
+// and leaves the device paused (a later waveOutRestart plays what is written after it).
+// Position while paused: the null device's stands still, and the playing block goes on where it
+// stood. ALSA pauses its stream in place where the device allows it (snd_pcm_pause), and the
+// position stands still once the device thread has carried the pause out (within one write of
+// about 20 ms); elsewhere the device thread stops writing, ALSA's buffer (about 100 ms) plays
+// out and the position moves on over it, and the stream is made ready again on restart.
+// Both return at once, without waiting for the device thread.
+MMRESULT waveOutPause(HWAVEOUT hwo);
+MMRESULT waveOutRestart(HWAVEOUT hwo);
 // Bytes (or samples, or ms) played since the open or the last reset.
 MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT cbmmt);
 // Volume of our own stream (samples are scaled in software, the system mixer is left alone):

@@ -231,6 +231,72 @@ TEST_F(WaveOutTest, ResetReturnsQueuedBlocksAsDone)
     ASSERT_TRUE(events.WaitDone(3));
 }
 
+TEST_F(WaveOutTest, PauseStopsThePositionAndTheBlocksUntilRestart)
+{
+    Open(16, 8000);
+    Block a(16000), b(3200);  // 1 s and 200 ms
+    Queue(a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
+    const uint32_t stood = PositionBytes();
+    EXPECT_GT(stood, 0u);
+    ASSERT_LT(stood, 16000u);
+    Queue(b);  // a paused device still takes blocks
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(PositionBytes(), stood) << "the position stands while paused";
+    EXPECT_EQ(events.DoneCount(), 0u) << "no block finishes while paused";
+    EXPECT_EQ(a.hdr.dwFlags & (WHDR_INQUEUE | WHDR_DONE), WHDR_INQUEUE);
+    EXPECT_EQ(b.hdr.dwFlags & (WHDR_INQUEUE | WHDR_DONE), WHDR_INQUEUE);
+    EXPECT_EQ(waveOutPause(h), MMSYSERR_NOERROR) << "pausing again does nothing";
+
+    ASSERT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
+    const uint32_t resumed = PositionBytes();
+    EXPECT_GE(resumed, stood) << "the clock goes on where it stood";
+    EXPECT_LT(resumed, stood + 1600u) << "the pause was not counted as played";
+    ASSERT_TRUE(events.WaitDone(2));
+    EXPECT_EQ(events.done[0], &a.hdr);
+    EXPECT_EQ(events.done[1], &b.hdr);
+    EXPECT_EQ(PositionBytes(), 19200u) << "both blocks played whole";
+    EXPECT_EQ(waveOutRestart(h), MMSYSERR_NOERROR) << "restarting a playing device does nothing";
+}
+
+TEST_F(WaveOutTest, ResetWhilePausedReturnsTheBlocksAndStaysPaused)
+{
+    Open(16, 8000);
+    Block a(3200), b(3200);
+    Queue(a);
+    ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
+    Queue(b);
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(events.DoneCount(), 2u) << "both blocks come back before reset returns";
+    for (Block* x : {&a, &b})
+        EXPECT_EQ(x->hdr.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(PositionBytes(), 0u);
+
+    Queue(a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // longer than a lasts
+    EXPECT_EQ(events.DoneCount(), 2u) << "still paused after the reset";
+    EXPECT_EQ(PositionBytes(), 0u);
+    ASSERT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(events.WaitDone(3));
+    EXPECT_EQ(PositionBytes(), 3200u);
+}
+
+TEST_F(WaveOutTest, PausedDeviceClosesOnceReset)
+{
+    Open(16, 8000);
+    Block a(3200);
+    Queue(a);
+    ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(events.closes, 1);
+    EXPECT_EQ(waveOutPause(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutRestart(h), MMSYSERR_INVALHANDLE);
+    h = nullptr;
+}
+
 TEST_F(WaveOutTest, CloseFailsWhileBlocksAreQueued)
 {
     Open(16, 8000);
@@ -382,10 +448,18 @@ TEST(WaveOutAlsa, PlaysResetsAndClosesOnAnAlsaDevice)
     t.wType = TIME_BYTES;
     ASSERT_EQ(waveOutGetPosition(dev, &t, sizeof t), MMSYSERR_NOERROR);
     EXPECT_LE(t.u.cb, 7680u);
+    // Paused, the block stays queued; after the restart it plays to its end.
+    ASSERT_EQ(waveOutPause(dev), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(e.DoneCount(), 2u);
+    ASSERT_EQ(waveOutRestart(dev), MMSYSERR_NOERROR);
+    ASSERT_TRUE(e.WaitDone(3));
+    ASSERT_EQ(waveOutPause(dev), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutReset(dev), MMSYSERR_NOERROR);
-    EXPECT_EQ(e.DoneCount(), 3u);
-    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+    EXPECT_EQ(e.DoneCount(), 4u);
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR) << "a paused stream closes";
 }
 
 }  // namespace
