@@ -101,6 +101,7 @@ MMRESULT CWaveBox::OpenDevice()
         m_nFreeBuffers = 2;
     }
     m_nNext = 0;
+    m_bPaused = false;  // a new device plays
     HWAVEOUT h = nullptr;
     const MMRESULT r = waveOutOpen(&h, WAVE_MAPPER, &m_wfx, reinterpret_cast<DWORD_PTR>(&WaveCallback),
                                    reinterpret_cast<DWORD_PTR>(&m_nFreeBuffers), CALLBACK_FUNCTION);
@@ -128,6 +129,7 @@ MMRESULT CWaveBox::ShutDevice()
         m_nFreeBuffers = 2;
     }
     m_nNext = 0;
+    m_bPaused = false;
     return r;
 }
 
@@ -175,21 +177,54 @@ uint64_t CWaveBox::PlayedBytes()
     return t.u.cb;
 }
 
+void CWaveBox::Pause()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    m_bPaused = true;
+    if (m_hWaveOut)
+        CheckResult(static_cast<int>(waveOutPause(m_hWaveOut)));
+}
+
+void CWaveBox::Restart()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    m_bPaused = false;
+    if (m_hWaveOut)
+        CheckResult(static_cast<int>(waveOutRestart(m_hWaveOut)));
+}
+
+void CWaveBox::Discard()
+{
+    std::lock_guard<std::mutex> dev(m_devLock);
+    // Under m_devLock: a step either queued its block before this (the reset returns it) or
+    // sees the new count and queues nothing.
+    ++m_nGeneration;
+    if (m_hWaveOut)
+        CheckResult(static_cast<int>(waveOutReset(m_hWaveOut)));  // the callbacks free both blocks
+}
+
 void CWaveBox::Play(const unsigned char* data, unsigned length)
 {
     if (!data)
         length = 0;
+    const uint64_t gen = m_nGeneration.load();
     int tries = 0;
-    while (m_bEnabled) {
-        const int r = WriteStep(data, length);
+    while (m_bEnabled && m_nGeneration.load() == gen) {
+        const bool pausedBefore = m_bPaused;
+        const int r = WriteStep(data, length, gen);
         if (r != 2)
             return;
-        if (++tries > kMaxWaits)
+        if (pausedBefore || m_bPaused) {
+            // A paused device keeps its blocks as long as the pause lasts; after the restart it
+            // may take a whole block's time again, so the count starts over.
+            tries = 0;
+        } else if (++tries > kMaxWaits) {
             m_bEnabled = false;  // the device has kept both blocks too long
+        }
     }
 }
 
-int CWaveBox::WriteStep(const unsigned char* data, unsigned length)
+int CWaveBox::WriteStep(const unsigned char* data, unsigned length, uint64_t gen)
 {
     if (FreeBuffers() < 1) {
         Sleep(kStepSleepMs);
@@ -201,6 +236,8 @@ int CWaveBox::WriteStep(const unsigned char* data, unsigned length)
         std::lock_guard<std::mutex> dev(m_devLock);
         if (!m_bEnabled)
             return 1;  // closed while this step waited: leave the device alone
+        if (m_nGeneration.load() != gen)
+            return 1;  // discarded while this step waited: the block is dropped
         WAVEHDR& h = m_pHeaders[m_nNext];
         if ((h.dwFlags & WHDR_PREPARED) &&
             CheckResult(static_cast<int>(waveOutUnprepareHeader(m_hWaveOut, &h, sizeof(WAVEHDR)))) ==

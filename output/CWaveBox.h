@@ -2,12 +2,20 @@
 // The sound output: plays PCM blocks on the wave-out device with two alternating blocks of
 // 3840 bytes. Play returns once its block is queued, so the device's pace paces the feeder.
 //
-// Threads: Play runs on the media clock's feeder thread; Open, Close, Reopen and PlayedBytes on
-// the playback or window thread; the block-done callback on the wave-out device thread.
+// Pause/Restart pause the device in place; while paused Play waits for a free block as long as
+// it takes (the give-up after 50 waits counts only waits while playing). Discard resets the
+// device (both blocks come back free, the played count starts again at 0) and makes a Play
+// that entered before it return without queuing its block; the pause stays as it was. Open,
+// Reopen and Close leave the output unpaused.
+//
+// Threads: Play runs on the media clock's feeder thread; Open, Close, Reopen, Pause, Restart,
+// Discard and PlayedBytes on the playback or window thread; the block-done callback on the
+// wave-out device thread.
 // Locks: the process-wide count lock guards m_nFreeBuffers, the one value the callback touches.
 // m_devLock guards the device handle, the headers and m_wfx: Play's device calls and
-// Open/Close/Reopen take it, so a close never runs in the middle of a write. Order: m_devLock
-// before the count lock. Play sleeps without holding either.
+// Open/Close/Reopen/Pause/Restart/Discard take it, so a close or a reset never runs in the
+// middle of a write. Order: m_devLock before the count lock. Play sleeps without holding either.
+// m_nGeneration and m_bPaused change only under m_devLock and are read without it as well.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,6 +42,9 @@ public:
     int Reopen() override;
     void Play(const unsigned char* data, unsigned length) override;
     int CheckResult(int code) override;
+    void Pause() override;
+    void Restart() override;
+    void Discard() override;
 
     // Bytes the device has played since the last Open (0 while closed).
     uint64_t PlayedBytes();
@@ -44,6 +55,7 @@ public:
     int FreeBuffers() const;
     int NextBuffer() const { return m_nNext; }
     bool IsEnabled() const { return m_bEnabled; }
+    bool IsPaused() const { return m_bPaused; }
     WAVEFORMATEX Format();
     DWORD HeaderFlags(int index) const { return m_pHeaders[index].dwFlags; }
     DWORD HeaderLength(int index);
@@ -51,7 +63,8 @@ public:
 private:
     // One attempt to queue a block: 2 when no block is free (after a 10 ms sleep), 1 when
     // queued (after a 10 ms sleep), -1 when a drain released a header at once.
-    int WriteStep(const unsigned char* data, unsigned length);
+    // gen: the discard count at Play's entry; a step after a later Discard queues nothing (1).
+    int WriteStep(const unsigned char* data, unsigned length, uint64_t gen);
     int DrainStep(bool* sleep);  // with m_devLock held
     MMRESULT OpenDevice();       // with m_devLock held
     MMRESULT ShutDevice();       // with m_devLock held: stop, unprepare both, close
@@ -65,5 +78,7 @@ private:
     int32_t m_nFreeBuffers = 2;                   // guarded by the process-wide count lock
     std::atomic<int> m_nNext{0};                  // header to fill next: 0, 1, 0, ...
     std::atomic<bool> m_bEnabled{true};           // Play does nothing while false
+    std::atomic<bool> m_bPaused{false};           // the device is paused
+    std::atomic<uint64_t> m_nGeneration{0};       // Discards so far
     WAVEFORMATEX m_wfx{};                         // guarded by m_devLock
 };

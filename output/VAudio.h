@@ -17,4 +17,9 @@ public:
     virtual void Reserved10(int) {}
     virtual ~VAudio() = default;
     virtual int CheckResult(int code) = 0;
+    // Pause: the sound handed on stands still until Restart. Discard drops the sound handed on
+    // (also a Play handing a block over at that moment) and leaves the pause as it is.
+    virtual void Pause() {}
+    virtual void Restart() {}
+    virtual void Discard() {}
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -227,6 +228,87 @@ TEST_F(CWaveBoxTest, DrainWhileABlockPlaysOnlySleeps)
     box.Play(data.data(), 0);
     EXPECT_EQ(box.HeaderFlags(0) & (WHDR_PREPARED | WHDR_INQUEUE), WHDR_PREPARED | WHDR_INQUEUE);
     EXPECT_EQ(box.FreeBuffers(), 1);
+}
+
+// A Play on its own thread, like the media clock's feeder.
+struct PlayThread {
+    std::atomic<bool> entered{false}, returned{false};
+    std::thread thread;
+    PlayThread(CWaveBox& box, const std::vector<unsigned char>& data)
+        : thread([this, &box, &data] {
+              entered = true;
+              box.Play(data.data(), static_cast<unsigned>(data.size()));
+              returned = true;
+          })
+    {
+        WaitUntil([&] { return entered.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into Play's wait
+    }
+    ~PlayThread() { thread.join(); }
+};
+
+TEST_F(CWaveBoxTest, PausedDeviceKeepsItsBlocksAndPlayWaitsWithoutGivingUp)
+{
+    ASSERT_TRUE(box.Open(16, 8000));
+    const auto data = Pattern(3840);  // 240 ms each
+    box.Pause();
+    EXPECT_TRUE(box.IsPaused());
+    box.Play(data.data(), 3840);
+    box.Play(data.data(), 3840);
+    EXPECT_EQ(box.FreeBuffers(), 0) << "a paused device still takes its two blocks";
+    {
+        PlayThread third(box, data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // more than 51 waits
+        EXPECT_FALSE(third.returned.load()) << "no block came free while paused";
+        EXPECT_TRUE(box.IsEnabled()) << "waits while paused do not give the output up";
+        EXPECT_EQ(box.PlayedBytes(), 0u);
+        box.Restart();
+    }
+    EXPECT_FALSE(box.IsPaused());
+    EXPECT_TRUE(box.IsEnabled());
+    ASSERT_TRUE(BothFree());
+    EXPECT_EQ(box.PlayedBytes(), 3u * 3840u) << "everything handed on plays after the restart";
+}
+
+TEST_F(CWaveBoxTest, DiscardDropsTheBlocksAndTheOneBeingHandedOver)
+{
+    ASSERT_TRUE(box.Open(16, 8000));
+    const auto data = Pattern(3840);
+    box.Pause();
+    box.Play(data.data(), 3840);
+    box.Play(data.data(), 3840);
+    {
+        PlayThread third(box, data);
+        box.Discard();
+        ASSERT_TRUE(WaitUntil([&] { return third.returned.load(); })) << "the waiting Play returns";
+    }
+    EXPECT_EQ(box.FreeBuffers(), 2) << "both blocks came back and the third was not queued";
+    EXPECT_EQ(box.PlayedBytes(), 0u);
+    EXPECT_TRUE(box.IsPaused()) << "a discard leaves the pause";
+    EXPECT_TRUE(box.IsEnabled());
+    box.Play(data.data(), 160);  // after the discard Play queues again
+    EXPECT_EQ(box.FreeBuffers(), 1);
+    box.Restart();
+    ASSERT_TRUE(BothFree());
+    EXPECT_EQ(box.PlayedBytes(), 160u) << "none of the discarded sound played";
+}
+
+TEST_F(CWaveBoxTest, OpenAfterAPausePlaysAndDiscardWhilePlayingGoesOn)
+{
+    ASSERT_TRUE(box.Open(16, 8000));
+    box.Pause();
+    ASSERT_TRUE(box.Open(16, 8000));
+    EXPECT_FALSE(box.IsPaused()) << "a new device plays";
+    const auto data = Pattern(1600);
+    box.Play(data.data(), 1600);
+    box.Discard();
+    EXPECT_EQ(box.FreeBuffers(), 2);
+    box.Play(data.data(), 1600);
+    ASSERT_TRUE(BothFree());
+    EXPECT_EQ(box.PlayedBytes(), 1600u);
+    box.Pause();
+    EXPECT_EQ(box.Close(), 1);
+    EXPECT_FALSE(box.IsPaused());
 }
 
 TEST_F(CWaveBoxTest, CheckResultSwitchesOffOnFatalCodes)
