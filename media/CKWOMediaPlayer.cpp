@@ -81,6 +81,12 @@ void CKWOMediaPlayer::Shutdown()
     m_nRunState.store(kIdle);
     m_mediaSync.Clear();
     m_thread.StopThread();
+    if (m_pAudio && m_mediaSync.IsOutputPaused()) {
+        // A paused output keeps the feeder's Play waiting: drop what is left (nothing is
+        // pushed any more) and the block in its hand, so that the feeder stops.
+        m_mediaSync.Clear();
+        m_pAudio->Discard();
+    }
     m_mediaSync.Stop();
     if (m_pParser)
         m_pParser->Stop();
@@ -110,6 +116,9 @@ bool CKWOMediaPlayer::OpenFile(const char* path)
                 m_nSampleRate = rate;
                 if (m_pAudio) {
                     // The feeder hands blocks to the output: keep it out while it reopens.
+                    // A paused output would keep it in Play: drop the paused sound first.
+                    m_mediaSync.Clear();
+                    DiscardPausedSound();
                     m_mediaSync.Stop();
                     m_pAudio->Close();
                     m_pAudio->Open(m_nBitsPerSample, m_nSampleRate);
@@ -132,16 +141,45 @@ bool CKWOMediaPlayer::OpenFile(const char* path)
             }
             ResetPlayState();
             m_mediaSync.Clear();
+        } else {
+            DiscardPausedSound();  // stale: the restart below would play it
         }
     }
     // Playback starts at once, also after a failed open: the first read then ends the recording.
+    RestartSound();
     m_nRunState.store(kPlaying);
     return true;
 }
 
-void CKWOMediaPlayer::Play() { m_nRunState.store(kPlaying); }
+void CKWOMediaPlayer::Play()
+{
+    RestartSound();
+    m_nRunState.store(kPlaying);
+}
 
-void CKWOMediaPlayer::Pause() { m_nRunState.store(kIdle); }
+void CKWOMediaPlayer::Pause()
+{
+    // The pictures stop at the next turn, the sound handed on at once: both stand where they
+    // were and go on together at Play. The output's calls take only its own short device
+    // lock, never m_syncControl.
+    m_nRunState.store(kIdle);
+    m_mediaSync.SetOutputPaused(true);
+    if (m_pAudio)
+        m_pAudio->Pause();
+}
+
+void CKWOMediaPlayer::RestartSound()
+{
+    if (m_pAudio)
+        m_pAudio->Restart();
+    m_mediaSync.SetOutputPaused(false);
+}
+
+void CKWOMediaPlayer::DiscardPausedSound()
+{
+    if (m_pAudio && m_mediaSync.IsOutputPaused())
+        m_pAudio->Discard();
+}
 
 void CKWOMediaPlayer::StopPlay()
 {
@@ -224,6 +262,8 @@ void CKWOMediaPlayer::ResetPlayState()
     // the run's first front picture.
     m_mediaSync.Hold();
     m_mediaSync.Clear();
+    // Paused sound belongs to the old place too; sound still playing is lined up by the hold.
+    DiscardPausedSound();
     m_nRunFrontRead = 0;
     m_nRunSoundAt = 0;
     m_nRunShown = 0;

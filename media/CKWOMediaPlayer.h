@@ -8,7 +8,9 @@
 // the two 1 MiB packet buffers.
 //
 // Threads:
-// - window thread: every public operation.
+// - window thread: every public operation. The output's Pause and Restart run on it (Pause,
+//   Play, OpenFile), Discard on it or on the playback thread (the seeks), never under a lock
+//   the feeder takes: the output guards itself against the feeder's Play.
 // - playback thread (m_thread): ThreadStep -> PlayLoop; calls the parser's ParseMedia, the
 //   decoder's DecodeAndShow/Redraw, the media clock's Push/WaitDrain/PaceFrame, and both
 //   callbacks.
@@ -31,6 +33,14 @@
 // Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
 // showing the picture that was read last before the run's first sound packet (in play) releases
 // it, so a run's sound starts with its pictures instead of while the pre-roll is read.
+//
+// Pause: the run state goes idle and the sound output pauses with the sound already handed on
+// (the device's blocks and the feeder's packet: about as much as the picture pre-roll ahead of
+// it), so that both go on together at Play, which restarts the output first. The media clock
+// is marked paused as well, so that a picture waiting for its queue to drain does not wait for a
+// feeder that the paused output keeps waiting. An open, seek or stop while paused discards the
+// paused sound (a seek while paused keeps the output paused; OpenFile restarts it, as it plays);
+// Shutdown discards it too, so that the feeder can stop.
 //
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
@@ -110,6 +120,10 @@ private:
     bool ShowNext();
     void SeekToFrame(int64_t frame);  // caller holds m_syncControl
     void ResetPlayState();            // caller holds m_syncControl
+    // The sound output's pause: Restart and clear the media clock's paused mark; Discard the
+    // sound handed on when the output is paused (it belongs to a place play has left).
+    void RestartSound();
+    void DiscardPausedSound();
     void PaceAfterEnd();              // caller holds m_syncControl
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
 

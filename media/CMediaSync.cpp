@@ -88,13 +88,23 @@ void CMediaSync::Release()
     m_bHeld.store(false);
 }
 
+void CMediaSync::SetOutputPaused(bool paused)
+{
+    {
+        // Under the lock so that a WaitDrain between its test and its wait sees the change.
+        CSyncGuard guard(m_sync);
+        m_bOutputPaused.store(paused);
+    }
+    m_drained.notify_all();
+}
+
 void CMediaSync::WaitDrain()
 {
     const uint32_t start = GetTickCount();
     bool waited = false;
     {
         std::unique_lock<CSync> lock(m_sync);
-        while (m_count.load() > 1 && m_bRunning.load() && !m_bHeld.load()) {
+        while (m_count.load() > 1 && m_bRunning.load() && !m_bHeld.load() && !m_bOutputPaused.load()) {
             waited = true;
             m_drained.wait_for(lock, kDrainCheck);
         }

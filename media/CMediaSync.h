@@ -5,11 +5,11 @@
 // The sound of a new run (an open or a seek) is held back from the output until the run's first
 // front picture is shown: the pre-roll is read much faster than it plays, and sound handed on
 // while it is read would run ahead of the pictures by up to the pre-roll.
-// Threads: the playback thread calls Push, WaitDrain, PaceFrame, Hold and Release; Clear, Start
-// and Stop come from the playback or window thread; the feeder thread calls Pop. m_sync guards
-// the queue slots, m_head, changes of m_count (m_count is also read without it for the quick
-// emptiness tests) and changes of m_bHeld (read without it by WaitDrain's test). m_drained
-// wakes WaitDrain when the feeder takes a packet.
+// Threads: the playback thread calls Push, WaitDrain, PaceFrame, Hold and Release; Clear, Start,
+// Stop and SetOutputPaused come from the playback or window thread; the feeder thread calls Pop.
+// m_sync guards the queue slots, m_head, changes of m_count (m_count is also read without it for
+// the quick emptiness tests) and changes of m_bHeld and m_bOutputPaused (read without it by
+// WaitDrain's test and IsOutputPaused). m_drained wakes WaitDrain when the feeder takes a packet.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -49,9 +49,13 @@ public:
     void Hold();
     void Release();
     bool IsHeld() const { return m_bHeld.load(); }
+    // The sound output is paused: the feeder's Play waits until it goes on, so the queue does not
+    // drain. Set by the engine together with the output's Pause and Restart.
+    void SetOutputPaused(bool paused);
+    bool IsOutputPaused() const { return m_bOutputPaused.load(); }
     // Returns when at most one packet waits, checking at least every 10 ms and at once when the
-    // feeder takes one. Also returns while the feeder is stopped or the output is held, since
-    // nothing would drain.
+    // feeder takes one. Also returns while the feeder is stopped or the output is held or
+    // paused, since nothing would drain.
     void WaitDrain();
     bool Start();
     void Stop();
@@ -81,6 +85,7 @@ private:
     CSingleThread m_thread{"MediaSync"};
     std::atomic<bool> m_bRunning{false};  // feeder started and not stopped
     std::atomic<bool> m_bHeld{false};     // the feeder takes no packet
+    std::atomic<bool> m_bOutputPaused{false};
     std::atomic<bool> m_bRunStart{false}; // Hold since the last PaceFrame
     CSync m_sync{"none"};
     std::condition_variable_any m_drained;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +32,24 @@ bool WaitFor(Pred pred, int ms = 8000)
     return true;
 }
 
+// Runs an engine call on its own thread; false when it has not returned within 5 s (then
+// unstick runs, so that the call can end before the test does).
+bool ReturnsSoon(const std::function<void()>& call, const std::function<void()>& unstick)
+{
+    auto done = std::async(std::launch::async, call);
+    const bool soon = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!soon)
+        unstick();
+    done.wait();
+    return soon;
+}
+
+std::vector<AudioCall> CallsSince(RecordingAudio& audio, size_t from)
+{
+    const auto all = audio.Calls();
+    return std::vector<AudioCall>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+}
+
 struct TextLine {
     std::string line;
     int length;
@@ -39,7 +59,7 @@ struct TextLine {
 // One engine wired to the fakes, with both callbacks recorded.
 class PlayerTest : public ::testing::Test {
 protected:
-    PlayerTest() : decoder(&engine) {}
+    PlayerTest() : decoder(&engine), audio(&engine) {}
     ~PlayerTest() override { engine.Shutdown(); }
 
     void Start(bool withAudio = true)
@@ -525,6 +545,8 @@ TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
         return std::find(b.begin(), b.end(), 240u) != b.end();
     }));
     engine.Pause();
+    for (const AudioCall& call : audio.Calls())
+        EXPECT_NE(call.name, "Discard") << "sound handed on before a seek in play plays: the hold lines it up";
     // At most the block in the feeder's hand at the seek plays from the old place.
     const auto blocks = audio.Blocks();
     int old = 0;
@@ -653,6 +675,89 @@ TEST_F(PlayerTest, WithUnknownFrameCountSeeksDoNothing)
     EXPECT_TRUE(parser.SeekCalls().empty());
     EXPECT_EQ(engine.GetFrameCount(), 0);
 }
+
+// ---- pause: the sound handed on stands with the pictures
+
+TEST_F(PlayerTest, PauseStopsTheSoundAfterThePicturesWithoutWaitingForTheRunAndPlayGoesOn)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 1;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= 3; }));
+    EXPECT_EQ(audio.Calls(), (std::vector<AudioCall>{{"Restart", 0}})) << "an open plays its sound";
+    // The playback thread stops inside a read, holding its control lock.
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    const bool paused = ReturnsSoon([&] { engine.Pause(); }, [&] { parser.Release(); });
+    EXPECT_TRUE(paused) << "Pause waited for the playback thread";
+    EXPECT_TRUE(audio.Paused());
+    parser.Release();
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    engine.Play();
+    const size_t played = audio.Blocks().size();
+    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= played + 5; })) << "the sound goes on";
+    engine.Pause();
+    // Pause after the run state went idle, Restart before it plays again.
+    EXPECT_EQ(CallsSince(audio, 1),
+              (std::vector<AudioCall>{{"Pause", 0}, {"Restart", 0}, {"Pause", 0}}));
+}
+
+// What the window does while paused, with a device that keeps the sound queue backed up (the
+// picture before the pause waits for it to drain): the paused sound belongs to the old place
+// and is discarded at an open, a seek or a stop; the output stays paused except at an open.
+struct PausedCallCase {
+    const char* name;
+    std::function<void(CKWOMediaPlayer&)> call;
+    std::vector<AudioCall> calls;  // the output's calls it makes
+    bool staysPaused;
+};
+
+class PlayerPausedCallTest : public PlayerTest, public ::testing::WithParamInterface<PausedCallCase> {};
+
+TEST_P(PlayerPausedCallTest, DiscardsThePausedSoundAndReturns)
+{
+    const PausedCallCase& c = GetParam();
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 1;
+    parser.SetScript(MakeRecording(shape));
+    audio.playDelayMs = 15;  // a picture every 10 ms, a packet after each
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 5; }));
+    engine.Pause();
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nStatus.load() == 0; }));
+    const size_t before = audio.Calls().size();
+    const size_t playedBefore = audio.Blocks().size();
+    EXPECT_TRUE(ReturnsSoon([&] { c.call(engine); }, [&] { audio.Restart(); }))
+        << "the call waited for sound that a paused output does not take";
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() != CKWOMediaPlayer::kStepping; }));
+    EXPECT_EQ(CallsSince(audio, before), c.calls);
+    EXPECT_EQ(audio.Paused(), c.staysPaused);
+    if (std::string(c.name) == "Seek") {
+        // Play goes on from the new place with its own sound only.
+        engine.Play();
+        ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= playedBefore + 3; }));
+        engine.Pause();
+        const auto blocks = audio.Blocks();
+        for (size_t i = playedBefore; i < blocks.size(); ++i)
+            EXPECT_GE(blocks[i], 120u) << "sound of the old place played after the seek";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, PlayerPausedCallTest,
+    ::testing::Values(
+        PausedCallCase{"Seek", [](CKWOMediaPlayer& e) { e.SeekTo(1200); }, {{"Discard", 0}}, true},
+        PausedCallCase{"Open", [](CKWOMediaPlayer& e) { e.OpenFile("REC_20140301_120001_D.avi"); },
+                       {{"Discard", 0}, {"Restart", 0}}, false},
+        PausedCallCase{"Stop", [](CKWOMediaPlayer& e) { e.StopPlay(); }, {{"Discard", 0}}, true},
+        PausedCallCase{"Shutdown", [](CKWOMediaPlayer& e) { e.Shutdown(); }, {{"Discard", 0}}, true},
+        PausedCallCase{"Play", [](CKWOMediaPlayer& e) { e.Play(); }, {{"Restart", 0}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- stop
 

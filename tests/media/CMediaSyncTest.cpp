@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -204,6 +205,39 @@ TEST(CMediaSync, SoundPacesThePushesThroughTheDevice)
     ASSERT_TRUE(WaitUntil([&] { return sync.QueuedPackets() == 0 && box.FreeBuffers() == 2; }));
     sync.Stop();
     EXPECT_EQ(box.PlayedBytes(), packets * 1600u);
+    box.Close();
+}
+
+TEST(CMediaSync, WaitDrainDoesNotWaitWhileTheOutputIsPaused)
+{
+    setenv("BLACKBOX_AUDIO", "null", 1);
+    CWaveBox box;
+    ASSERT_TRUE(box.Open(16, 8000));
+    box.Pause();
+    CMediaSync sync;
+    sync.SetAudio(&box);
+    ASSERT_TRUE(sync.Start());
+    const auto data = Pattern(1600);
+    for (int i = 0; i < 5; ++i)
+        sync.Push(data.data(), 1600);
+    // The paused device takes two blocks; the feeder then waits in Play with the third.
+    ASSERT_TRUE(WaitUntil([&] { return sync.QueuedPackets() == 2; }));
+    auto waiting = std::async(std::launch::async, [&] { sync.WaitDrain(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sync.SetOutputPaused(true);  // also wakes a WaitDrain that is already waiting
+    const bool returned = waiting.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned)
+        box.Restart();  // lets the waiting call end
+    waiting.wait();
+    EXPECT_TRUE(returned) << "WaitDrain waited for a paused output";
+    EXPECT_TRUE(sync.IsOutputPaused());
+    EXPECT_EQ(sync.QueuedPackets(), 2) << "nothing drained while paused";
+    sync.WaitDrain();  // returns at once while paused
+    sync.SetOutputPaused(false);
+    box.Restart();
+    ASSERT_TRUE(WaitUntil([&] { return sync.QueuedPackets() == 0 && box.FreeBuffers() == 2; }));
+    sync.Stop();
+    EXPECT_EQ(box.PlayedBytes(), 5u * 1600u);
     box.Close();
 }
 

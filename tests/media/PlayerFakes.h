@@ -1,7 +1,7 @@
 #pragma once
 // Test fakes for the playback engine: a scripted parser that hands out tagged packets carrying
 // their own sequence numbers, a decoder that records every call, and a sound output that records
-// every block. Every fake guards its state with its own mutex: the engine calls them on its
+// every block played and its pause, restart and discard calls. Every fake guards its state with its own mutex: the engine calls them on its
 // playback and feeder threads while the test reads them on its own.
 #include <algorithm>
 #include <chrono>
@@ -293,15 +293,65 @@ private:
     std::vector<DecodeCall> m_calls;
 };
 
+struct AudioCall {
+    std::string name;  // Pause, Restart, Discard
+    int runState;      // the engine's run state at the call
+    bool operator==(const AudioCall& o) const { return name == o.name && runState == o.runState; }
+};
+
+// Like the wave-out output: a pause finds both device blocks full, so Play waits until Restart
+// (then its block plays) or Discard (then it is dropped, and the device's two blocks are free:
+// the next two Plays are kept while paused and play at the restart).
 class RecordingAudio : public VAudio {
 public:
+    explicit RecordingAudio(CKWOMediaPlayer* engine = nullptr) : m_engine(engine) {}
     int playDelayMs = 0;  // each Play blocks this long, like a device that is slow to free blocks
     bool opens = true;
 
+    // Blocks played (kept while paused: once restarted).
     std::vector<uint32_t> Blocks()
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         return m_blocks;
+    }
+    std::vector<AudioCall> Calls()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_calls;
+    }
+    bool Paused()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_paused;
+    }
+    void Pause() override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        Note("Pause");
+        m_paused = true;
+        m_room = 0;
+    }
+    void Restart() override
+    {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            Note("Restart");
+            m_paused = false;
+            m_blocks.insert(m_blocks.end(), m_kept.begin(), m_kept.end());
+            m_kept.clear();
+        }
+        m_cond.notify_all();
+    }
+    void Discard() override
+    {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            Note("Discard");
+            ++m_discards;
+            m_kept.clear();
+            m_room = 2;
+        }
+        m_cond.notify_all();
     }
     bool Open(int, int) override
     {
@@ -323,16 +373,41 @@ public:
     int Reopen() override { return 0; }
     void Play(const unsigned char* data, unsigned length) override
     {
-        if (playDelayMs)
+        std::unique_lock<std::mutex> lk(m_mutex);
+        const int discards = m_discards;  // a Discard from here on drops this block
+        if (playDelayMs) {
+            lk.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(playDelayMs));
-        std::lock_guard<std::mutex> lk(m_mutex);
-        m_blocks.push_back(PacketId(data, static_cast<int>(length), 0));
+            lk.lock();
+        }
+        m_cond.wait(lk, [&] { return !m_paused || m_room > 0 || m_discards != discards; });
+        if (m_discards != discards)
+            return;  // dropped while it waited
+        const uint32_t id = PacketId(data, static_cast<int>(length), 0);
+        if (m_paused) {
+            --m_room;
+            m_kept.push_back(id);
+        } else {
+            m_blocks.push_back(id);
+        }
     }
     int CheckResult(int code) override { return code; }
 
 private:
+    void Note(const char* name)  // with m_mutex held
+    {
+        m_calls.push_back({name, m_engine ? m_engine->GetRunState() : -1});
+    }
+
+    CKWOMediaPlayer* m_engine;
     std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_cond;
     std::vector<uint32_t> m_blocks;
+    std::vector<uint32_t> m_kept;  // handed on while paused
+    std::vector<AudioCall> m_calls;
+    bool m_paused = false;
+    int m_room = 0;  // blocks a paused device still takes
+    int m_discards = 0;
     int m_opens = 0, m_closes = 0;
 };
 
