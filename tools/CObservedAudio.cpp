@@ -10,7 +10,7 @@ constexpr unsigned kSlotBytes = 3840;  // what the device keeps of a block
 constexpr int kLoud = 8000;
 }  // namespace
 
-void CObservedAudio::Restart(int bitsPerSample, int samplesPerSecond)
+void CObservedAudio::CountFromZero(int bitsPerSample, int samplesPerSecond)
 {
     // The device counts its played bytes from each open.
     m_parser.OnDeviceOpen();
@@ -22,13 +22,7 @@ void CObservedAudio::Restart(int bitsPerSample, int samplesPerSecond)
     m_rate = samplesPerSecond;
 }
 
-bool CObservedAudio::Open(int bitsPerSample, int samplesPerSecond)
-{
-    Restart(bitsPerSample, samplesPerSecond);
-    return m_inner.Open(bitsPerSample, samplesPerSecond);
-}
-
-int CObservedAudio::Reopen()
+void CObservedAudio::CountFromZero()
 {
     int bits, rate;
     {
@@ -36,8 +30,27 @@ int CObservedAudio::Reopen()
         bits = m_bits;
         rate = m_rate;
     }
-    Restart(bits, rate);
+    CountFromZero(bits, rate);
+}
+
+bool CObservedAudio::Open(int bitsPerSample, int samplesPerSecond)
+{
+    CountFromZero(bitsPerSample, samplesPerSecond);
+    return m_inner.Open(bitsPerSample, samplesPerSecond);
+}
+
+int CObservedAudio::Reopen()
+{
+    CountFromZero();
     return m_inner.Reopen();
+}
+
+void CObservedAudio::Discard()
+{
+    // After the inner discard: a block noted before it was dropped with it (or was the one the
+    // Play in hand gave up), so it is forgotten with the old count.
+    m_inner.Discard();
+    CountFromZero();
 }
 
 void CObservedAudio::Play(const unsigned char* data, unsigned length)

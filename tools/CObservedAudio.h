@@ -5,8 +5,12 @@
 // It also finds the start of each beep in the blocks (16-bit sound: a sample of magnitude 8000
 // or more after half a second below it), as a byte offset among the bytes handed to the device
 // since it was opened, so that a beep can be set against the picture shown with it.
-// Threads: Play runs on the media clock's feeder thread, Open/Close/Reopen on the playback or
-// window thread, BeepOnsets and BytesPerMs on any thread; m_mutex guards the beep state; the
+// Pause and Restart are passed on. A Discard resets the device, whose played count starts again
+// at 0: the parser's device notes and the beep offsets start again with it, as at an open. A
+// block the feeder hands on while the discard runs may then be matched on the wrong side of it;
+// headless play never discards (it pauses without seeking or stopping while paused).
+// Threads: Play runs on the media clock's feeder thread, Open/Close/Reopen/Pause/Restart/Discard
+// on the playback or window thread, BeepOnsets and BytesPerMs on any thread; m_mutex guards the beep state; the
 // parser guards its own state.
 #include <cstdint>
 #include <mutex>
@@ -25,12 +29,17 @@ public:
     int Reopen() override;
     void Play(const unsigned char* data, unsigned length) override;
     int CheckResult(int code) override { return m_inner.CheckResult(code); }
+    void Pause() override { m_inner.Pause(); }
+    void Restart() override { m_inner.Restart(); }
+    void Discard() override;
 
     std::vector<uint64_t> BeepOnsets();
     double BytesPerMs();
 
 private:
-    void Restart(int bitsPerSample, int samplesPerSecond);
+    // The device counts from 0 again (open, reopen, discard).
+    void CountFromZero(int bitsPerSample, int samplesPerSecond);
+    void CountFromZero();  // in the format kept
 
     VAudio& m_inner;
     CObservedParser& m_parser;

@@ -161,6 +161,24 @@ TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromTheGroupItLandsOn)
     EXPECT_GT(f["shown_front"], 0) << r.out;
 }
 
+TEST_F(HeadlessPlayTest, PauseHoldsSoundAndPicturesTogether)
+{
+    // The sound handed on before the pause (the device's blocks, the packet in the feeder's
+    // hand) waits with the pictures: after the pause they go on as closely together as before.
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--pause-at", "1"}, s_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto f = Fields(r.out);
+    EXPECT_EQ(f["shown_front"], 90) << r.out;
+    EXPECT_EQ(f["audio_bytes"], 48000) << "all of the sound played: " << r.out;
+    const size_t at = r.err.find("av_offset_min_ms=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    auto e = Fields(r.err.substr(at, r.err.find('\n', at) - at));
+    EXPECT_GT(e["av_offset_min_ms"], -125) << r.err;
+    EXPECT_LT(e["av_offset_max_ms"], 45) << r.err;
+    EXPECT_EQ(e["sound_passed_bytes"], e["sound_read_bytes"]) << r.err;
+    EXPECT_EQ(e["sound_read_bytes"], 48000) << r.err;
+}
+
 struct Failure {
     std::vector<std::string> args;  // "CARD" stands for the test card
     int status;

@@ -68,6 +68,34 @@ TEST(ObservedSound, PlayedBytesMapThroughTheBlocksThatReachedTheDevice)
     EXPECT_EQ(observer.SoundMediaMs(0), -1);
 }
 
+TEST(ObservedSound, PauseAndRestartPassOnAndADiscardCountsFromZero)
+{
+    const std::vector<Packet> script = {Front(0, true), Audio(0), Audio(1), Audio(2)};
+    ScriptedParser inner;
+    inner.SetScript(script);
+    CObservedParser observer(inner);
+    RecordingAudio device;
+    CObservedAudio output(device, observer);
+    ASSERT_TRUE(output.Open(16, 8000));
+    _tagMediaInfo info;
+    ASSERT_TRUE(observer.Open("REC_20140301_120000_D.avi", &info));
+    ReadAll(observer, script.size());
+    const Packet a0 = Audio(0), a2 = Audio(2);
+    output.Play(a0.bytes.data(), static_cast<unsigned>(a0.bytes.size()));
+    output.Pause();
+    output.Restart();
+    EXPECT_DOUBLE_EQ(observer.SoundMediaMs(160), 10) << "a pause keeps the device's count";
+    // The device drops packet 0 and counts from 0: the next block it gets (2) is at byte 0.
+    output.Discard();
+    EXPECT_EQ(observer.SoundBytesToDevice(), 0u);
+    EXPECT_EQ(observer.SoundMediaMs(0), -1);
+    output.Play(a2.bytes.data(), static_cast<unsigned>(a2.bytes.size()));
+    EXPECT_DOUBLE_EQ(observer.SoundMediaMs(0), 40);
+    EXPECT_DOUBLE_EQ(observer.SoundMediaMs(160), 50);
+    EXPECT_EQ(device.Calls(), (std::vector<AudioCall>{{"Pause", -1}, {"Restart", -1}, {"Discard", -1}}));
+    EXPECT_EQ(device.Blocks(), (std::vector<uint32_t>{0, 2}));
+}
+
 TEST(ObservedSound, BeepOnsetsAfterHalfASecondOfQuiet)
 {
     ScriptedParser inner;
