@@ -745,14 +745,7 @@ void CSamplePlayerDlg::OnBnClickedPrev()
         return;
     const int rows = m_list->GetItemCount();
     m_nCurItem = m_nCurItem + 1 < rows ? m_nCurItem + 1 : 0;
-    const std::string name = m_list->GetItemText(m_nCurItem, 1);
-    if (name.empty())
-        return;
-    m_list->ClearAllStates();
-    m_list->SelectAndFocus(m_nCurItem);
-    OpenRecording(name);
-    m_list->EnsureRowVisible(m_nCurItem);
-    m_list->viewport()->update();
+    OpenCurrentRow();
 }
 
 void CSamplePlayerDlg::OnBnClickedNext()
@@ -763,6 +756,11 @@ void CSamplePlayerDlg::OnBnClickedNext()
     if (m_nCurItem < 1)
         m_nCurItem = rows;
     m_nCurItem -= 1;
+    OpenCurrentRow();
+}
+
+void CSamplePlayerDlg::OpenCurrentRow()
+{
     const std::string name = m_list->GetItemText(m_nCurItem, 1);
     if (name.empty())
         return;

@@ -108,6 +108,7 @@ public:
     void OnBnClickedStop();
     void OnBnClickedPrev();
     void OnBnClickedNext();
+    void OpenCurrentRow();  // selects row m_nCurItem and opens its recording (prev and next)
     void OnBnClickedBack();
     void OnBnClickedForward();
     void OnBnClickedMute();
