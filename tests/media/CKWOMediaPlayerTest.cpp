@@ -715,6 +715,8 @@ struct PausedCallCase {
     bool staysPaused;
 };
 
+void PrintTo(const PausedCallCase& c, std::ostream* os) { *os << c.name; }
+
 class PlayerPausedCallTest : public PlayerTest, public ::testing::WithParamInterface<PausedCallCase> {};
 
 TEST_P(PlayerPausedCallTest, DiscardsThePausedSoundAndReturns)
