@@ -214,6 +214,7 @@ void CWaveBox::Play(const unsigned char* data, unsigned length)
         const int r = WriteStep(data, length, gen);
         if (r != 2)
             return;
+        m_nFullWaits.fetch_add(1);
         if (pausedBefore || m_bPaused) {
             // A paused device keeps its blocks as long as the pause lasts; after the restart it
             // may take a whole block's time again, so the count starts over.

@@ -56,6 +56,8 @@ public:
     int NextBuffer() const { return m_nNext; }
     bool IsEnabled() const { return m_bEnabled; }
     bool IsPaused() const { return m_bPaused; }
+    // Waits of Play for a free block since construction.
+    uint64_t FullWaits() const { return m_nFullWaits.load(); }
     WAVEFORMATEX Format();
     DWORD HeaderFlags(int index) const { return m_pHeaders[index].dwFlags; }
     DWORD HeaderLength(int index);
@@ -77,6 +79,7 @@ private:
     WAVEHDR* m_pHeaders = nullptr;                // 2 headers in m_pMemory
     int32_t m_nFreeBuffers = 2;                   // guarded by the process-wide count lock
     std::atomic<int> m_nNext{0};                  // header to fill next: 0, 1, 0, ...
+    std::atomic<uint64_t> m_nFullWaits{0};        // see FullWaits
     std::atomic<bool> m_bEnabled{true};           // Play does nothing while false
     std::atomic<bool> m_bPaused{false};           // the device is paused
     std::atomic<uint64_t> m_nGeneration{0};       // Discards so far

@@ -235,14 +235,15 @@ struct PlayThread {
     std::atomic<bool> entered{false}, returned{false};
     std::thread thread;
     PlayThread(CWaveBox& box, const std::vector<unsigned char>& data)
-        : thread([this, &box, &data] {
-              entered = true;
-              box.Play(data.data(), static_cast<unsigned>(data.size()));
-              returned = true;
-          })
     {
-        WaitUntil([&] { return entered.load(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into Play's wait
+        const uint64_t waits = box.FullWaits();
+        thread = std::thread([this, &box, &data] {
+            entered = true;
+            box.Play(data.data(), static_cast<unsigned>(data.size()));
+            returned = true;
+        });
+        // Until Play has waited once for a free block, so it is inside its wait.
+        WaitUntil([&] { return box.FullWaits() > waits; });
     }
     ~PlayThread() { thread.join(); }
 };
