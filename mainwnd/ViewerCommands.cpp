@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerApp.h"
 #include "platform/CardLib.h"
+#include "tools/CStdoutMuffle.h"
 #include "tools/DemoCard.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +139,12 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
             return 1;
         }
     }
+    // The engine's diagnostic lines (one per picture shown) would flood the terminal the viewer
+    // was started from: kept off standard output unless BBV_DIAGNOSTICS is set. The start-up
+    // benchmark reads its figure from standard output.
+    std::optional<CStdoutMuffle> muffle;
+    if (!benchStartup)
+        muffle.emplace();
     CSamplePlayerApp app(folder, benchStartup ? startMs : -1);
     return app.InitInstance(argc, argv);
 }
