@@ -16,7 +16,11 @@ CSync& CountLock()
     return lock;
 }
 
-constexpr int kMaxWaits = 50;  // Play gives the output up on the wait after this many
+// Play gives the output up on the wait after this many (3 s with no block coming free). Sound
+// servers take their time to start a stream: PulseAudio through ALSA took up to 1.4 s for a
+// stream opened and left idle, which half a second of waits took for a stalled device, leaving
+// playback silent for good.
+constexpr int kMaxWaits = 300;
 constexpr uint32_t kStepSleepMs = 10;
 
 }  // namespace

@@ -3,7 +3,7 @@
 // 3840 bytes. Play returns once its block is queued, so the device's pace paces the feeder.
 //
 // Pause/Restart pause the device in place; while paused Play waits for a free block as long as
-// it takes (the give-up after 50 waits counts only waits while playing). Discard resets the
+// it takes (the give-up after 300 waits, 3 s, counts only waits while playing). Discard resets the
 // device (both blocks come back free, the played count starts again at 0) and makes a Play
 // that entered before it return without queuing its block; the pause stays as it was. Open,
 // Reopen and Close leave the output unpaused.

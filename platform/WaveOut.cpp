@@ -125,7 +125,11 @@ struct WaveOutDevice {
     SteadyClock::time_point lastEnd{};
     std::vector<uint8_t> pending;    // the playing block after volume scaling
     std::vector<uint8_t> lastBlock;  // the last finished block after volume scaling
-    // ALSA: progress in the front block and the position estimate.
+    // ALSA: the blocks at the front of the queue that are wholly handed to ALSA and wait until
+    // they have been played (a block is done when played, as on the null device), with the
+    // position each ends at; the progress in the next block; the position estimate.
+    size_t written = 0;
+    std::deque<uint64_t> writtenEnds;
     size_t offset = 0;
     uint64_t writtenBytes = 0;       // handed to ALSA since open/reset
     uint64_t snapPlayed = 0;         // written minus ALSA's delay, at snapTime
@@ -138,6 +142,8 @@ struct WaveOutDevice {
     void DoReset(std::unique_lock<std::mutex>& lk);
     void PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
     void PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
+    void FinishPlayedAlsa(std::unique_lock<std::mutex>& lk);
+    SteadyClock::duration UntilNextPlayed();  // with m held
     void ApplyAlsaPause(std::unique_lock<std::mutex>& lk);
     bool WriteAlsa(const uint8_t* data, size_t bytes);
     uint64_t PositionBytes();  // with m held
@@ -180,9 +186,13 @@ void WaveOutDevice::Run()
 {
     std::unique_lock<std::mutex> lk(m);
     for (;;) {
-        work.wait(lk, [&] {
-            return Interrupted() || (pcm && paused != pauseApplied) || (!paused && !queue.empty());
-        });
+        auto ready = [&] {
+            return Interrupted() || (pcm && paused != pauseApplied) || (!paused && queue.size() > written);
+        };
+        if (pcm && written > 0 && !paused)
+            work.wait_for(lk, UntilNextPlayed(), ready);  // and look at what has been played
+        else
+            work.wait(lk, ready);
         if (resetRequested != resetDone) {
             DoReset(lk);
             continue;
@@ -193,10 +203,12 @@ void WaveOutDevice::Run()
             ApplyAlsaPause(lk);
             continue;
         }
-        if (paused)
+        if (pcm)
+            FinishPlayedAlsa(lk);
+        if (paused || queue.size() <= written)
             continue;
         if (pcm)
-            PlayAlsa(lk, queue.front());
+            PlayAlsa(lk, queue[written]);
         else
             PlayNull(lk, queue.front());
     }
@@ -226,6 +238,8 @@ void WaveOutDevice::DoReset(std::unique_lock<std::mutex>& lk)
     }
     std::deque<WAVEHDR*> returned;
     returned.swap(queue);
+    written = 0;
+    writtenEnds.clear();
     playedBytes = writtenBytes = snapPlayed = 0;
     offset = 0;
     blockStarted = false;
@@ -303,10 +317,16 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
             delay = 0;
         lk.lock();
         if (!ok) {
-            // The device went away: keep the stream's pace on the null device from here on.
+            // The device went away: keep the stream's pace on the null device from here on;
+            // what ALSA had taken counts as played.
             snd_pcm_close(pcm);
             pcm = nullptr;
             playedBytes = writtenBytes;
+            while (written > 0) {
+                --written;
+                writtenEnds.pop_front();
+                FinishFront(lk);
+            }
             return;
         }
         offset += chunk;
@@ -322,11 +342,33 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
     writtenBytes += len - usable;
     snapPlayed += len - usable;
     offset = 0;
+    writtenEnds.push_back(writtenBytes);
+    ++written;
     // ALSA starts playing once its buffer is full; sound shorter than that with nothing after
     // it would wait forever, so start it when the queue runs dry.
-    if (queue.size() == 1 && pcm && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
+    if (queue.size() == written && pcm && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
         snd_pcm_start(pcm);
-    FinishFront(lk);
+}
+
+void WaveOutDevice::FinishPlayedAlsa(std::unique_lock<std::mutex>& lk)
+{
+    // The position counts whole frames; a block's trailing part of a frame counts as played.
+    while (written > 0 && writtenEnds.front() < PositionBytes() + wfx.nBlockAlign) {
+        --written;
+        writtenEnds.pop_front();
+        FinishFront(lk);
+    }
+}
+
+SteadyClock::duration WaveOutDevice::UntilNextPlayed()
+{
+    const uint64_t at = PositionBytes();
+    const uint64_t end = writtenEnds.empty() ? at : writtenEnds.front();
+    const uint64_t bytes = end > at ? end - at : 0;
+    // Woken at the block's end by the estimate, at most every 20 ms (the estimate follows
+    // ALSA's delay, which may move differently), at least 1 ms apart.
+    return std::clamp<SteadyClock::duration>(Duration(static_cast<size_t>(bytes)), std::chrono::milliseconds(1),
+                                             std::chrono::milliseconds(20));
 }
 
 void WaveOutDevice::ApplyAlsaPause(std::unique_lock<std::mutex>& lk)

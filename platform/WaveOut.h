@@ -15,9 +15,12 @@
 // MMSYSERR_HANDLEBUSY when called from the device thread). All functions may be called from any
 // thread; each handle's state is guarded by its own mutex.
 //
-// "Done" on ALSA: a block is done once its last frame has been handed to ALSA, whose buffer is
-// kept at about 100 ms; at that moment all but at most that buffer of the block has been played.
-// On the null device a block is done when its playing time has passed.
+// "Done": a block is done once it has been played. On ALSA the device thread hands the next
+// block on while the one before still plays out of ALSA's buffer (kept at about 100 ms; a sound
+// server adds its own latency), and reports that one done when the position (what was handed on
+// minus ALSA's delay) has passed its end; so the sound held by the device includes what ALSA and
+// the server still hold, as on the null device, where a block is done when its playing time has
+// passed.
 //
 // Ownership: the caller owns WAVEHDR and its data. Between waveOutWrite and the block's done
 // callback (or the return of waveOutReset) the device reads them; the caller must not touch

@@ -134,8 +134,10 @@ TEST_F(CWaveBoxTest, GivesTheOutputUpWhenTheDeviceKeepsBothBlocks)
     box.Play(data.data(), 3840);
     box.Play(data.data(), 3840);
     const auto start = SteadyClock::now();
+    const uint64_t waits = box.FullWaits();
     box.Play(data.data(), 3840);
-    EXPECT_GE(MsSince(start), 500) << "51 waits of 10 ms";
+    EXPECT_GE(MsSince(start), 3000) << "301 waits of 10 ms";
+    EXPECT_EQ(box.FullWaits() - waits, 301u);
     EXPECT_FALSE(box.IsEnabled());
     EXPECT_EQ(box.NextBuffer(), 0) << "the third block was never queued";
     const auto before = SteadyClock::now();
@@ -259,7 +261,7 @@ TEST_F(CWaveBoxTest, PausedDeviceKeepsItsBlocksAndPlayWaitsWithoutGivingUp)
     EXPECT_EQ(box.FreeBuffers(), 0) << "a paused device still takes its two blocks";
     {
         PlayThread third(box, data);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // more than 51 waits
+        std::this_thread::sleep_for(std::chrono::milliseconds(3300));  // more than 301 waits
         EXPECT_FALSE(third.returned.load()) << "no block came free while paused";
         EXPECT_TRUE(box.IsEnabled()) << "waits while paused do not give the output up";
         EXPECT_EQ(box.PlayedBytes(), 0u);
