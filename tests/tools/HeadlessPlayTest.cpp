@@ -179,6 +179,27 @@ TEST_F(HeadlessPlayTest, PauseHoldsSoundAndPicturesTogether)
     EXPECT_EQ(e["sound_read_bytes"], 48000) << r.err;
 }
 
+// Through a real sound server (PulseAudio or PipeWire behind ALSA's "pulse" PCM), which starts a
+// stream with a latency of its own and holds sound beyond ALSA's buffer. Runs where
+// BBV_SOUND_SERVER_PCM names such a PCM (CI starts a server with a null sink).
+TEST_F(HeadlessPlayTest, PlaysAllTheSoundInSyncThroughASoundServer)
+{
+    const char* pcm = std::getenv("BBV_SOUND_SERVER_PCM");
+    if (!pcm || !*pcm)
+        GTEST_SKIP() << "no sound server named (BBV_SOUND_SERVER_PCM)";
+    setenv("BLACKBOX_AUDIO", (std::string("alsa:") + pcm).c_str(), 1);
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless"}, s_dir);
+    setenv("BLACKBOX_AUDIO", "null", 1);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto f = Fields(r.out);
+    EXPECT_EQ(f["shown_front"], 90) << r.out;
+    EXPECT_EQ(f["audio_bytes"], 48000) << "all of the sound played: " << r.out;
+    // The server's start (pictures wait for the sound to flow) is in the mean; the rest keeps
+    // the sound as close to the pictures as on the null device.
+    EXPECT_GT(f["av_offset_mean_ms"], -125) << r.out;
+    EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
+}
+
 struct Failure {
     std::vector<std::string> args;  // "CARD" stands for the test card
     int status;
