@@ -15,21 +15,16 @@
 #include "media/CPresentQueue.h"
 #include "platform/VideoPane.h"
 #include "tests/media/PlayerFakes.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace fakes;
 
 namespace {
 
 template <class Pred>
-bool WaitFor(Pred pred, int ms = 8000)
+bool WaitFor(Pred pred)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return WaitUntil(pred, std::chrono::seconds(8));
 }
 
 // Runs an engine call on its own thread; false when it has not returned within 5 s (then

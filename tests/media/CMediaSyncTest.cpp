@@ -12,21 +12,11 @@
 #include "media/CMediaSync.h"
 #include "output/CWaveBox.h"
 #include "output/VAudio.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (SteadyClock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 long MsSince(SteadyClock::time_point start)
 {

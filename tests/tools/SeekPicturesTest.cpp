@@ -27,6 +27,7 @@
 #include "output/CWaveBox.h"
 #include "platform/CardLib.h"
 #include "platform/VideoPane.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/CObservedDecoder.h"
 #include "tools/DemoCard.h"
 
@@ -117,16 +118,7 @@ std::map<int, Picture> ReferencePictures(const std::string& path, int channel, i
     return out;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int seconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+constexpr std::chrono::seconds kWait{20};
 
 class SeekPicturesTest : public ::testing::Test {
 protected:
@@ -224,7 +216,7 @@ TEST_F(SeekPicturesTest, FirstPicturesAtTheNewPlaceAreItsKeyFramesInBothChannels
     engine.m_pAudio = &sound;
     ASSERT_TRUE(engine.Startup(&front, &rear));
     engine.OpenFile(s_name.c_str());
-    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3 && Shown(1).size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3 && Shown(1).size() >= 3; }, kWait));
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_TRUE(LooksLikeTheScene(Shown(ch).front())) << "channel " << ch << " at the start";
 
@@ -240,7 +232,7 @@ TEST_F(SeekPicturesTest, FirstPicturesAtTheNewPlaceAreItsKeyFramesInBothChannels
                 return &p;
         return nullptr;
     };
-    ASSERT_TRUE(WaitUntil([&] { return firstAt(Shown(0), 61) && firstAt(Shown(1), 61); }));
+    ASSERT_TRUE(WaitUntil([&] { return firstAt(Shown(0), 61) && firstAt(Shown(1), 61); }, kWait));
     const auto shownFront = Shown(0), shownRear = Shown(1);
     const Picture* firstFront = firstAt(shownFront, 61);
     const Picture* firstRear = firstAt(shownRear, 61);
@@ -259,7 +251,7 @@ TEST_F(SeekPicturesTest, FirstPicturesAtTheNewPlaceAreItsKeyFramesInBothChannels
     const uint64_t frontBefore = front.PresentCount(), rearBefore = rear.PresentCount();
     engine.SeekTo(1700);  // takes the control lock: after the run in progress
     // The step sets the status, redraws both panes, then goes idle.
-    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
     EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStanding);
     EXPECT_GT(front.PresentCount(), frontBefore);
     EXPECT_GT(rear.PresentCount(), rearBefore);
