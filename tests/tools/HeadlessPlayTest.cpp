@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/DemoCard.h"
+#include "tests/tools/SmallCard.h"
 #include "tools/HeadlessPlay.h"
 
 namespace fs = std::filesystem;
@@ -84,25 +84,10 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("BLACKBOX_AUDIO", "null", 1);
-        const char* base = std::getenv("TMPDIR");
-        s_dir = std::string(base && *base ? base : "/tmp") + "/bbv_headless_" + std::to_string(getpid());
-        fs::remove_all(s_dir);
-        for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
-            fs::create_directories(s_dir + "/card/" + sub);
-        DemoRecordingSpec spec;
-        spec.kind = 1;
-        spec.stamp = "20140301_120000";
-        spec.dual = true;
-        spec.seconds = 3;
-        spec.frontWidth = 320;
-        spec.frontHeight = 180;
-        spec.rearWidth = 160;
-        spec.rearHeight = 90;
-        s_name = DemoRecordingFileName(spec);
-        std::string error;
-        s_made = WriteDemoRecording(s_dir + "/card/REC/" + s_name, spec, &error);
-        if (!s_made)
-            std::fprintf(stderr, "demo recording: %s\n", error.c_str());
+        s_dir = ScratchDir("bbv_headless");
+        std::string path;
+        s_name = MakeSmallCard(s_dir + "/card", 3, &path);
+        s_made = !s_name.empty();
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
     void SetUp() override { ASSERT_TRUE(s_made); }

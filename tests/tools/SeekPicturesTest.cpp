@@ -28,8 +28,8 @@
 #include "platform/CardLib.h"
 #include "platform/VideoPane.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/tools/SmallCard.h"
 #include "tools/CObservedDecoder.h"
-#include "tools/DemoCard.h"
 
 namespace fs = std::filesystem;
 
@@ -125,26 +125,10 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("BLACKBOX_AUDIO", "null", 1);
-        const char* base = std::getenv("TMPDIR");
-        s_dir = std::string(base && *base ? base : "/tmp") + "/bbv_seekpics_" + std::to_string(getpid());
-        fs::remove_all(s_dir);
-        for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
-            fs::create_directories(s_dir + "/" + sub);
-        DemoRecordingSpec spec;
-        spec.kind = 1;
-        spec.stamp = "20140301_120000";  // noon: a day scene
-        spec.dual = true;
-        spec.seconds = 5;
-        spec.frontWidth = 320;
-        spec.frontHeight = 180;
-        spec.rearWidth = 160;
-        spec.rearHeight = 90;
-        s_name = DemoRecordingFileName(spec);
-        std::string error;
-        const std::string path = s_dir + "/REC/" + s_name;
-        s_made = WriteDemoRecording(path, spec, &error);
-        if (!s_made)
-            std::fprintf(stderr, "demo recording: %s\n", error.c_str());
+        s_dir = ScratchDir("bbv_seekpics");
+        std::string path;
+        s_name = MakeSmallCard(s_dir, 5, &path);
+        s_made = !s_name.empty();
         // Key frames every 24 front frames, aligned in both channels: groups at 48 and 72.
         s_front = ReferencePictures(path, 0, 320, 180, {48, 72});
         s_rear = ReferencePictures(path, 1, 160, 90, {48, 72});
