@@ -15,44 +15,16 @@
 
 #include "media/CAVIExtractor.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/tools/CommandCapture.h"
 #include "tools/ExportCommand.h"
 
 namespace {
 
 using cardtest::RecordingShape;
 
-// Runs the command with standard output and standard error sent to files.
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path)
-{
-    const auto b = cardtest::ReadAll(path);
-    return std::string(b.begin(), b.end());
-}
-
 CommandRun Export(const std::vector<std::string>& args, const std::string& scratch)
 {
-    CommandRun r;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(1), savedErr = ::dup(2);
-    const int out = ::open((scratch + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open((scratch + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    r.status = RunExportCommand(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    for (int fd : {out, err, savedOut, savedErr})
-        ::close(fd);
-    r.out = Slurp(scratch + "/stdout");
-    r.err = Slurp(scratch + "/stderr");
-    return r;
+    return RunCaptured(&RunExportCommand, args, scratch);
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/HeadlessPlay.h"
 
@@ -22,39 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 CommandRun Play(const std::vector<std::string>& args, const std::string& scratch)
 {
-    CommandRun r;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(1), savedErr = ::dup(2);
-    const int out = ::open((scratch + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open((scratch + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    r.status = RunHeadlessPlay(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    for (int fd : {out, err, savedOut, savedErr})
-        ::close(fd);
-    r.out = Slurp(scratch + "/stdout");
-    r.err = Slurp(scratch + "/stderr");
-    return r;
+    return RunCaptured(&RunHeadlessPlay, args, scratch);
 }
 
 // "key=value key=value" -> map.
@@ -117,7 +88,7 @@ TEST_F(HeadlessPlayTest, PlaysEveryPictureAndTheSoundAndPrintsOneLine)
     EXPECT_EQ(f["audio_bytes"], 48000);
     // Pictures 0, 30 and 60, as the front pane showed them.
     for (const char* name : {"front_000000.jpg", "front_000030.jpg", "front_000060.jpg"}) {
-        const std::string jpeg = Slurp(frames + "/" + name);
+        const std::string jpeg = SlurpText(frames + "/" + name);
         ASSERT_GT(jpeg.size(), 100u) << name;
         EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
         EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
@@ -133,7 +104,7 @@ TEST_F(HeadlessPlayTest, TraceSetsEachWholeSecondFlashAgainstItsBeep)
     unsetenv("BBV_AV_TRACE");
     ASSERT_EQ(r.status, 0) << r.err;
     // One line per shown front picture.
-    const std::string lines = Slurp(trace);
+    const std::string lines = SlurpText(trace);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 90);
     const size_t at = r.err.find("flash_beep_pairs=");
     ASSERT_NE(at, std::string::npos) << r.err;
