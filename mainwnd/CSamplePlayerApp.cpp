@@ -1,13 +1,16 @@
 #include "mainwnd/CSamplePlayerApp.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <utility>
 
+#include "mainwnd/CDemoCardProgress.h"
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "platform/CardLib.h"
+#include "platform/ui/IModalUi.h"
 
-CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs)
-    : m_strCardFolder(std::move(cardFolder)), m_benchStartSinceMs(benchStartSinceMs)
+CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs, bool demoCard)
+    : m_strCardFolder(std::move(cardFolder)), m_benchStartSinceMs(benchStartSinceMs), m_bDemoCard(demoCard)
 {
 }
 
@@ -15,6 +18,15 @@ int CSamplePlayerApp::InitInstance(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("blackbox-viewer");
+    if (m_bDemoCard) {
+        std::string error;
+        m_strCardFolder = CDemoCardProgress::Ensure(&error);
+        if (m_strCardFolder.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            GetModalUi().MessageBox(nullptr, QString::fromStdString(error), QStringLiteral("blackbox-viewer"), MB_OK | MB_ICONHAND);
+            return 1;
+        }
+    }
     CardLib_SetCardFolder(m_strCardFolder);
     {
         CSamplePlayerDlg dlg;

@@ -8,7 +8,8 @@ class CSamplePlayerApp {
 public:
     // cardFolder: the folder the card library looks at ("" scans the removable volumes).
     // benchStartSinceMs >= 0: report the first paint (steady-clock ms since then) and quit.
-    CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs = -1);
+    // demoCard: show the built-in demo card (made first, with a progress window, if needed).
+    CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs = -1, bool demoCard = false);
 
     // Runs the window; returns the process exit code.
     int InitInstance(int argc, char** argv);
@@ -16,4 +17,5 @@ public:
 private:
     std::string m_strCardFolder;
     int64_t m_benchStartSinceMs;
+    bool m_bDemoCard;
 };

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "mainwnd/CRecordingBrowser.h"
@@ -48,7 +50,13 @@ std::string DemoCardFolder()
     return base + "/blackbox-viewer/demo-card";
 }
 
-std::string EnsureDemoCard(std::string* error)
+bool DemoCardIsComplete()
+{
+    std::error_code ec;
+    return fs::exists(fs::path(DemoCardFolder()) / kCompleteMarker, ec);
+}
+
+std::string EnsureDemoCard(std::string* error, const DemoCardProgress& progress, bool small)
 {
     const std::string dir = DemoCardFolder();
     std::error_code ec;
@@ -66,7 +74,7 @@ std::string EnsureDemoCard(std::string* error)
         return std::string();
     }
     std::string why;
-    if (!MakeDemoCard(tmp, false, &why, PrintDemoProgress)) {
+    if (!MakeDemoCard(tmp, small, &why, progress ? progress : DemoCardProgress(PrintDemoProgress))) {
         fs::remove_all(tmp, ec);
         if (error)
             *error = "cannot make the demo card: " + why;
@@ -130,23 +138,28 @@ int ListCardRecordings(const std::string& cardDir, int kind)
 int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup)
 {
     const int64_t startMs = ProcessStartSteadyMs();
-    std::string folder = cardDir;
-    if (folder.empty()) {
-        std::string error;
-        folder = EnsureDemoCard(&error);
-        if (folder.empty()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    }
     // The engine's diagnostic lines (one per picture shown) would flood the terminal the viewer
     // was started from: kept off standard output unless BBV_DIAGNOSTICS is set. The start-up
     // benchmark reads its figure from standard output.
     std::optional<CStdoutMuffle> muffle;
     if (!benchStartup)
         muffle.emplace();
-    CSamplePlayerApp app(folder, benchStartup ? startMs : -1);
+    // Without a card folder the demo card is shown; the app makes it, with a progress window,
+    // once its toolkit runs.
+    CSamplePlayerApp app(cardDir, benchStartup ? startMs : -1, cardDir.empty());
     return app.InitInstance(argc, argv);
+}
+
+std::string MenuWorkFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        return std::string();
+    return base + "/blackbox-viewer";
 }
 
 namespace {
@@ -192,24 +205,52 @@ int RunListCommand(const std::vector<std::string>& args)
 
 int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args)
 {
-    bool bad = false;
-    const std::string* card = OptionValue(args, "--card", &bad);
-    if (bad)
-        return -1;
-    bool bench = false;
+    std::string card, workdir;
+    bool bench = false, haveCard = false, haveWorkdir = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--card") {
-            ++i;
-        } else if (args[i] == "--bench-startup") {
+        const std::string& a = args[i];
+        if (a == "--card" || a == "--workdir") {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                return -1;
+            std::string& target = a == "--card" ? card : workdir;
+            bool& seen = a == "--card" ? haveCard : haveWorkdir;
+            if (seen)
+                return -1;
+            seen = true;
+            target = args[++i];
+        } else if (a == "--menu") {
+            if (haveWorkdir)
+                return -1;
+            haveWorkdir = true;
+            workdir = MenuWorkFolder();
+            if (workdir.empty()) {
+                std::fprintf(stderr, "--menu: neither XDG_CONFIG_HOME nor HOME is set\n");
+                return 1;
+            }
+        } else if (a == "--bench-startup") {
             bench = true;
+        } else if (!a.empty() && a.rfind("--", 0) != 0 && !haveCard) {
+            // A folder as the only other argument: what a file manager or the menu entry passes.
+            haveCard = true;
+            card = a;
         } else {
             return -1;
         }
     }
-    if (card) {
-        std::error_code ec;
-        if (!fs::is_directory(*card, ec)) {
-            std::fprintf(stderr, "no card folder at %s\n", card->c_str());
+    std::error_code ec;
+    if (haveCard) {
+        if (!fs::is_directory(card, ec)) {
+            std::fprintf(stderr, "no card folder at %s\n", card.c_str());
+            return 1;
+        }
+        // The working folder may change below; the card stays the one named.
+        card = fs::absolute(card, ec).lexically_normal().string();
+    }
+    if (haveWorkdir) {
+        // The viewer keeps its own settings file in its working folder.
+        fs::create_directories(workdir, ec);
+        if (::chdir(workdir.c_str()) != 0) {
+            std::fprintf(stderr, "cannot work in %s: %s\n", workdir.c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -217,7 +258,7 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
     (void)argc;
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    return RunViewerWindow(qtArgc, qtArgv, card ? *card : std::string(), bench);
+    return RunViewerWindow(qtArgc, qtArgv, card, bench);
 }
 
 int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args)

@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/DemoCard.h"
+
 // The built-in demo card: ($XDG_CACHE_HOME or ~/.cache)/blackbox-viewer/demo-card.
 std::string DemoCardFolder();
-// Makes the demo card once (into a temporary folder renamed into place when complete), writing a
-// progress line per recording to stderr. Returns the folder, or "" with *error set.
-std::string EnsureDemoCard(std::string* error);
+// Whether DemoCardFolder() holds a finished card.
+bool DemoCardIsComplete();
+// Makes the demo card once (into a temporary folder renamed into place when complete), handing a
+// progress line per recording to `progress` (default: stderr). Returns the folder, or "" with
+// *error set. small: the quick low-resolution card of the tests.
+std::string EnsureDemoCard(std::string* error, const DemoCardProgress& progress = {}, bool small = false);
 
 // `--card DIR --list [KIND]`: prints the rows the list would show for the kind (4 = all), one
 // per line: type, date, rear mark, name, tab-separated. Returns the process exit code.
@@ -17,9 +22,13 @@ int ListCardRecordings(const std::string& cardDir, int kind);
 // benchStartup: print "startup: first paint after N ms" at the first paint and quit.
 int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup);
 
+// The working folder of a viewer started from the desktop menu (`--menu`): its own folder in the
+// user's XDG config folder, so that the settings file it keeps in its working folder lands there.
+std::string MenuWorkFolder();
+
 // Argument forms of the two modes above, for main.cpp:
 //   --card DIR --list [KIND]
-//   [--card DIR] [--bench-startup]            (no other argument)
+//   [--card DIR | DIR] [--workdir DIR | --menu] [--bench-startup]   (no other argument)
 // Returns the exit code, or -1 when the arguments are not of that form.
 int RunListCommand(const std::vector<std::string>& args);
 // `--card DIR --bench-list`: times what the All button does (list, sort, fill the list view),

@@ -17,7 +17,9 @@ void PrintUsage()
 {
     std::printf(
         "usage:\n"
-        "  blackbox-viewer [--card DIR]                 open the viewer (default: built-in demo card)\n"
+        "  blackbox-viewer [--card DIR | DIR] [--workdir DIR | --menu]\n"
+        "                                               open the viewer (default: built-in demo card);\n"
+        "                                               --menu works in ~/.config/blackbox-viewer\n"
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
         "  blackbox-viewer --card DIR --list [KIND]\n"
         "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"

@@ -192,7 +192,12 @@ unsigned WorkerCount()
 
 }  // namespace
 
-bool MakeDemoCard(const std::string& dir, bool small, std::string* error, void (*progress)(const char*))
+int DemoCardRecordingCount(bool small)
+{
+    return static_cast<int>((small ? SmallCard() : FullCard()).size());
+}
+
+bool MakeDemoCard(const std::string& dir, bool small, std::string* error, const DemoCardProgress& progress)
 {
     if (dir.empty())
         return Fail(error, "no card folder given");

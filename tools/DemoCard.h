@@ -8,6 +8,7 @@
 // call at a time (serialised internally).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ std::string DemoKindFolder(int kind);
 bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, std::string* error);
 // Creates REC/ EVENT/ PARKING/ MANUAL/ SETTING/ under `dir` and fills them. `small` makes a
 // quick low-resolution card for tests. `progress` gets one line per finished recording.
+// Called on the encoding threads, one at a time.
+using DemoCardProgress = std::function<void(const char* line)>;
 bool MakeDemoCard(const std::string& dir, bool small, std::string* error,
-                  void (*progress)(const char*) = nullptr);
+                  const DemoCardProgress& progress = {});
+// The number of recordings MakeDemoCard writes (one progress line each).
+int DemoCardRecordingCount(bool small);
 
 // The --make-demo-card mode: `args` are the program's arguments ("--make-demo-card DIR
 // [--small]"). Prints one line per recording and the total time; returns the exit code.
