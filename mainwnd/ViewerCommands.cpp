@@ -14,6 +14,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerApp.h"
+#include "media/RecordingName.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
 #include "tools/DemoCard.h"
@@ -120,17 +121,24 @@ int ListCardRecordings(const std::string& cardDir, int kind)
     const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
     std::string out;
     out.reserve(rows.size() * 64);
+    // Every column comes from the name: escaped, so a tab or newline in a name cannot forge a row.
     for (const auto& r : rows) {
-        out += r.type;
+        out += EscapeNameForOutput(r.type);
         out += '\t';
-        out += r.date;
+        out += EscapeNameForOutput(r.date);
         out += '\t';
         out += r.rear;
         out += '\t';
-        out += r.name;
+        out += EscapeNameForOutput(r.name);
         out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+    // The card library cannot hand these out: said, not hidden.
+    for (const std::string& name : RecordingNamesTooLong(CardLib_GetCardFolder(h), kind)) {
+        std::string why;
+        RecordingNameIsPassable(name, &why);
+        std::fprintf(stderr, "left out: %s: %s\n", EscapeNameForOutput(name).c_str(), why.c_str());
+    }
     CardLib_Destroy(h);
     return 0;
 }

@@ -15,7 +15,9 @@ bool DemoCardIsComplete();
 std::string EnsureDemoCard(std::string* error, const DemoCardProgress& progress = {}, bool small = false);
 
 // `--card DIR --list [KIND]`: prints the rows the list would show for the kind (4 = all), one
-// per line: type, date, rear mark, name, tab-separated. Returns the process exit code.
+// per line: type, date, rear mark, name, tab-separated, each name escaped (EscapeNameForOutput);
+// names too long for the card library are reported on stderr as left out. Returns the process
+// exit code.
 int ListCardRecordings(const std::string& cardDir, int kind);
 
 // Opens the window on a card folder ("" = the demo card) and runs it until it is closed.

@@ -13,6 +13,7 @@
 
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
+#include "media/RecordingName.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
@@ -130,12 +131,12 @@ int RunExportCommand(const std::vector<std::string>& args)
     const std::set<std::string> listed = ListedNames(h, card);
     bool unknown = false;
     for (const std::string& n : a.names) {
-        if (!listed.count(n)) {
-            std::fprintf(stderr, "export: no recording named %s on the card\n", n.c_str());
+        std::string why;
+        if (!RecordingNameIsPassable(n, &why)) {
+            std::fprintf(stderr, "export: %s cannot be read: %s\n", EscapeNameForOutput(n).c_str(), why.c_str());
             unknown = true;
-        } else if (n.find_first_of(", ") != std::string::npos) {
-            // The card reader cuts a name at a comma or space (what follows is a list index).
-            std::fprintf(stderr, "export: %s cannot be read: its name holds a comma or space\n", n.c_str());
+        } else if (!listed.count(n)) {
+            std::fprintf(stderr, "export: no recording named %s on the card\n", EscapeNameForOutput(n).c_str());
             unknown = true;
         }
     }

@@ -17,6 +17,7 @@
 
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
+#include "media/RecordingName.h"
 #include "output/CDecoder.h"
 #include "output/CJpegWriter.h"
 #include "output/CWaveBox.h"
@@ -172,8 +173,14 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         CardLib_Destroy(h);
         return 1;
     }
+    std::string why;
+    if (!RecordingNameIsPassable(a.name, &why)) {
+        std::fprintf(stderr, "play: %s cannot be read: %s\n", EscapeNameForOutput(a.name).c_str(), why.c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
     if (!IsListed(h, card, a.name)) {
-        std::fprintf(stderr, "play: no recording named %s on the card\n", a.name.c_str());
+        std::fprintf(stderr, "play: no recording named %s on the card\n", EscapeNameForOutput(a.name).c_str());
         CardLib_Destroy(h);
         return 1;
     }
