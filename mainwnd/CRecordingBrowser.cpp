@@ -7,6 +7,26 @@
 
 namespace {
 
+// A card library handle of the probe's own, made at its first use: opening an entry to probe
+// it on the caller's handle would close the recording that handle is playing.
+class ProbeHandle {
+public:
+    ~ProbeHandle()
+    {
+        if (m_h)
+            CardLib_Destroy(m_h);
+    }
+    HCARDLIB Get()
+    {
+        if (!m_h)
+            m_h = CardLib_Create();
+        return m_h;
+    }
+
+private:
+    HCARDLIB m_h = nullptr;
+};
+
 // The last two characters of the first `end` characters of s (fewer when s is shorter).
 std::string Piece(const std::string& s, size_t end)
 {
@@ -94,6 +114,7 @@ void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,
         return;
     n = std::min<int>(n, int(count));  // never read past the area the library was given
     names.reserve(names.size() + size_t(n));
+    ProbeHandle probe;
     for (int i = 0; i < n; ++i) {
         const char* p = nameArea.data() + size_t(i) * kCardNameSize;
         std::string name(p, strnlen(p, kCardNameSize));
@@ -107,7 +128,7 @@ void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,
             char buffer[256] = {};
             char info[kCardInfoSize] = {};
             char scratch[256] = {};
-            CardLib_OpenByIndex(h, name.c_str(), i, header, &count0, &count1, buffer, info, scratch);
+            CardLib_OpenByIndex(probe.Get(), name.c_str(), i, header, &count0, &count1, buffer, info, scratch);
             if (info[0] == '\0')
                 names.push_back(std::move(name));
         }

@@ -1,8 +1,10 @@
 #pragma once
 // Reading the card's recording list for the window's list view and for `--list`: asks the card
 // library for the names of one kind, drops the ones too small to be recordings, and turns each
-// name into the texts of its row, newest first. No Qt; called on the UI thread (the card library
-// handle is used by one thread at a time).
+// name into the texts of its row, newest first. No Qt; called on the UI thread. The listing uses
+// the caller's handle only to list (its lock keeps that apart from the reader thread's frames);
+// entries of unknown size are probed on a handle of their own, so a listing while a recording
+// plays never closes or replaces the recording open on the caller's handle.
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ public:
     static bool CompareRecordingNames(const std::string& a, const std::string& b);
 
     // Appends the names of one kind (0 to 3) that pass the size filter. Nothing when card is 0.
+    // h is used for the listing only; the probes of size-0 entries open them on their own handle.
     static void CollectRecordings(HCARDLIB h, char card, int kind, std::vector<std::string>& names);
 
     // The rows of kind 0 to 3, or of kKindAll (0, 1, 2, 3 in this order), sorted newest first.

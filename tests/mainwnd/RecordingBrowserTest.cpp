@@ -76,6 +76,9 @@ TEST(RecordingOrder, NewestFirstByDateText)
 #include <string>
 
 #include <sys/wait.h>
+
+#include "platform/CardLib.h"
+#include "tools/DemoCard.h"
 #include <unistd.h>
 
 namespace {
@@ -146,6 +149,65 @@ TEST_F(CardListing, SizeFilterAndKinds)
     EXPECT_TRUE(Rows(CARD_KIND_MANUAL).empty());
     EXPECT_TRUE(Rows(5).empty());
     EXPECT_TRUE(Rows(-1).empty());
+}
+
+// Front and rear frames of the recording open on h, read to its end.
+int ReadToEnd(HCARDLIB h)
+{
+    std::vector<uint8_t> buffer(1 << 20);
+    int frames = 0;
+    for (;;) {
+        uint8_t channel = 255, kind = 255, flag = 255;
+        int size = int(buffer.size()), scratch = 0;
+        if (CardLib_ReadFrame(h, &channel, &kind, &flag, &size, buffer.data(), &scratch) != 0)
+            return frames;
+        frames += kind == 0 || kind == 2;
+    }
+}
+
+TEST_F(CardListing, ProbingAnEntryOfUnknownSizeLeavesTheOpenRecordingPlaying)
+{
+    DemoRecordingSpec spec;
+    spec.kind = 1;
+    spec.stamp = "20140301_120000";
+    spec.dual = true;
+    spec.seconds = 2;
+    spec.frontWidth = 160;
+    spec.frontHeight = 90;
+    spec.rearWidth = 160;
+    spec.rearHeight = 90;
+    const std::string name = DemoRecordingFileName(spec);
+    std::string error;
+    ASSERT_TRUE(WriteDemoRecording((m_dir / "REC" / name).string(), spec, &error)) << error;
+    MakeFile("REC", "REC_20140301_090000_S.avi", 0);  // probed at each listing
+    CardLib_SetCardFolder(m_dir.string());
+
+    HCARDLIB whole = CardLib_Create();
+    CardLib_OpenByName(whole, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const int total = ReadToEnd(whole);
+    CardLib_Destroy(whole);
+    ASSERT_GT(total, 20);
+
+    // The reader's handle plays the recording; a kind button lists with the same handle.
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    uint8_t header[kCardHeaderSize] = {};
+    uint16_t count0 = 0, count1 = 0;
+    char info[kCardInfoSize] = {};
+    CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, nullptr, info, nullptr);
+    std::vector<uint8_t> buffer(1 << 20);
+    int before = 0;
+    while (before < 10) {
+        uint8_t channel = 255, kind = 255, flag = 255;
+        int size = int(buffer.size()), scratch = 0;
+        ASSERT_EQ(CardLib_ReadFrame(h, &channel, &kind, &flag, &size, buffer.data(), &scratch), 0);
+        before += kind == 0 || kind == 2;
+    }
+    const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, CARD_KIND_REGULAR);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(before + ReadToEnd(h), total) << "the listing ended or replaced the open recording";
+    CardLib_Destroy(h);
 }
 
 TEST_F(CardListing, NoCardGivesNoRows)
