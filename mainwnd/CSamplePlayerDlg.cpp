@@ -732,7 +732,10 @@ void CSamplePlayerDlg::OnBnClickedStop()
     ShowPlayButton(true);
     m_btnPlay->SizeToContent();
     m_player.StopPlay();
-    m_chkRearMirror->SetCheck(0);  // the rear channel's flip mode stays as it is
+    // The box and the rear picture agree again: unticked and shown as decoded.
+    m_chkRearMirror->SetCheck(0);
+    m_player.SetFlipMode(1, 0);
+    SetLabel(m_staticSpeed, "Km/h");
     m_nFrontView = m_nRearView = 0;
     m_staticFront->hide();
     m_staticRear->hide();
@@ -887,8 +890,13 @@ void CSamplePlayerDlg::OnBnClickedClose()
     const bool korean = g_wLang == LANG_KOREAN;
     const QString text = QString::fromStdString(LoadResString(korean ? 413 : 414));
     const QString caption = QString::fromStdString(LoadResString(korean ? 415 : 416));
-    if (GetModalUi().MessageBox(this, text, caption, MB_YESNO | MB_USERICON) == IDYES)
+    if (GetModalUi().MessageBox(this, text, caption, MB_YESNO | MB_USERICON) == IDYES) {
         SendMessage(WM_CLOSE);
+        return;
+    }
+    // Staying: playback is stopped, so the play button shows, and the card poll goes on.
+    ShowPlayButton(true);
+    SetTimer(TIMER_CARD, 1000);
 }
 
 void CSamplePlayerDlg::OnDestroy()

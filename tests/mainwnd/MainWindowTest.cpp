@@ -342,6 +342,24 @@ TEST_F(MainWindowTest, RearMirrorSetsTheRearFlip)
     EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 0);
 }
 
+TEST_F(MainWindowTest, StopLeavesNoMirrorAndNoSpeedBehind)
+{
+    Click(IDC_ALL);
+    const int row = Row(kLongName);
+    DoubleClickRow(row);
+    Click(IDC_REAR_MIRROR);
+    ASSERT_EQ(m_dlg->Decoder().GetFlipMode(1), 3);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
+    Click(IDC_STOP);
+    EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_MIRROR)->GetCheck(), 0);
+    EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 0) << "the box says unmirrored";
+    EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
+    // One click mirrors the next recording again.
+    DoubleClickRow(row);
+    Click(IDC_REAR_MIRROR);
+    EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 3);
+}
+
 TEST_F(MainWindowTest, PlayWithoutSelectionOpensTheNewestAndPauseHoldsThePicture)
 {
     Click(IDC_ALL);
@@ -660,10 +678,11 @@ TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
     EXPECT_TRUE(PlayVisible());
 }
 
-TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheWindowWithTimersOff)
+TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheWindowStoppedWithTheCardPollOn)
 {
     Click(IDC_ALL);
     DoubleClickRow(0);
+    ASSERT_FALSE(PlayVisible());
     m_script.PushMessageBoxAnswer(IDNO);
     Click(IDC_CLOSE);
     ASSERT_EQ(m_script.Asked().size(), 1u);
@@ -672,7 +691,9 @@ TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheWindowWithTimersOff)
     EXPECT_EQ(m_script.Asked()[0].flags, MB_YESNO | MB_USERICON);
     EXPECT_TRUE(m_dlg->isVisible());
     EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
-    EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_CARD));
+    EXPECT_TRUE(PlayVisible()) << "the pause button over a stopped recording";
+    EXPECT_TRUE(Item<QWidget>(IDC_PAUSE)->isHidden());
+    EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_CARD)) << "the card poll comes back";
     EXPECT_FALSE(m_dlg->IsTimerRunning(TIMER_POSITION));
 
     m_script.PushMessageBoxAnswer(IDYES);
