@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/CDialogBase.h"
@@ -247,6 +248,14 @@ void CBitmapSlider::focusOutEvent(QFocusEvent* e)
     update();
 }
 
+void CBitmapSlider::SetMarks(std::vector<int> values)
+{
+    if (values == m_marks)
+        return;
+    m_marks = std::move(values);
+    update();
+}
+
 void CBitmapSlider::paintEvent(QPaintEvent*)
 {
     QPainter screen(this);
@@ -262,6 +271,15 @@ void CBitmapSlider::paintEvent(QPaintEvent*)
             m_bmpChannelActive.Draw(p, QPoint(0, 0), QRect(0, 0, px, m_nHeight));
         } else {
             m_bmpChannel.Draw(p, QPoint(0, 0));
+        }
+    }
+    if (!m_marks.empty() && m_bEnabled) {
+        // A 2-pixel tick over the middle half of the channel's height.
+        const int h = std::max(2, m_nHeight / 2);
+        for (int v : m_marks) {
+            if (v < m_nMinValue || v > m_nMaxValue)
+                continue;
+            p.fillRect(QRect(ValueToPixel(v) - 1, (m_nHeight - h) / 2, 2, h), MarkColor());
         }
     }
     // The old thumb never needs repairing here: the window system composes the parent beneath

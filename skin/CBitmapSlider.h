@@ -17,6 +17,7 @@
 // A range with min == max shows the thumb at the left end and every pixel maps to min.
 // UI thread only.
 #include <QWidget>
+#include <vector>
 
 #include "platform/ui/WinDefs.h"
 #include "skin/CSkinBitmap.h"
@@ -46,6 +47,14 @@ public:
     bool IsEnabled() const { return m_bEnabled; }
     int ChannelWidth() const { return m_nWidth; }
     int ThumbWidth() const { return m_nThumbWidth; }
+
+    // Small marks on the channel at these values (moments worth a look), drawn under the thumb.
+    // They change nothing else: not the value, the thumb or the notices. Out-of-range values
+    // are not drawn.
+    void SetMarks(std::vector<int> values);
+    const std::vector<int>& Marks() const { return m_marks; }
+    // The colour of a mark.
+    static QColor MarkColor() { return QColor(255, 170, 0); }
 
     int ValueToPixel(int value) const;
     int PixelToValue(int pixel) const;
@@ -79,5 +88,6 @@ private:
     bool m_bFocused = false;
     bool m_bShowFocusFrame = true;
     bool m_bEnabled = true;
+    std::vector<int> m_marks;
     CSkinBitmap m_bmpChannel, m_bmpChannelActive, m_bmpThumb, m_bmpThumbActive;
 };

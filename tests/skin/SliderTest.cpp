@@ -373,3 +373,39 @@ TEST(MemDC, FollowsTheTargetDensity)
 }
 
 }  // namespace
+
+TEST_F(SliderTest, MarksAreDrawnWithoutTouchingValueThumbOrNotices)
+{
+    slider->SetValue(10);  // thumb around pixel 14
+    Posted();
+    const QImage before = Shot();
+    slider->SetMarks({60, 90, 200, -5});  // the last two are out of range
+    const QImage marked = Shot();
+    EXPECT_EQ(slider->GetValue(), 10);
+    EXPECT_TRUE(Posted().empty()) << "marks post nothing";
+
+    const QRgb mark = CBitmapSlider::MarkColor().rgb();
+    for (int v : {60, 90}) {
+        const int x = slider->ValueToPixel(v);
+        EXPECT_EQ(marked.pixel(x, 7), mark) << "mark at value " << v;
+        EXPECT_EQ(marked.pixel(x - 1, 7), mark);
+        EXPECT_EQ(marked.pixel(x + 2, 7), before.pixel(x + 2, 7)) << "a mark is 2 pixels wide";
+    }
+    // Only the marks' pixels changed: the thumb and the rest of the channel are as they were.
+    int changed = 0;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x)
+            if (marked.pixel(x, y) != before.pixel(x, y)) {
+                ++changed;
+                EXPECT_EQ(marked.pixel(x, y), mark) << x << "," << y;
+            }
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(changed, 2 * 2 * 14);
+
+    // A mark under the thumb stays under it.
+    slider->SetMarks({10});
+    const int tx = slider->ValueToPixel(10);
+    EXPECT_EQ(Shot().pixel(tx, 7), before.pixel(tx, 7));
+    slider->SetMarks({});
+    EXPECT_EQ(Shot(), before);
+}
