@@ -147,7 +147,7 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     }
 
     m_bEndReached.store(false);
-    m_bEndDelivered.store(false);
+    m_bClosed = false;
     m_queue.Clear();
     m_bRunning.store(true);
     return 1;
@@ -157,6 +157,7 @@ void CMorvParser::Close()
 {
     // Stops delivering; the queue keeps its packets until the next Open.
     PauseReader();
+    m_bClosed = true;
 }
 
 int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
@@ -264,8 +265,6 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         *size = length;
         return 4;
     }
-    if (type == PT_END)
-        m_bEndDelivered.store(true);
     return -1;
 }
 
@@ -298,9 +297,9 @@ int CMorvParser::SeekToTime(float seconds)
     const double f = m_info.fps[0] ? m_info.fps[0] : 30;
     bool wasRunning = PauseReader();
     m_queue.Clear();
-    if (m_bEndReached.load() && !m_bEndDelivered.load()) {
-        // The end packet was cleared with the queue before the consumer saw it: the recording
-        // is still playing, so read on from the new position.
+    if (m_bEndReached.load() && !m_bClosed) {
+        // The reader stopped at the end, not at a Close: the consumer is still playing what it
+        // read ahead (the end may even still be queued), so read on from the new position.
         m_bEndReached.store(false);
         wasRunning = true;
     }

@@ -48,9 +48,9 @@ public:
     int Seek(long offset, int origin) override { return 0; }
     int Tell() override { return 0; }
     int GetTotalFrames() override { return 0; }
-    // Returns the whole seconds at which reading resumes. A seek after the consumer has been
-    // given the end leaves the reader idle; a seek while the end is still queued (the reader
-    // ran ahead to the end, the consumer is still playing) reads on from the new position.
+    // Returns the whole seconds at which reading resumes. A seek after the reader has reached
+    // the end reads on from the new position (the consumer may still be showing the pictures it
+    // read ahead, up to its pre-roll); a seek after Close leaves the reader idle.
     int SeekToTime(float seconds) override;
     bool SeekReportsTime() override { return true; }
 
@@ -89,9 +89,9 @@ private:
     bool PauseReader();
 
     int m_nKind = 0;  // controller only
+    bool m_bClosed = true;  // controller only: Close came after the last Open
     RecordingInfo m_info;  // written by Open while the reader is paused
     std::atomic<bool> m_bEndReached{false};
-    std::atomic<bool> m_bEndDelivered{false};  // ParseMedia has handed the end to the consumer
     CThreadQueue m_queue;
     CSingleThread m_thread{"MorvParser"};
     CWaitEvent m_idle;  // set by the reader thread each time it finds running false

@@ -111,8 +111,8 @@ TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
 {
     RecordingShape s;
     s.frames = 24 * 20;  // 16 s at 30 fps
-    // Large enough frames that the queue cannot take the rest of the recording: a reader that
-    // has read to the end stays idle after a seek, so only the last case may go near the end.
+    // Large enough frames that the queue cannot take the rest of the recording, so each seek
+    // finds the reader still reading.
     s.frontExtra = 16000;
     Make("REC", "REC_20140301_120000_D.avi", s);
     ASSERT_TRUE(m_parser.Start());
@@ -137,15 +137,40 @@ TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
     }
 }
 
-TEST_F(CMorvParserTest, SeekAfterTheEndLeavesTheReaderIdle)
+TEST_F(CMorvParserTest, SeekAfterTheEndHasBeenHandedOutReadsOn)
 {
+    // The consumer still shows the pictures it read ahead when it is given the end: a seek then
+    // goes to the new place.
     Make("REC", "REC_20140301_120000_S.avi", RecordingShape{48, 30, false});
     ASSERT_TRUE(m_parser.Start());
     m_parser.Open("REC_20140301_120000_S.avi", nullptr);
     while (Parse(m_parser).result != -1) {
     }
     EXPECT_EQ(m_parser.SeekToTime(0.0f), 0);
-    EXPECT_EQ(Parse(m_parser).result, -1);
+    const Got g = Parse(m_parser);
+    ASSERT_EQ(g.result, 4);
+    EXPECT_EQ(cardtest::FrameNumber(g.bytes.data(), static_cast<int>(g.bytes.size())), 0);
+    int n = 1;
+    while (Parse(m_parser).result == 4)
+        ++n;
+    EXPECT_GE(n, 48) << "the whole recording again, then the end";
+}
+
+TEST_F(CMorvParserTest, SeekAfterCloseLeavesTheReaderIdle)
+{
+    Make("REC", "REC_20140301_120000_S.avi", RecordingShape{48, 30, false});
+    ASSERT_TRUE(m_parser.Start());
+    for (bool toTheEnd : {true, false}) {
+        m_parser.Open("REC_20140301_120000_S.avi", nullptr);
+        ASSERT_EQ(Parse(m_parser).result, 4);
+        while (toTheEnd && Parse(m_parser).result != -1) {
+        }
+        m_parser.Close();
+        while (Parse(m_parser).result != -1) {
+        }
+        EXPECT_EQ(m_parser.SeekToTime(0.0f), 0);
+        EXPECT_EQ(Parse(m_parser).result, -1) << (toTheEnd ? "closed at the end" : "closed while reading");
+    }
 }
 
 TEST_F(CMorvParserTest, SeekWhileTheEndIsStillQueuedReadsOn)
