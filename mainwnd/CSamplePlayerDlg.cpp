@@ -134,6 +134,7 @@ void CSamplePlayerDlg::CreateControls()
         return b;
     };
     m_btnPause = button(IDC_PAUSE);
+    m_btnCapture = button(IDC_CAPTURE);
     m_btnMinimize = button(IDC_MINIMIZE);
     m_btnClose = button(IDC_CLOSE);
     m_btnPrev = button(IDC_PREV);
@@ -219,6 +220,7 @@ void CSamplePlayerDlg::SkinControls()
         {m_btnUser, IDB_USER, IDB_USER_DOWN, IDB_USER, 0},
         {m_btnAll, IDB_ALL, IDB_ALL_DOWN, IDB_ALL, 0},
         {m_btnMinimize, IDB_MINIMIZE, IDB_MINIMIZE_DOWN, IDB_MINIMIZE, 0},
+        {m_btnCapture, IDB_CAPTURE, IDB_CAPTURE_DOWN, IDB_CAPTURE, 0},
         {m_btnClose, IDB_CLOSE, IDB_CLOSE_DOWN, IDB_CLOSE, 0},
         {m_btnBrightness, IDB_BRIGHTNESS_ICON, 0, 0, 0},
     };
@@ -298,6 +300,8 @@ void CSamplePlayerDlg::SetLayout(int mode)
     if (mode != 1)
         return;  // only the normal layout exists
     resize(1020, 730);
+    m_btnCapture->setGeometry(484, 472, 30, 20);
+    m_btnCapture->show();
     m_chkRearMirror->setGeometry(599, 470, 30, 23);
     m_chkRearMirror->show();
     CBitmapButtonTrans* const kinds[] = {m_btnDriving, m_btnEvent, m_btnParking, m_btnUser, m_btnAll};
@@ -468,6 +472,7 @@ void CSamplePlayerDlg::OnCommand(int id, int code)
     case IDC_DRIVING: OnBnClickedDriving(); break;
     case IDC_USER: OnBnClickedUser(); break;
     case IDC_ALL: OnBnClickedAll(); break;
+    case IDC_CAPTURE: OnBnClickedCapture(); break;
     default: break;
     }
 }

@@ -16,6 +16,7 @@
 // whole life; the controls are Qt children. OnDestroy shuts the engine down (its threads stop)
 // before any member or child is destroyed.
 #include <QImage>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,7 @@ class CRecordingListView;
 class CVideoPaneWidget;
 class QLabel;
 
+
 // Private window messages.
 constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
 
@@ -56,6 +58,7 @@ enum : int {
     IDC_LIST = 1013,
     IDC_ELAPSED = 1014,
     IDC_TOTAL = 1015,
+    IDC_CAPTURE = 1017,
     IDC_MUTE = 1023,
     IDC_SLIDER_BRIGHTNESS = 1112,
     IDC_PAUSE = 1120,
@@ -127,6 +130,9 @@ public:
     void ApplyViewLayout();
     void SizeToBackground();
 
+    // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
+    void OnBnClickedCapture();
+
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
     CDecoder& Decoder() { return m_decoder; }
@@ -176,6 +182,9 @@ private:
     void PlacePane(QWidget* pane, int state);
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd();
+    // Writes channel i's picture to files[i], after asking before replacing any that exist;
+    // names every file that could not be written, with the reason, in one message.
+    void SaveCaptureFiles(const QStringList& files);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
@@ -201,6 +210,7 @@ private:
     CBitmapSlider* m_sliderBrightness = nullptr;
     QLabel* m_staticTotal = nullptr;
     QLabel* m_staticElapsed = nullptr;
+    CBitmapButtonTrans* m_btnCapture = nullptr;
     CBitmapButtonTrans* m_btnMinimize = nullptr;
     CBitmapButtonTrans* m_btnClose = nullptr;
     CBitmapButtonTrans* m_btnPrev = nullptr;

@@ -51,9 +51,11 @@ int CQtModalUi::MessageBox(QWidget* parent, const QString& text, const QString& 
 }
 
 bool CQtModalUi::GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                 const QString& filter, QString* path)
+                                 const QString& filter, QString* path, bool confirmOverwrite)
 {
-    QString chosen = QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    const QFileDialog::Options options =
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    QString chosen = QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr, options);
     if (chosen.isEmpty())
         return false;
     if (path)

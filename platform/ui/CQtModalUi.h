@@ -6,7 +6,7 @@ class CQtModalUi : public IModalUi {
 public:
     int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
     bool GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                         const QString& filter, QString* path) override;
+                         const QString& filter, QString* path, bool confirmOverwrite = true) override;
     bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                          QString* folder) override;
 };

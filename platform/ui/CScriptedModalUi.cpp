@@ -16,9 +16,9 @@ int CScriptedModalUi::MessageBox(QWidget*, const QString& text, const QString& c
 }
 
 bool CScriptedModalUi::GetSaveFileName(QWidget*, const QString& caption, const QString& suggested,
-                                       const QString&, QString* path)
+                                       const QString&, QString* path, bool confirmOverwrite)
 {
-    m_asked.push_back({Question::kSaveFile, suggested, caption, 0});
+    m_asked.push_back({Question::kSaveFile, suggested, caption, confirmOverwrite ? 1u : 0u});
     if (m_savePaths.empty())
         return false;
     QString answer = m_savePaths.front();

@@ -22,7 +22,7 @@ public:
         enum Kind { kMessageBox, kSaveFile, kFolder } kind;
         QString text;      // message text; suggested name; start folder
         QString caption;
-        unsigned flags = 0;  // message boxes only
+        unsigned flags = 0;  // message boxes: MB_*; save dialogs: 1 when it asks before overwriting
     };
 
     void PushMessageBoxAnswer(int answer) { m_boxAnswers.push_back(answer); }
@@ -35,7 +35,7 @@ public:
 
     int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
     bool GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                         const QString& filter, QString* path) override;
+                         const QString& filter, QString* path, bool confirmOverwrite = true) override;
     bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                          QString* folder) override;
 

@@ -26,9 +26,11 @@ public:
     // for MB_OK).
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) = 0;
     // Asks for a file to write. suggested is a file name or a path; filter like "JPEG (*.jpg)".
-    // True with *path set when the user chose one; false when cancelled.
+    // True with *path set when the user chose one; false when cancelled. With
+    // confirmOverwrite the dialog itself asks before a chosen file that exists; callers that
+    // write other files than the one chosen ask about those themselves and pass false.
     virtual bool GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                 const QString& filter, QString* path) = 0;
+                                 const QString& filter, QString* path, bool confirmOverwrite = true) = 0;
     // Asks for an existing folder, starting at startFolder. True with *folder set, else false.
     virtual bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                                  QString* folder) = 0;
