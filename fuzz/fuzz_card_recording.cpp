@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (;;) {
             const auto res = pass == 0 ? r.ReadNext(big.data(), static_cast<int>(big.size()), &frame)
                                        : r.ReadNext(small.data(), static_cast<int>(small.size()), &frame);
-            if (res == CCardRecordingFile::READ_END || ++n > 100000)
+            if (res == CCardRecordingFile::READ_END || res == CCardRecordingFile::READ_FAILED ||
+                res == CCardRecordingFile::READ_CHANGED || ++n > 100000)
                 break;
             if (n == 3)
                 r.SeekToFrontFrame(n * 24);

@@ -139,6 +139,24 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
                                   : CardLib_GetPositionByName(h, kind, name.c_str());
     CardLib_StartRead(h, kind, 0, position);
 
+    ReadFailure failure = ReadFailure::NotFound;
+    if (h) {
+        switch (CardLib_GetOpenResult(h)) {
+        case CARD_OPEN_OK: failure = ReadFailure::None; break;
+        case CARD_OPEN_NOT_FOUND: failure = ReadFailure::NotFound; break;
+        case CARD_OPEN_EMPTY: failure = ReadFailure::Empty; break;
+        case CARD_OPEN_NOT_RECORDING: failure = ReadFailure::NotRecording; break;
+        case CARD_OPEN_NO_FRONT_FRAME: failure = ReadFailure::NoFrontFrame; break;
+        case CARD_OPEN_UNREADABLE:
+        default: failure = ReadFailure::Unreadable; break;
+        }
+    }
+    m_openFailure.store(failure);
+    m_endFailure.store(ReadFailure::None);
+    m_nPassedOver.store(0);
+    m_nExpectedFront.store(m_info.count[0]);
+    m_bWaitKey[0] = m_bWaitKey[1] = false;
+
     if (info) {
         info->nFps0 = static_cast<uint32_t>(m_info.fps[0]);
         info->nFps1 = static_cast<uint32_t>(m_info.fps[1]);
@@ -170,31 +188,66 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
     uint8_t channel = kUntouched, kind = kUntouched, flag = kUntouched;
     int scratch = 0;
     const signed char r = CardLib_ReadFrame(CardLib_GetCurrentHandle(), &channel, &kind, &flag, size, buffer, &scratch);
+    int type = PT_NONE;
     switch (kind) {
     case kFrameKey:
         m_nGroupCount.fetch_add(1);
-        return channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+        type = channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+        break;
     case kFrameVideo:
-        return channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+        type = channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
+        break;
     case kFrameAudio:
-        return PT_AUDIO;
+        type = PT_AUDIO;
+        break;
     case kFrameText:
-        return PT_TEXT;
+        type = PT_TEXT;
+        break;
     default:
         break;
     }
-    if (r == 1)
+    if (type != PT_NONE) {
+        const bool video = type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR;
+        const int ch = type == PT_VIDEO_FRONT ? 0 : 1;
+        // The queue refuses a packet of its whole capacity even when empty: pushing it would
+        // never succeed.
+        if (m_queue.m_nCapacity > 0 && *size >= m_queue.m_nCapacity) {
+            PassOver(video ? ch : -1);
+            *size = capacity;
+            return PT_NONE;
+        }
+        if (video && m_bWaitKey[ch]) {
+            if (kind != kFrameKey) {
+                *size = capacity;
+                return PT_NONE;  // refers to a picture that was passed over
+            }
+            m_bWaitKey[ch] = false;
+        }
+        return type;
+    }
+    if (r == CARD_READ_NOTHING)
         return PT_NONE;
-    if (r == 2 || r == 3) {
+    if (r == CARD_READ_END || r == 3 || r == CARD_READ_FAILED || r == CARD_READ_CHANGED) {
+        if (r == CARD_READ_FAILED || r == CARD_READ_CHANGED)
+            m_endFailure.store(r == CARD_READ_FAILED ? ReadFailure::ReadError : ReadFailure::Changed);
         m_bEndReached.store(true);
         *size = 1;
         return PT_END;
     }
     if (*size == capacity)
         return PT_NONE;
-    // No frame, but the size changed: the frame did not fit. End here rather than overrun.
-    *size = 1;
-    return PT_END;
+    // No frame, but the size changed: the library passed over a frame larger than the buffer
+    // and wrote its channel when it was a picture.
+    PassOver(channel == 0 || channel == 1 ? channel : -1);
+    *size = capacity;
+    return PT_NONE;
+}
+
+void CMorvParser::PassOver(int channel)
+{
+    m_nPassedOver.fetch_add(1);
+    if (channel == 0 || channel == 1)
+        m_bWaitKey[channel] = true;
 }
 
 bool CMorvParser::ReaderStep(void* self)
@@ -266,6 +319,27 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         return 4;
     }
     return -1;
+}
+
+const char* CMorvParser::ReadFailureText(ReadFailure failure)
+{
+    switch (failure) {
+    case ReadFailure::None: return "";
+    case ReadFailure::NotFound: return "no such recording on the card";
+    case ReadFailure::Empty: return "the file is empty";
+    case ReadFailure::NotRecording: return "not a recording (no RIFF AVI data)";
+    case ReadFailure::Unreadable: return "the file cannot be read";
+    case ReadFailure::NoFrontFrame: return "no front camera picture can be read";
+    case ReadFailure::ReadError: return "a read from the card failed";
+    case ReadFailure::Changed: return "the file changed while it was read";
+    }
+    return "";
+}
+
+std::string CMorvParser::FailureText() const
+{
+    const ReadFailure open = OpenFailure();
+    return ReadFailureText(open != ReadFailure::None ? open : EndFailure());
 }
 
 int* CMorvParser::GetVideoSize(int out[2], int channel)

@@ -26,6 +26,10 @@
 
 class CMorvParser : public VMediaParser {
 public:
+    // Why a recording could not be played at all (OpenFailure) or why reading stopped before
+    // the end (EndFailure).
+    enum class ReadFailure { None, NotFound, Empty, NotRecording, Unreadable, NoFrontFrame, ReadError, Changed };
+
     CMorvParser();
     ~CMorvParser() override;
 
@@ -61,6 +65,21 @@ public:
     // Frames of frame kind 0 delivered by the library since Open.
     int GroupCount() const { return m_nGroupCount.load(std::memory_order_relaxed); }
 
+    // Failure queries; any thread. OpenFailure is set by Open (the recording cannot be played
+    // at all: ParseMedia then gives the end at once). EndFailure is set by the reader thread:
+    // None when the end was the recording's real end, ReadError / Changed when reading stopped
+    // on a failed read; both are reset by Open.
+    ReadFailure OpenFailure() const { return m_openFailure.load(); }
+    ReadFailure EndFailure() const { return m_endFailure.load(); }
+    // Frames passed over since Open because they cannot pass the queue (a frame of the queue's
+    // capacity or more). Reading goes on; that channel's pictures wait for its next key frame.
+    int FramesPassedOver() const { return m_nPassedOver.load(); }
+    // The front frame count the open reported (cntVideo0): the frames a complete read yields.
+    int ExpectedFrontFrames() const { return m_nExpectedFront.load(); }
+    // Short English reason for the current failure: the open's, else the end's; "" if none.
+    std::string FailureText() const;
+    static const char* ReadFailureText(ReadFailure failure);
+
     // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
     // number; 0 when it has none). hasIndex is false when there is no second word.
     static void SplitName(const char* text, std::string* name, bool* hasIndex, int* index);
@@ -87,6 +106,9 @@ private:
     void Step();
     // Stops the reader between two reads and returns whether it was running. Controller only.
     bool PauseReader();
+    // Reader thread: counts a frame that cannot pass the queue; a picture of channel 0/1 makes
+    // that channel wait for its next key frame.
+    void PassOver(int channel);
 
     int m_nKind = 0;  // controller only
     bool m_bClosed = true;  // controller only: Close came after the last Open
@@ -99,4 +121,11 @@ private:
     std::vector<unsigned char> m_packet;  // reader thread's buffer; allocated by Start
     std::vector<unsigned char> m_stage;   // consumer's buffer for callers with less room
     std::atomic<int> m_nGroupCount{0};
+    std::atomic<ReadFailure> m_openFailure{ReadFailure::None};
+    std::atomic<ReadFailure> m_endFailure{ReadFailure::None};
+    std::atomic<int> m_nPassedOver{0};
+    std::atomic<int> m_nExpectedFront{0};
+    // Reader thread (and the controller while the reader is paused): channels 0/1 whose next
+    // pictures are dropped until a key frame, because a picture they refer to was passed over.
+    bool m_bWaitKey[2] = {false, false};
 };

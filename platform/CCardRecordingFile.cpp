@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -26,7 +28,16 @@ constexpr uint32_t kPlaceholderSize = 0x30303030u;  // "0000"
 // The header list is a few hundred bytes; anything far larger is not a header list.
 constexpr uint32_t kMaxHeaderList = 1u << 20;
 
+std::atomic<CCardRecordingFile::ReadHook> g_readHook{nullptr};
+
+int64_t ModificationNs(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 }  // namespace
+
+void CCardRecordingFile::SetReadHook(ReadHook hook) { g_readHook.store(hook); }
 
 CCardRecordingFile::CCardRecordingFile() = default;
 
@@ -39,6 +50,8 @@ void CCardRecordingFile::Close()
     m_fd = -1;
     m_path.clear();
     m_fileSize = m_moviStart = m_moviEnd = 0;
+    m_mtimeNs = 0;
+    m_failure = READ_FRAME;
     m_videoStreams = 0;
     for (int c = 0; c < 2; ++c)
         m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = 0;
@@ -51,6 +64,8 @@ void CCardRecordingFile::Close()
 bool CCardRecordingFile::ReadAt(uint64_t offset, void* data, size_t n) const
 {
     auto* p = static_cast<uint8_t*>(data);
+    if (ReadHook hook = g_readHook.load(); hook && !hook(m_path.c_str(), offset, n))
+        return false;
     while (n > 0) {
         const ssize_t got = ::pread(m_fd, p, n, static_cast<off_t>(offset));
         if (got <= 0)
@@ -62,25 +77,36 @@ bool CCardRecordingFile::ReadAt(uint64_t offset, void* data, size_t n) const
     return true;
 }
 
+bool CCardRecordingFile::Fail(OpenResult why)
+{
+    Close();
+    m_openResult = why;
+    return false;
+}
+
 bool CCardRecordingFile::Open(const std::string& path)
 {
     Close();
+    m_openResult = OPEN_OK;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
-        return false;
+        return Fail(errno == ENOENT || errno == ENOTDIR ? OPEN_MISSING : OPEN_UNREADABLE);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Close();
-        return false;
-    }
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(OPEN_UNREADABLE);
     m_path = path;
     m_fileSize = static_cast<uint64_t>(st.st_size);
+    m_mtimeNs = ModificationNs(st);
+    if (m_fileSize == 0)
+        return Fail(OPEN_EMPTY);
 
     uint8_t riff[12];
-    if (m_fileSize < 12 || !ReadAt(0, riff, 12) || !TagIs(riff, "RIFF") || !TagIs(riff + 8, "AVI ")) {
-        Close();
-        return false;
-    }
+    if (m_fileSize < 12)
+        return Fail(OPEN_NOT_AVI);
+    if (!ReadAt(0, riff, 12))
+        return Fail(OPEN_UNREADABLE);
+    if (!TagIs(riff, "RIFF") || !TagIs(riff + 8, "AVI "))
+        return Fail(OPEN_NOT_AVI);
 
     // Top-level chunks: the header list, the data list and the index. The RIFF size is not
     // trusted (it is a placeholder in unfinished files); the file's own length bounds the walk.
@@ -119,10 +145,8 @@ bool CCardRecordingFile::Open(const std::string& path)
         pos = next;
     }
 
-    if (m_moviStart == 0) {
-        Close();
-        return false;
-    }
+    if (m_moviStart == 0)
+        return Fail(OPEN_NOT_AVI);
     if (!haveIndex || !LoadIndex(idxOffset, idxSize))
         WalkChunks();
 
@@ -141,8 +165,37 @@ bool CCardRecordingFile::Open(const std::string& path)
         // No rear stream list: whatever the tags say, there is no rear channel to report.
         m_width[1] = m_height[1] = m_fps[1] = 0;
     }
+    if (!HasReadableFrontFrame())
+        return Fail(OPEN_NO_FRONT);
     m_next = 0;
     return true;
+}
+
+bool CCardRecordingFile::HasReadableFrontFrame() const
+{
+    // The first front chunk whose header is where the chunk list says, with a length that the
+    // list allows. Damage usually leaves the first one intact, so this reads one header.
+    for (uint32_t at : m_frontAt) {
+        const Chunk& c = m_chunks[at];
+        uint8_t head[8];
+        if (ReadAt(c.offset, head, sizeof head) && head[2] == 'd' && head[3] == 'c' && Le32(head + 4) <= c.length)
+            return true;
+    }
+    return false;
+}
+
+bool CCardRecordingFile::Changed() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return false;  // the descriptor still reads the file it was opened on
+    return static_cast<uint64_t>(st.st_size) != m_fileSize || ModificationNs(st) != m_mtimeNs;
+}
+
+CCardRecordingFile::ReadResult CCardRecordingFile::ReadFailure()
+{
+    m_failure = Changed() ? READ_CHANGED : READ_FAILED;
+    return m_failure;
 }
 
 bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
@@ -295,26 +348,37 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
 {
     if (m_fd < 0 || capacity < 0)
         return READ_END;
+    if (m_failure != READ_FRAME)
+        return m_failure;
+    if (Changed())
+        return m_failure = READ_CHANGED;
     while (m_next < m_chunks.size()) {
         const Chunk& c = m_chunks[m_next++];
         uint8_t head[8];
         const size_t want = std::min<size_t>(c.length, static_cast<size_t>(capacity));
+        ReadHook hook = g_readHook.load();
+        if (hook && !hook(m_path.c_str(), c.offset, 8 + want))
+            return ReadFailure();
         iovec iov[2] = {{head, sizeof head}, {buffer, want}};
         const ssize_t got = ::preadv(m_fd, iov, want ? 2 : 1, static_cast<off_t>(c.offset));
         if (got < 8)
-            return READ_END;
+            return ReadFailure();
         const uint32_t length = Le32(head + 4);
         if (length > c.length)
             continue;  // the header disagrees with the index: not a chunk we can trust
         if (length > static_cast<uint32_t>(capacity)) {
             frame->size = static_cast<int>(std::min<uint32_t>(length, 0x7FFFFFFF));
+            frame->channel = c.type == CHUNK_REAR ? 1 : 0;
+            frame->kind = c.type == CHUNK_FRONT || c.type == CHUNK_REAR ? FRAME_VIDEO
+                          : c.type == CHUNK_AUDIO                       ? FRAME_AUDIO
+                                                                        : FRAME_TEXT;
             return READ_TOO_BIG;
         }
         if (static_cast<size_t>(got) < 8 + static_cast<size_t>(length)) {
             // A short read in the middle of the file: read the rest, or end here.
             const size_t have = static_cast<size_t>(got) - 8;
             if (!ReadAt(c.offset + 8 + have, buffer + have, length - have))
-                return READ_END;
+                return ReadFailure();
         }
         frame->size = static_cast<int>(length);
         switch (c.type) {

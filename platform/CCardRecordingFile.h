@@ -11,7 +11,8 @@
 // Threads: not locked; the card library instance that owns it serialises all calls.
 // A corrupt or truncated file never makes a read go past the caller's buffer: chunks that do
 // not fit the file are dropped when the index is loaded, and a read that comes up short ends
-// the recording.
+// the recording with a failure (READ_FAILED, or READ_CHANGED when the file's size or
+// modification time is no longer what it was at the open). A failure stays until the next Open.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,20 @@ public:
     enum FrameKind : uint8_t { FRAME_KEY = 0, FRAME_AUDIO = 1, FRAME_VIDEO = 2, FRAME_TEXT = 3 };
     enum ReadResult {
         READ_FRAME,     // a frame was delivered
-        READ_TOO_BIG,   // the next frame is larger than the buffer: passed over, size says its length
-        READ_END,       // no more frames (or the file ended early)
+        READ_TOO_BIG,   // the next frame is larger than the buffer: passed over, size says its
+                        // length, channel and kind (never FRAME_KEY) what it was
+        READ_END,       // no more frames
+        READ_FAILED,    // a read failed or came up short in a file that did not change
+        READ_CHANGED,   // the file was truncated or rewritten since the open
+    };
+    // Why Open failed.
+    enum OpenResult {
+        OPEN_OK,
+        OPEN_MISSING,     // no such file
+        OPEN_EMPTY,       // zero length
+        OPEN_NOT_AVI,     // not a RIFF "AVI " file, or no data list
+        OPEN_UNREADABLE,  // cannot be opened or read, or not a regular file
+        OPEN_NO_FRONT,    // no front video chunk whose header can be read
     };
 
     struct Frame {
@@ -40,9 +53,11 @@ public:
     CCardRecordingFile(const CCardRecordingFile&) = delete;
     CCardRecordingFile& operator=(const CCardRecordingFile&) = delete;
 
-    // Reads the header list and the index. False when the file is not a RIFF "AVI " file or has
-    // no usable chunk list; the reader is closed then.
+    // Reads the header list and the index. False when the file is not a RIFF "AVI " file, has
+    // no usable chunk list or no front frame that can be read; the reader is closed then and
+    // LastOpenResult says why.
     bool Open(const std::string& path);
+    OpenResult LastOpenResult() const { return m_openResult; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
@@ -58,12 +73,18 @@ public:
     int GpsCount() const { return m_gpsCount; }
     int ChunkCount() const { return static_cast<int>(m_chunks.size()); }
 
-    // Next chunk in file order into buffer (capacity bytes).
+    // Next chunk in file order into buffer (capacity bytes). Each call first checks that the
+    // file has not changed since the open.
     ReadResult ReadNext(uint8_t* buffer, int capacity, Frame* frame);
     // Reading resumes at front frame number `frame` (clamped to the front frames there are).
     void SeekToFrontFrame(int frame);
     // Back to the first chunk.
     void Rewind() { m_next = 0; }
+
+    // A process-wide check run before every read of a recording: returning false makes that read
+    // fail as an I/O error would. For card-fault tests (a card that goes away); none by default.
+    using ReadHook = bool (*)(const char* path, uint64_t offset, size_t length);
+    static void SetReadHook(ReadHook hook);
 
     // Whether an H.264 byte-stream access unit holds an IDR picture (NAL type 5).
     static bool HoldsIdrPicture(const uint8_t* data, int size);
@@ -77,6 +98,13 @@ private:
 
     static bool Valid(int channel) { return channel == 0 || channel == 1; }
     bool ReadAt(uint64_t offset, void* data, size_t n) const;
+    bool Fail(OpenResult why);
+    bool HasReadableFrontFrame() const;
+    // Whether the file's size or modification time differs from the open's (one fstat).
+    bool Changed() const;
+    // READ_CHANGED when the file no longer has the size and modification time of the open,
+    // else READ_FAILED; remembered until the next Open.
+    ReadResult ReadFailure();
     bool ParseHeaderList(uint64_t offset, uint32_t size);
     bool LoadIndex(uint64_t offset, uint32_t size);
     void WalkChunks();
@@ -86,6 +114,9 @@ private:
     int m_fd = -1;
     std::string m_path;
     uint64_t m_fileSize = 0;
+    int64_t m_mtimeNs = 0;     // modification time at the open
+    OpenResult m_openResult = OPEN_OK;
+    ReadResult m_failure = READ_FRAME;  // READ_FAILED / READ_CHANGED once a read has failed
     uint64_t m_moviStart = 0;  // file offset of the "movi" type code; 0 when none was found
     uint64_t m_moviEnd = 0;    // first byte after the data list
     int m_videoStreams = 0;

@@ -24,6 +24,7 @@ struct CardLibInstance {
     int openKind = -1;      // kind folder and listing position of the open recording; -1 unknown
     int openPosition = -1;
     long long keyFramesOut = 0;  // kind-0 frames handed out since the open
+    CardOpenResult openResult = CARD_OPEN_NOT_FOUND;  // of the last open
 };
 
 namespace {
@@ -101,8 +102,21 @@ void OpenPath(HCARDLIB h, const std::string& path, int kind, int position, uint8
         *count0 = 0;
     if (count1)
         *count1 = 0;
-    if (path.empty() || !h->recording.Open(path))
+    if (path.empty()) {
+        h->openResult = CARD_OPEN_NOT_FOUND;
         return;
+    }
+    if (!h->recording.Open(path)) {
+        switch (h->recording.LastOpenResult()) {
+        case CCardRecordingFile::OPEN_MISSING: h->openResult = CARD_OPEN_NOT_FOUND; break;
+        case CCardRecordingFile::OPEN_EMPTY: h->openResult = CARD_OPEN_EMPTY; break;
+        case CCardRecordingFile::OPEN_NOT_AVI: h->openResult = CARD_OPEN_NOT_RECORDING; break;
+        case CCardRecordingFile::OPEN_NO_FRONT: h->openResult = CARD_OPEN_NO_FRONT_FRAME; break;
+        default: h->openResult = CARD_OPEN_UNREADABLE; break;
+        }
+        return;
+    }
+    h->openResult = CARD_OPEN_OK;
     h->openKind = kind;
     h->openPosition = position;
     const CCardRecordingFile& r = h->recording;
@@ -285,10 +299,10 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
                               int* size, uint8_t* buffer, int* scratch)
 {
     if (!h || !size)
-        return 2;
+        return CARD_READ_END;
     std::lock_guard<std::mutex> g(h->lock);
     if (!h->recording.IsOpen())
-        return 2;
+        return CARD_READ_END;
     const int capacity = buffer ? std::max(*size, 0) : 0;
     CCardRecordingFile::Frame f;
     switch (h->recording.ReadNext(buffer, capacity, &f)) {
@@ -302,14 +316,21 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
         *size = f.size;
         if (f.kind == CCardRecordingFile::FRAME_KEY)
             ++h->keyFramesOut;
-        return 0;
+        return CARD_READ_FRAME;
     case CCardRecordingFile::READ_TOO_BIG:
-        // Passed over; no frame, and the size tells the caller how much it would have needed.
+        // Passed over; no frame kind, the size tells the caller how much it would have needed
+        // and, for a picture, the channel byte which camera it was from.
         *size = f.size;
-        return 0;
+        if (channel && f.kind == CCardRecordingFile::FRAME_VIDEO)
+            *channel = f.channel;
+        return CARD_READ_FRAME;
+    case CCardRecordingFile::READ_FAILED:
+        return CARD_READ_FAILED;
+    case CCardRecordingFile::READ_CHANGED:
+        return CARD_READ_CHANGED;
     case CCardRecordingFile::READ_END:
     default:
-        return 2;
+        return CARD_READ_END;
     }
 }
 
@@ -356,6 +377,16 @@ int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
     *length = static_cast<int>(n);
     return 1;
 }
+
+CardOpenResult CardLib_GetOpenResult(HCARDLIB h)
+{
+    if (!h)
+        return CARD_OPEN_NOT_FOUND;
+    std::lock_guard<std::mutex> g(h->lock);
+    return h->openResult;
+}
+
+void CardLib_SetReadHook(CardReadHook hook) { CCardRecordingFile::SetReadHook(hook); }
 
 void CardLib_Destroy(HCARDLIB h)
 {

@@ -3,6 +3,7 @@
 // folder (REC/ EVENT/ PARKING/ MANUAL/ SETTING/, one AVI file per recording).
 // Every function but CardLib_Create takes the handle first. A handle is used by one thread at a
 // time (the caller serialises: the window thread for listing, the reader thread for frames).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,15 +42,44 @@ void CardLib_OpenByIndex(HCARDLIB h, const char* name, int index, uint8_t* heade
 int CardLib_GetPositionByName(HCARDLIB h, int kind, const char* name);      // ordinal 12
 int CardLib_GetPositionByIndex(HCARDLIB h, int kind, int index);            // ordinal 13
 void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position);       // ordinal 16
+// Results of CardLib_ReadFrame. A failed read ends the recording as the end does, but says so:
+// an I/O error or a short read (CARD_READ_FAILED), or a file truncated or rewritten since its
+// open (CARD_READ_CHANGED). Every later read of that open gives the same code.
+enum CardReadResult : signed char {
+    CARD_READ_FRAME = 0,    // a frame, or a frame larger than the buffer passed over (size says)
+    CARD_READ_NOTHING = 1,  // nothing now
+    CARD_READ_END = 2,      // the recording's end (3 is an end code too)
+    CARD_READ_FAILED = 4,
+    CARD_READ_CHANGED = 5,
+};
 // channel, frameKind, flag: out (the caller presets 255). size: capacity in, length out.
 // Frame kinds: 0 video key frame, 2 other video, 1 audio, 3 text. Without a frame the result is
-// 1 (nothing now) or 2/3 (end).
+// 1 (nothing now), 2/3 (end) or a failed read (4, 5); a frame too large for the buffer gives 0
+// with the frame kind untouched, its length in size and, for a picture, its channel.
 signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
                               int* size, uint8_t* buffer, int* scratch);     // ordinal 18
 void CardLib_Seek(HCARDLIB h, int first, int second);                        // ordinal 22
 // length: 2048 in, the text's length out. Non-zero on success.
 int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
 void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
+
+// Not an ordinal: why the last open of this handle (by name, by index, or a start of reading
+// that opened another recording) has no recording to read; CARD_OPEN_OK when it has one.
+enum CardOpenResult : int {
+    CARD_OPEN_OK = 0,
+    CARD_OPEN_NOT_FOUND,      // no recording of that name or index on the card
+    CARD_OPEN_EMPTY,          // zero length
+    CARD_OPEN_NOT_RECORDING,  // not a RIFF AVI file with a data list
+    CARD_OPEN_UNREADABLE,     // cannot be opened or read
+    CARD_OPEN_NO_FRONT_FRAME, // no front picture that can be read
+};
+CardOpenResult CardLib_GetOpenResult(HCARDLIB h);
+
+// Not an ordinal: a check the library runs before every read of a recording file, process-wide;
+// returning false makes that read fail as an I/O error would (a card that goes away). For
+// card-fault tests; nullptr (the default) removes it.
+using CardReadHook = bool (*)(const char* path, uint64_t offset, size_t length);
+void CardLib_SetReadHook(CardReadHook hook);
 
 // Not an ordinal. The camera keeps its own settings store on the card in SETTING/CAMERA.DAT (the
 // settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory

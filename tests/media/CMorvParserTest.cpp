@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,19 +222,148 @@ TEST_F(CMorvParserTest, CloseDuringReadingHandsOutWhatIsQueuedThenEnds)
     EXPECT_EQ(Parse(m_parser).bytes, packets[0].bytes);
 }
 
-TEST_F(CMorvParserTest, FrameTooLargeEndsTheRecordingCleanly)
+TEST_F(CMorvParserTest, FrameThatCannotPassTheQueueIsPassedOverAndItsChannelWaitsForAKeyFrame)
 {
-    RecordingShape s{12, 30, true};
-    s.bigFrame = 2;
-    Make("REC", "REC_20140301_120000_D.avi", s);
+    const struct {
+        const char* what;
+        int bigFrame;
+        int bytes;       // exact payload length of that front frame; 0: a little over 1 MiB
+        int passedOver;  // 0: delivered as it is
+    } cases[] = {
+        {"one byte less than the queue holds", 2, kPacketBufferSize - 1, 0},
+        {"exactly the queue's capacity", 2, kPacketBufferSize, 1},
+        {"larger than the reader's buffer", 2, 0, 1},
+        {"a key frame larger than the buffer", 24, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingShape s{60, 30, true};
+        s.bigFrame = c.bigFrame;
+        s.bigFrameBytes = c.bytes;
+        Make("REC", "REC_20140301_120000_D.avi", s);
+        ASSERT_TRUE(m_parser.Start());
+        m_parser.Open("REC_20140301_120000_D.avi", nullptr);
+
+        // What should come out: everything, less the big front frame and the front frames after
+        // it up to the next key frame (they refer to it).
+        std::vector<cardtest::Packet> want;
+        int front = -1;
+        for (const auto& p : cardtest::MakePackets(s)) {
+            front += p.slot == 0;
+            const bool dropped = c.passedOver && p.slot == 0 && front >= c.bigFrame && front < (c.bigFrame / 24 + 1) * 24;
+            if (!dropped)
+                want.push_back(p);
+        }
+        size_t i = 0;
+        Got g = Parse(m_parser);
+        for (; g.result == 4 && i < want.size() + 1; g = Parse(m_parser), ++i) {
+            ASSERT_LT(i, want.size());
+            ASSERT_EQ(g.tag, kTags[want[i].slot]) << i;
+            ASSERT_EQ(g.bytes, want[i].bytes) << i;
+        }
+        EXPECT_EQ(g.result, -1) << "the end, not a stall";
+        EXPECT_EQ(i, want.size()) << "reading went on to the end";
+        EXPECT_EQ(m_parser.FramesPassedOver(), c.passedOver);
+        EXPECT_EQ(m_parser.EndFailure(), CMorvParser::ReadFailure::None);
+        EXPECT_EQ(m_parser.ExpectedFrontFrames(), 60);
+        m_parser.Stop();
+    }
+}
+
+TEST_F(CMorvParserTest, OpenTellsWhyARecordingCannotBePlayed)
+{
+    RecordingShape s{48, 30, false};
+    const std::string name = "REC_20140301_120000_S.avi";
+    Make("REC", name, s);
+    const std::string path = m_dir + "/REC/" + name;
+    const std::vector<uint8_t> good = cardtest::ReadAll(path);
+    std::vector<uint8_t> brokenFront = good;  // every front chunk header claims 4 GiB
+    const size_t idx = std::string(good.begin(), good.end()).rfind("idx1");
+    ASSERT_NE(idx, std::string::npos);
+    for (size_t at = 0; at + 8 < idx; ++at) {
+        if (std::memcmp(&brokenFront[at], "00dc", 4) == 0)
+            std::memset(&brokenFront[at + 4], 0xFF, 4);
+    }
+    const struct {
+        const char* what;
+        const char* open;  // name handed to Open
+        std::vector<uint8_t> file;
+        bool failReads;
+        CMorvParser::ReadFailure failure;
+    } cases[] = {
+        {"intact", name.c_str(), good, false, CMorvParser::ReadFailure::None},
+        {"no such name", "REC_19990101_000000_S.avi", good, false, CMorvParser::ReadFailure::NotFound},
+        {"zero length", name.c_str(), {}, false, CMorvParser::ReadFailure::Empty},
+        {"not RIFF", name.c_str(), std::vector<uint8_t>(600, 'A'), false, CMorvParser::ReadFailure::NotRecording},
+        {"RIFF but not AVI", name.c_str(), {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false,
+         CMorvParser::ReadFailure::NotRecording},
+        {"header only", name.c_str(), std::vector<uint8_t>(good.begin(), good.begin() + 408), false,
+         CMorvParser::ReadFailure::NoFrontFrame},
+        {"front chunks broken", name.c_str(), brokenFront, false, CMorvParser::ReadFailure::NoFrontFrame},
+        {"reads fail", name.c_str(), good, true, CMorvParser::ReadFailure::Unreadable},
+    };
     ASSERT_TRUE(m_parser.Start());
-    m_parser.Open("REC_20140301_120000_D.avi", nullptr);
-    const auto packets = cardtest::MakePackets(s);
-    size_t i = 0;
-    for (Got g = Parse(m_parser); g.result != -1; g = Parse(m_parser), ++i)
-        EXPECT_EQ(g.bytes, packets[i].bytes);
-    ASSERT_LT(i, packets.size());
-    EXPECT_GT(packets[i].bytes.size(), static_cast<size_t>(kPacketBufferSize)) << "ended at the big frame";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cardtest::WriteText(path, std::string(c.file.begin(), c.file.end()));
+        CardLib_SetReadHook(c.failReads ? +[](const char*, uint64_t, size_t) { return false; } : nullptr);
+        _tagMediaInfo info;
+        EXPECT_EQ(m_parser.Open(c.open, &info), 1) << "the engine's open always succeeds";
+        CardLib_SetReadHook(nullptr);
+        EXPECT_EQ(m_parser.OpenFailure(), c.failure);
+        EXPECT_EQ(m_parser.FailureText(), CMorvParser::ReadFailureText(c.failure));
+        if (c.failure == CMorvParser::ReadFailure::None) {
+            EXPECT_EQ(m_parser.FailureText(), "");
+            EXPECT_EQ(m_parser.ExpectedFrontFrames(), 48);
+            EXPECT_EQ(Parse(m_parser).result, 4);
+        } else {
+            EXPECT_NE(m_parser.FailureText(), "");
+            EXPECT_EQ(m_parser.ExpectedFrontFrames(), 0);
+            EXPECT_EQ(Parse(m_parser).result, -1) << "nothing to play: the end at once";
+        }
+    }
+}
+
+std::atomic<uint64_t> g_failFrom{~0ull};  // reads at or past this offset fail
+
+TEST_F(CMorvParserTest, ReadingThatStopsOnAFailureSaysWhy)
+{
+    RecordingShape s;
+    s.frames = 240;
+    s.frontExtra = 16000;  // about 3.9 MB: the queue holds a quarter of it
+    const std::string name = "REC_20140301_120000_D.avi";
+    Make("REC", name, s);
+    const std::string path = m_dir + "/REC/" + name;
+    const off_t length = static_cast<off_t>(cardtest::ReadAll(path).size());
+    const size_t total = cardtest::MakePackets(s).size();
+
+    for (const bool truncate : {false, true}) {
+        SCOPED_TRACE(truncate ? "truncated while read" : "reads start failing");
+        ASSERT_TRUE(cardtest::WriteRecording(path, s));
+        ASSERT_TRUE(m_parser.Start());
+        m_parser.Open(name.c_str(), nullptr);
+        ASSERT_EQ(m_parser.OpenFailure(), CMorvParser::ReadFailure::None);
+        ASSERT_EQ(Parse(m_parser).result, 4);
+        if (truncate) {
+            ASSERT_EQ(::truncate(path.c_str(), length * 6 / 10), 0);
+        } else {
+            g_failFrom = static_cast<uint64_t>(length) * 6 / 10;
+            CardLib_SetReadHook([](const char*, uint64_t offset, size_t) { return offset < g_failFrom.load(); });
+        }
+        size_t n = 1;
+        while (Parse(m_parser).result == 4 && n < total + 1)
+            ++n;
+        CardLib_SetReadHook(nullptr);
+        g_failFrom = ~0ull;
+        EXPECT_LT(n, total * 7 / 10) << "the end came at the failure";
+        if (!truncate)
+            EXPECT_GT(n, total / 2) << "what was read before the failure was delivered";
+        EXPECT_EQ(m_parser.OpenFailure(), CMorvParser::ReadFailure::None);
+        EXPECT_EQ(m_parser.EndFailure(), truncate ? CMorvParser::ReadFailure::Changed : CMorvParser::ReadFailure::ReadError);
+        EXPECT_EQ(m_parser.FailureText(), CMorvParser::ReadFailureText(m_parser.EndFailure()));
+        EXPECT_EQ(Parse(m_parser).result, -1) << "the end stays the end";
+        m_parser.Stop();
+    }
 }
 
 TEST_F(CMorvParserTest, CallerWithLessRoomGetsOnlyWhatFits)

@@ -29,6 +29,7 @@ struct RecordingShape {
     bool dual = true;
     int frontWidth = 320, frontHeight = 240, rearWidth = 160, rearHeight = 120;
     int bigFrame = -1;       // front frame number made larger than 1 MiB (-1: none)
+    int bigFrameBytes = 0;   // when > 0: the big frame's payload length, exactly
     int frontExtra = 0;      // bytes added to every front frame
     int gsensorEvery = 3;    // one 'M' line every n front frames
     int gpsEvery = 30;       // one 'G' line every n front frames
@@ -64,6 +65,8 @@ inline std::vector<Packet> MakePackets(const RecordingShape& s)
     for (int f = 0; f < s.frames; ++f) {
         const size_t extra = (f == s.bigFrame ? (1u << 20) + 100 : 0) + static_cast<size_t>(s.frontExtra);
         out.push_back({0, VideoPayload(0, f, extra)});
+        if (f == s.bigFrame && s.bigFrameBytes > 0)
+            out.back().bytes.resize(static_cast<size_t>(s.bigFrameBytes), 0x5A);
         if (s.dual)
             out.push_back({1, VideoPayload(1, f, 0)});
         if (f % 3 == 0) {

@@ -2,6 +2,8 @@
 // file order, seeking by key-frame groups, the settings text, and damaged recordings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -275,10 +277,45 @@ TEST_F(CardLibTest, FrameLargerThanTheBufferIsPassedOver)
     OpenByName(m_h, "REC_20140301_120000_S.avi");
     const auto packets = cardtest::MakePackets(s);  // front 0, audio, front 1, front 2
     Frame f = Read(m_h, 10);
+    EXPECT_EQ(f.result, CARD_READ_FRAME);
     EXPECT_EQ(f.kind, 255) << "no frame";
+    EXPECT_EQ(f.channel, 0) << "a front picture";
     EXPECT_EQ(f.size, static_cast<int>(packets[0].bytes.size())) << "the size says what it needed";
     f = Read(m_h, 1 << 20);
     EXPECT_EQ(f.bytes, packets[1].bytes) << "reading goes on after the frame that did not fit";
+}
+
+TEST_F(CardLibTest, FailedReadHasACodeOfItsOwn)
+{
+    const std::string path = Make("REC", "REC_20140301_120000_D.avi");
+    const auto length = static_cast<off_t>(cardtest::ReadAll(path).size());
+    ASSERT_NE(Card(), 0);
+    for (const bool truncate : {false, true}) {
+        SCOPED_TRACE(truncate ? "truncated" : "reads fail");
+        ASSERT_TRUE(cardtest::WriteRecording(path, RecordingShape()));
+        OpenByName(m_h, "REC_20140301_120000_D.avi");
+        ASSERT_EQ(CardLib_GetOpenResult(m_h), CARD_OPEN_OK);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(Read(m_h).result, CARD_READ_FRAME);
+        if (truncate)
+            ASSERT_EQ(::truncate(path.c_str(), length / 2), 0);
+        else
+            CardLib_SetReadHook([](const char*, uint64_t, size_t) { return false; });
+        const int want = truncate ? CARD_READ_CHANGED : CARD_READ_FAILED;
+        for (int i = 0; i < 3; ++i) {
+            const Frame f = Read(m_h);
+            EXPECT_EQ(f.result, want) << "and it stays: " << i;
+            EXPECT_EQ(f.kind, 255);
+        }
+        CardLib_SetReadHook(nullptr);
+    }
+    // A file rewritten in place keeps its size but not its modification time.
+    ASSERT_TRUE(cardtest::WriteRecording(path, RecordingShape()));
+    OpenByName(m_h, "REC_20140301_120000_D.avi");
+    ASSERT_EQ(Read(m_h).result, CARD_READ_FRAME);
+    const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(Read(m_h).result, CARD_READ_CHANGED);
 }
 
 TEST_F(CardLibTest, SeekLandsOnKeyFrameGroups)
