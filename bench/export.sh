@@ -46,7 +46,7 @@ for i in $(seq 1 "$runs"); do
   printf 'run %d: ours %6d us   ffmpeg %6d us   cp %6d us\n' "$i" "${ours[-1]}" "${ff[-1]}" "${cps[-1]}"
 done
 [ -f "$out/$name" ] || { echo "our export wrote no file" >&2; exit 1; }
-[ ! -e "$out/$name.part" ] || { echo "our export left a .part file" >&2; exit 1; }
+! compgen -G "$out/*.part" >/dev/null || { echo "our export left a .part file" >&2; exit 1; }
 
 m_ours=$(printf '%s\n' "${ours[@]}" | median)
 m_ff=$(printf '%s\n' "${ff[@]}" | median)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "device/CPartFile.h"
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
@@ -158,11 +159,11 @@ int RunExportCommand(const std::vector<std::string>& args)
         CStdoutMuffle out;
         std::atomic<int> exporting{1};
         const size_t total = a.names.size();
+        CPartFile::SweepStale(a.target);  // left by killed exports; files others still write stay
         for (size_t i = 0; i < total; ++i) {
             const std::string& name = a.names[i];
-            std::string finalPath, partPath;
-            if (!BuildDownloadDestination(a.target, name, &finalPath) ||
-                !BuildDownloadDestination(a.target, name + ".part", &partPath)) {
+            std::string finalPath;
+            if (!BuildDownloadDestination(a.target, name, &finalPath)) {
                 std::fprintf(stderr, "export: %s/%s: path too long\n", a.target.c_str(), name.c_str());
                 status = 1;
                 continue;
@@ -173,20 +174,34 @@ int RunExportCommand(const std::vector<std::string>& args)
                 status = 1;
                 continue;
             }
+            CPartFile part;
+            std::string why;
+            if (!part.Create(finalPath, &why)) {
+                std::fprintf(stderr, "export: %s\n", why.c_str());
+                status = 1;
+                continue;
+            }
+            if (part.PartPath().size() >= static_cast<size_t>(kDownloadPathSize)) {
+                std::fprintf(stderr, "export: %s: path too long for its temporary file\n", finalPath.c_str());
+                status = 1;
+                continue;
+            }
             exporting.store(1);
-            const ConvertResult r = ConvertRecording(parser, name.c_str(), partPath.c_str(), exporting, nullptr, &NoProgress);
+            const ConvertResult r =
+                ConvertRecording(parser, name.c_str(), part.PartPath().c_str(), exporting, nullptr, &NoProgress);
             const bool good = r.opened && r.writerOpened && r.completed && !r.writeError && r.riffSize > 0;
-            if (!good || ::rename(partPath.c_str(), finalPath.c_str()) != 0) {
-                const int err = errno;
-                ::unlink(partPath.c_str());
+            if (!good) {
                 if (!r.writerOpened)
-                    std::fprintf(stderr, "export: cannot create %s\n", partPath.c_str());
+                    std::fprintf(stderr, "export: cannot create %s\n", part.PartPath().c_str());
                 else if (r.writeError)
-                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", partPath.c_str());
-                else if (!good)
-                    std::fprintf(stderr, "export: %s could not be read to its end\n", name.c_str());
+                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", part.PartPath().c_str());
                 else
-                    std::fprintf(stderr, "export: cannot rename %s: %s\n", partPath.c_str(), std::strerror(err));
+                    std::fprintf(stderr, "export: %s could not be read to its end\n", name.c_str());
+                status = 1;
+                continue;  // the temporary file goes with `part`
+            }
+            if (part.Commit(&why) != CPartFile::Outcome::Done) {
+                std::fprintf(stderr, "export: %s\n", why.c_str());
                 status = 1;
                 continue;
             }

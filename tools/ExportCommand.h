@@ -3,11 +3,15 @@
 // recordings of the card into AVI files in OUTDIR, one progress line per file on standard
 // output, errors on standard error.
 //
-// Each file is written as OUTDIR/NAME.part and renamed to OUTDIR/NAME only when the whole
-// recording was read and every write succeeded; a failed file is removed, so nothing in OUTDIR
-// that looks finished is half written. OUTDIR is created when it is missing (one level); a
-// destination that is the recording itself (OUTDIR being the card's own folder) is refused. The engine's diagnostic lines (one per chunk) are kept
-// off standard output while converting, unless BBV_DIAGNOSTICS is set.
+// Each file is written to a temporary file of its own beside the final name (device/CPartFile:
+// OUTDIR/NAME.<pid>.<random>.part, locked while written) and renamed to OUTDIR/NAME only when the
+// whole recording was read and every write succeeded; a failed file is removed, so nothing in
+// OUTDIR that looks finished is half written. Temporary files left by killed exports are
+// removed first; another export's file of the same name finished meanwhile is not replaced
+// (reported, exit 1). OUTDIR is created when it is missing (one level); a destination that is
+// the recording itself (OUTDIR being the card's own folder) is refused. The engine's diagnostic
+// lines (one per chunk) are kept off standard output while converting, unless BBV_DIAGNOSTICS
+// is set.
 //
 // Threads: runs on the calling thread; the card parser's reader thread runs meanwhile.
 #include <string>

@@ -2,6 +2,7 @@
 // looking file after a failed write.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,6 +29,20 @@ CommandRun Export(const std::vector<std::string>& args, const std::string& scrat
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Names in a folder, sorted ("." and ".." left out).
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -64,6 +79,8 @@ TEST_F(ExportCommandTest, ExportsEachRecordingWithAProgressLine)
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "export 1/2 REC_20140301_120000_D.avi: 72 frames, " + size1 + " MB\n");
     EXPECT_NE(r.out.find("export 2/2 EVENT_20140301_115959_S.avi: 48 frames, "), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{"EVENT_20140301_115959_S.avi", "REC_20140301_120000_D.avi"}))
+        << "no temporary file left";
 
     const struct {
         const char* name;
@@ -72,7 +89,6 @@ TEST_F(ExportCommandTest, ExportsEachRecordingWithAProgressLine)
     } files[] = {{"REC_20140301_120000_D.avi", 72, 72}, {"EVENT_20140301_115959_S.avi", 48, 0}};
     for (const auto& f : files) {
         const std::string path = m_out + "/" + f.name;
-        EXPECT_FALSE(Exists(path + ".part"));
         CAVIExtractor x;
         _tagMediaInfo info;
         ASSERT_NE(x.Open(path.c_str(), &info), 0) << f.name;
@@ -148,8 +164,65 @@ TEST_F(ExportCommandTest, FailedWritesLeaveNoFile)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_FALSE(Exists(m_out + "/REC_20140301_130000_D.avi"));
-    EXPECT_FALSE(Exists(m_out + "/REC_20140301_130000_D.avi.part"));
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{}) << "neither the file nor its temporary file";
+}
+
+TEST_F(ExportCommandTest, ExportsAtOnceIntoOneFolderKeepOneWholeFileAndSaySo)
+{
+    ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC_20140301_130000_D.avi", [] {
+        RecordingShape s;
+        s.frames = 480;
+        s.frontExtra = 4000;
+        return s;
+    }()));
+    cardtest::MakeFolder(m_out);
+    // What a killed export leaves: unlocked, so the next export into the folder removes it.
+    const std::string stale = m_out + "/REC_20140301_130000_D.avi.99999.0123456789abcdef.part";
+    cardtest::WriteText(stale, "left by a killed export");
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(stdout);
+    pid_t pids[2];
+    for (int k = 0; k < 2; ++k) {
+        pids[k] = ::fork();
+        ASSERT_GE(pids[k], 0);
+        if (pids[k] == 0) {
+            ::close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 0)
+                ::_exit(3);
+            const std::string log = m_dir + "/err" + std::to_string(k);
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(fd, 2);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::_exit(RunExportCommand({"--card", m_card, "--export", "REC_20140301_130000_D.avi", "--to", m_out}));
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // both start now
+    int done = 0;
+    for (int k = 0; k < 2; ++k) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[k], &status, 0), pids[k]);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string err = SlurpText(m_dir + "/err" + std::to_string(k));
+        if (WEXITSTATUS(status) == 0) {
+            ++done;
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(err.find("finished by another writer"), std::string::npos) << err;
+        }
+    }
+    EXPECT_GE(done, 1);
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"REC_20140301_130000_D.avi"}) << "no temporary file stays";
+    CAVIExtractor x;
+    _tagMediaInfo info;
+    ASSERT_NE(x.Open((m_out + "/REC_20140301_130000_D.avi").c_str(), &info), 0);
+    EXPECT_EQ(info.nFrameCount0, 480);
+    EXPECT_EQ(info.nFrameCount1, 480u);
 }
 
 }  // namespace
