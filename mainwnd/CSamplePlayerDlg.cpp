@@ -115,6 +115,7 @@ bool CSamplePlayerDlg::OnInitDialog()
     // Viewer settings are not kept between runs yet: the sliders start at their defaults.
     m_sliderBrightness->SetValue(0);
     m_sliderVolume->SetValue(50);
+    InitTelemetryDisplay();
     return true;
 }
 
@@ -198,6 +199,7 @@ void CSamplePlayerDlg::CreateControls()
     AddControl(IDC_FRONT_VIDEO, m_staticFront);
     m_staticRear = new CVideoPaneWidget(this);
     AddControl(IDC_REAR_VIDEO, m_staticRear);
+    CreateTelemetryControls();
 }
 
 void CSamplePlayerDlg::SkinControls()
@@ -661,6 +663,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_player.StopPlay();
     m_textData.Clear();
     m_staticSpeed->setText("Km/h");
+    ResetTelemetryDisplay();
     m_player.OpenFile(name.c_str());
 
     g_nTotalSec = m_player.m_nDurationMs.load() / 1000;
@@ -857,11 +860,8 @@ void CSamplePlayerDlg::UpdatePosition()
     m_sliderSeek->SetValue(int(s));
     m_sliderSeek->update();
     UpdateTimeLabels(s, g_nTotalSec);
-    if (status != 0)
-        return;
-    CGPSData gps;
-    if (m_textData.LastGPS(&gps) && gps.m_bValid)
-        SetLabel(m_staticSpeed, QString::asprintf("%dKm/h", int(gps.m_dSpeed)));
+    if (status == 0)
+        UpdateTelemetryDisplay(s);
 }
 
 void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)

@@ -32,6 +32,8 @@
 #include "platform/ui/CDialogBase.h"
 
 class CBitmapButtonTrans;
+class CGraphLine;
+class CGraphStatic;
 class CxSkinButton;
 class CBitmapSlider;
 class CRecordingListView;
@@ -72,6 +74,7 @@ enum : int {
     IDC_FRONT_VIDEO = 1238,
     IDC_REAR_VIDEO = 1239,
     IDC_SPEED = 1240,
+    IDC_GRAPH = 1156,
 };
 
 // Timers.
@@ -133,6 +136,11 @@ public:
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();
 
+    // --- telemetry display (CSamplePlayerDlg_Telemetry.cpp) -----------------------------------
+    // The rebuild of the three G-sensor lines, at most once per new whole second.
+    void UpdateGraph(int second);
+    CGraphStatic* Graph() const { return m_graph; }
+
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
     CDecoder& Decoder() { return m_decoder; }
@@ -185,6 +193,14 @@ private:
     // Writes channel i's picture to files[i], after asking before replacing any that exist;
     // names every file that could not be written, with the reason, in one message.
     void SaveCaptureFiles(const QStringList& files);
+
+    // Telemetry display (CSamplePlayerDlg_Telemetry.cpp): the controls, the graph's set-up at
+    // the end of the initialisation, what an open resets, and the display's part of the
+    // 100 ms position update while playing (speed, graph).
+    void CreateTelemetryControls();
+    void InitTelemetryDisplay();
+    void ResetTelemetryDisplay();
+    void UpdateTelemetryDisplay(int64_t second);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
@@ -241,4 +257,12 @@ private:
     // The wait after play and pause; the commands that arrive meanwhile are kept in it.
     CTransportHold m_hold;
     int64_t m_benchStartSinceMs = -1;
+
+    // Telemetry display. The graph is a Qt child (deleted with the window) that owns its
+    // lines; the three pointers are handles into it.
+    CGraphStatic* m_graph = nullptr;
+    CGraphLine* m_pLineX = nullptr;
+    CGraphLine* m_pLineY = nullptr;
+    CGraphLine* m_pLineZ = nullptr;
+    int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
 };

@@ -122,11 +122,13 @@ void DemoDrive::GValues(int i, int* x, int* y, int* z) const
     double gx = -s.accel / kGravity * kStepsPerG + 2.0 * Noise(seed, 3 * i);
     double gy = s.v * (s.turn * kPi / 180.0) / kGravity * kStepsPerG + 2.0 * Noise(seed, 3 * i + 1);
     double gz = 2.5 * Noise(seed, 3 * i + 2) * (m_params.kind == 2 ? 0.5 : 1.0 + s.v / 15.0);
-    if (brake >= 0 && t >= brake && t < brake + 0.6) {
-        // The jolt of the stop: a large ringing spike that an event recording is kept for.
-        double u = (t - brake) / 0.6;
-        double ring = std::cos(u * 3 * kPi) * (1.0 - u);
-        gx += 110.0 * ring;
+    if (brake >= 0 && t >= brake && t < brake + kJoltSeconds) {
+        // The jolt of the stop, the spike an event recording is kept for: long enough that
+        // the viewer's graph, which keeps one sample a second, always holds part of it.
+        const double u = (t - brake) / kJoltSeconds;
+        const double surge = (1.0 - 0.3 * u) * (0.85 + 0.15 * std::cos(u * 4 * kPi));  // 0.54..1
+        const double ring = std::cos(u * 5 * kPi) * (1.0 - 0.6 * u);
+        gx += 120.0 * surge;
         gy += 35.0 * ring * Noise(seed, 977);
         gz += 45.0 * ring;
     }

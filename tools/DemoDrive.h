@@ -25,6 +25,7 @@ public:
     static constexpr double kBaseLatitude = 37.5660483;
     static constexpr double kBaseLongitude = 126.9779299;
     static constexpr int kGLinesPerSecond = 10;
+    static constexpr double kJoltSeconds = 1.6;  // length of the G-sensor spike of a hard stop
     static constexpr int kInvalidFixSeconds = 3;  // 'V' fixes at the start when asked for
     static constexpr int kUtcOffsetHours = 9;
 

@@ -391,13 +391,7 @@ def background():
     b.append(label(677, 470, "", 1, TEXT_DIM))
     # graph strip
     b.append(f'<rect x="25.5" y="513.5" width="769" height="115" rx="4" fill="#0b0d10" stroke="{FRAME}"/>')
-    # the graph's idle grid (its area is 30, 520, 760 x 104: four divisions, the zero line in
-    # the middle), so that the strip reads as a chart before it has data
-    for k in range(5):
-        y = 520 + 26 * k
-        b.append(f'<rect x="30" y="{y}" width="760" height="1" fill="{"#1c2129" if k == 2 else "#14181e"}"/>')
-    for x in range(30 + 52, 790, 52):
-        b.append(f'<rect x="{x}" y="520" width="1" height="104" fill="#12151a"/>')
+    # the graph control (30, 520, 760 x 104) draws its own frame and grid over this strip
     b.append(f'<rect x="4" y="520" width="16" height="104" rx="3" fill="{PANEL}"/>')
     b.append(f'<text x="12" y="572" {FONT} font-size="9" font-weight="600" fill="{TEXT_DIM}" text-anchor="middle" '
              f'letter-spacing="1.5" transform="rotate(-90 12 572)">G-SENSOR</text>')

@@ -396,6 +396,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     const std::string front = "00dc", rear = "01dc", audio = spec.dual ? "02wb" : "01wb",
                       text = spec.dual ? "03tx" : "02tx";
     int nFront = 0, nRear = 0, nG = 0, nGps = 0, nSpikes = 0;
+    int spikeRun = 0, longestSpike = 0;  // consecutive G-sensor lines (10 a second) of the jolt
     long long samples = 0;
     double lastTime = -1;
     int maxAbsX = 0;
@@ -464,6 +465,8 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
                 maxAbsX = std::max(maxAbsX, std::abs(x));
                 if (std::abs(x) >= 80)
                     ++nSpikes;
+                spikeRun = std::abs(x) >= 45 ? spikeRun + 1 : 0;
+                longestSpike = std::max(longestSpike, spikeRun);
                 t = (nG++ + 0.5) / 10.0;
             } else {
                 ASSERT_EQ(line.rfind("G$GPRMC,", 0), 0u) << line;
@@ -534,8 +537,11 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     EXPECT_TRUE(beepsFound);
     EXPECT_EQ(nG, spec.seconds * 10);
     EXPECT_EQ(nGps, spec.seconds);
-    if (spec.hardBraking)
+    if (spec.hardBraking) {
         EXPECT_GT(nSpikes, 0) << "max |x| " << maxAbsX;
+        // At least 1.5 s, so the window's one sample a second always lands in it.
+        EXPECT_GE(longestSpike, 15);
+    }
     else
         EXPECT_LT(maxAbsX, 40);
 }

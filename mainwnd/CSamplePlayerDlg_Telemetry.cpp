@@ -1,0 +1,60 @@
+// The main window's telemetry display: the G-sensor graph under the video and the speed label.
+// UI thread only; the telemetry arrays are read through CTextData's own lock.
+#include <QLabel>
+
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "media/GpsFix.h"
+#include "telemetry_view/CGraphStatic.h"
+
+void CSamplePlayerDlg::CreateTelemetryControls()
+{
+    m_graph = new CGraphStatic(this);
+    AddControl(IDC_GRAPH, m_graph);
+    // The normal layout's rectangle: the graph takes its geometry once, here.
+    m_graph->setGeometry(30, 520, 760, 104);
+    m_graph->PreSubclassWindow();
+    m_graph->show();
+}
+
+void CSamplePlayerDlg::InitTelemetryDisplay()
+{
+    m_graph->SetRange(200, 50);
+    m_graph->SetStep(13);
+    m_graph->ShowGrid(1);
+    m_pLineX = m_graph->AddLine(0xFF0000, 1);  // blue
+    m_pLineY = m_graph->AddLine(0x00FFFF, 1);  // yellow
+    m_pLineZ = m_graph->AddLine(0x0000FF, 1);  // red
+    m_nGraphSecond = 0;
+}
+
+void CSamplePlayerDlg::ResetTelemetryDisplay()
+{
+    // Without a redraw: the old picture stays until the new recording's first value.
+    m_nGraphSecond = 0;
+    m_graph->ClearLine(m_pLineX);
+    m_graph->ClearLine(m_pLineY);
+    m_graph->ClearLine(m_pLineZ);
+}
+
+void CSamplePlayerDlg::UpdateTelemetryDisplay(int64_t second)
+{
+    CGPSData gps;
+    if (m_textData.LastGPS(&gps) && IsValidFix(gps))
+        SetLabel(m_staticSpeed, QString::fromStdString(SpeedLabelText(gps.GetSpeed())));
+    UpdateGraph(int(second));
+}
+
+void CSamplePlayerDlg::UpdateGraph(int second)
+{
+    if (second <= m_nGraphSecond)
+        return;
+    m_graph->ClearLine(m_pLineX);
+    m_graph->ClearLine(m_pLineY);
+    m_graph->ClearLine(m_pLineZ);
+    for (const CGSensorData& g : m_textData.GSensorCopy()) {
+        m_graph->AddValue(m_pLineX, g.m_nX + 150);
+        m_graph->AddValue(m_pLineY, g.m_nY + 100);
+        m_graph->AddValue(m_pLineZ, g.m_nZ + 50);
+    }
+    m_nGraphSecond = second;
+}
