@@ -1,5 +1,7 @@
 #include "platform/CCardFolder.h"
 
+#include "platform/Drives.h"
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -24,49 +26,6 @@ std::string Join(const std::string& dir, const std::string& name)
     if (dir.empty() || dir.back() == '/')
         return dir + name;
     return dir + "/" + name;
-}
-
-// /proc/self/mounts writes space, tab, newline and backslash as \ooo.
-std::string UnescapeMountField(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' &&
-            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
-            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::string ReadFirstLine(const std::string& path)
-{
-    std::ifstream f(path);
-    std::string line;
-    std::getline(f, line);
-    return line;
-}
-
-// Whether a block device (by its /dev name) sits on a removable disk.
-bool IsRemovableDevice(const std::string& device)
-{
-    if (device.compare(0, 5, "/dev/") != 0)
-        return false;
-    std::string name = device.substr(5);
-    if (name.find('/') != std::string::npos)
-        return false;  // /dev/mapper/... and the like are not card slots
-    if (name.compare(0, 6, "mmcblk") == 0)
-        return true;  // SD slots report removable 0 although the card comes and goes
-    std::string sys = "/sys/class/block/" + name;
-    if (!IsDirectory(sys))
-        return false;
-    struct stat st {};
-    if (::stat((sys + "/partition").c_str(), &st) == 0)
-        sys += "/..";  // a partition: the disk one level up says whether it is removable
-    return ReadFirstLine(sys + "/removable") == "1";
 }
 
 }  // namespace
@@ -113,21 +72,7 @@ bool CCardFolder::HoldsCameraFolders(const std::string& dir)
     return false;
 }
 
-std::vector<std::string> CCardFolder::RemovableMountPoints()
-{
-    std::vector<std::string> out;
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint;
-        if (!(fields >> device >> mountPoint))
-            continue;
-        if (IsRemovableDevice(device))
-            out.push_back(UnescapeMountField(mountPoint));
-    }
-    return out;
-}
+std::vector<std::string> CCardFolder::RemovableMountPoints() { return ::RemovableMountPoints(); }
 
 std::string CCardFolder::Locate(const std::string& configured)
 {

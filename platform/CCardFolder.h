@@ -25,8 +25,7 @@ public:
     static std::string Locate(const std::string& configured);
     // Whether dir holds one of the camera's folders.
     static bool HoldsCameraFolders(const std::string& dir);
-    // Mount points of removable volumes (/proc/self/mounts with /sys/block/*/removable;
-    // SD card slots, which report themselves as fixed, count as removable).
+    // Mount points of removable drives (platform/Drives.h).
     static std::vector<std::string> RemovableMountPoints();
 
     explicit CCardFolder(std::string root = std::string()) : m_root(std::move(root)) {}

@@ -5,6 +5,7 @@
 #include "platform/CardLib.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,12 +26,16 @@ struct CardLibInstance {
     int openPosition = -1;
     long long keyFramesOut = 0;  // kind-0 frames handed out since the open
     CardOpenResult openResult = CARD_OPEN_NOT_FOUND;  // of the last open
+    std::string cardIdentity;  // folder and device of the card the byte stands for
+    char cardByte = 0;         // last non-zero card byte handed out
 };
 
 namespace {
 
-std::mutex g_folderLock;  // guards g_folder
+std::mutex g_folderLock;  // guards g_folder, g_standIn, g_sawDriveCard
 std::string g_folder;
+std::string g_standIn;
+bool g_sawDriveCard = false;  // a removable drive has held a card since the start
 std::atomic<HCARDLIB> g_current{nullptr};
 
 // The camera writes a key frame every this many front frames; a seek moves by whole groups.
@@ -42,11 +47,45 @@ std::string ConfiguredFolder()
     return g_folder;
 }
 
+// Where the card is now: the folder set, else the first removable drive in the camera's
+// layout, else the stand-in folder until a drive has held a card once (a card taken out then
+// leaves no card rather than the stand-in).
+std::string FindCardFolder()
+{
+    std::string folder, standIn;
+    {
+        std::lock_guard<std::mutex> g(g_folderLock);
+        folder = g_folder;
+        standIn = g_standIn;
+    }
+    if (!folder.empty())
+        return CCardFolder::Locate(folder);
+    const std::string onDrive = CCardFolder::Locate(std::string());
+    std::lock_guard<std::mutex> g(g_folderLock);
+    if (!onDrive.empty()) {
+        g_sawDriveCard = true;
+        return onDrive;
+    }
+    if (g_sawDriveCard || standIn.empty())
+        return std::string();
+    return CCardFolder::Locate(standIn);
+}
+
+// Names one card: its folder and the device the folder lives on, so that another card mounted
+// at the same place counts as another card.
+std::string CardIdentity(const std::string& root)
+{
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0)
+        return root;
+    return root + "\n" + std::to_string(static_cast<unsigned long long>(st.st_dev));
+}
+
 // Caller holds h->lock.
 const CCardFolder& Card(HCARDLIB h)
 {
     if (!h->located) {
-        h->card = CCardFolder(CCardFolder::Locate(ConfiguredFolder()));
+        h->card = CCardFolder(FindCardFolder());
         h->located = true;
     }
     return h->card;
@@ -163,6 +202,13 @@ void CardLib_SetCardFolder(const std::string& folder)
     g_folder = folder;
 }
 
+void CardLib_SetStandInFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> g(g_folderLock);
+    g_standIn = folder;
+    g_sawDriveCard = false;
+}
+
 std::string CardLib_GetCardFolder(HCARDLIB h)
 {
     if (!h)
@@ -187,7 +233,18 @@ void CardLib_GetCard(HCARDLIB h, char* card)
         return;
     std::lock_guard<std::mutex> g(h->lock);
     h->located = false;  // look again: the card may have come or gone
-    *card = Card(h).Empty() ? 0 : 1;
+    const CCardFolder& c = Card(h);
+    if (c.Empty()) {
+        *card = 0;
+        return;
+    }
+    // Another card gets another byte (1 to 127), so the caller sees the change.
+    const std::string identity = CardIdentity(c.Root());
+    if (identity != h->cardIdentity || h->cardByte == 0) {
+        h->cardIdentity = identity;
+        h->cardByte = static_cast<char>(h->cardByte % 127 + 1);
+    }
+    *card = h->cardByte;
 }
 
 void CardLib_CardInserted(HCARDLIB h)
@@ -360,19 +417,28 @@ int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
     std::lock_guard<std::mutex> g(h->lock);
     const int capacity = *length;
     const std::string store = Card(h).FindInFolder("SETTING", "CAMERA.DAT");
-    if (!store.empty()) {
-        if (FILE* f = std::fopen(store.c_str(), "rb")) {
-            const size_t n = std::fread(buffer, 1, static_cast<size_t>(capacity), f);
-            const bool failed = std::ferror(f) != 0;
-            std::fclose(f);
-            if (!failed) {
-                *length = static_cast<int>(n);
-                return 1;
-            }
-        }
+    struct stat st {};
+    if (!store.empty() && ::stat(store.c_str(), &st) == 0) {
+        // The camera's own store: all of it or nothing. A store that cannot be read or does
+        // not fit the caller's buffer fails rather than giving a cut or made-up text.
+        FILE* f = S_ISREG(st.st_mode) ? std::fopen(store.c_str(), "rb") : nullptr;
+        if (!f)
+            return 0;
+        const size_t n = std::fread(buffer, 1, static_cast<size_t>(capacity), f);
+        const bool failed = std::ferror(f) != 0;
+        const bool longer = !failed && n == static_cast<size_t>(capacity) && std::fgetc(f) != EOF;
+        std::fclose(f);
+        if (failed || longer)
+            return 0;
+        *length = static_cast<int>(n);
+        return 1;
     }
+    if (Card(h).Empty())
+        return 0;
     const char* text = CardLib_FactorySettingsText();
-    const size_t n = std::min(std::strlen(text), static_cast<size_t>(capacity));
+    const size_t n = std::strlen(text);
+    if (n > static_cast<size_t>(capacity))
+        return 0;
     std::memcpy(buffer, text, n);
     *length = static_cast<int>(n);
     return 1;

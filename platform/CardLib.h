@@ -20,9 +20,14 @@ constexpr int kCardInfoSize = 256;
 constexpr int kCardSettingsMax = 2048;
 
 // Not an ordinal: where this process looks for the card. An empty folder means "scan the
-// removable volumes". Set before the first CardLib_GetCard; a --card folder counts as a
-// removable drive.
+// removable drives" (platform/Drives.h) for one in the camera's layout. May be set at any time;
+// the next CardLib_GetCard looks again. The card byte of ordinal 6 changes with each change of
+// card (1 to 127, then round again), so the caller can tell one card from the next.
 void CardLib_SetCardFolder(const std::string& folder);
+// Not an ordinal: a folder shown as the card while no folder is set and no removable drive
+// holds a card (the demo card); once a drive has held a card it no longer stands in (until the
+// next call of this function).
+void CardLib_SetStandInFolder(const std::string& folder);
 // The folder the card byte currently stands for ("" when there is no card).
 std::string CardLib_GetCardFolder(HCARDLIB h);
 
@@ -59,7 +64,9 @@ enum CardReadResult : signed char {
 signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
                               int* size, uint8_t* buffer, int* scratch);     // ordinal 18
 void CardLib_Seek(HCARDLIB h, int first, int second);                        // ordinal 22
-// length: 2048 in, the text's length out. Non-zero on success.
+// length: 2048 in, the text's length out. Non-zero on success: the camera's store
+// (SETTING/CAMERA.DAT) whole, or the factory text when the card has no store. Fails (0) without a
+// card, when the store cannot be read, or when the text is longer than the length given.
 int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
 void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
 
@@ -83,7 +90,7 @@ void CardLib_SetReadHook(CardReadHook hook);
 
 // Not an ordinal. The camera keeps its own settings store on the card in SETTING/CAMERA.DAT (the
 // settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory
-// default text when the card has no store.
+// text when the card has no store.
 const char* CardLib_FactorySettingsText();
 
 // The process-wide handle that the window sets before each open and each download; the card

@@ -378,12 +378,23 @@ TEST_F(CardLibTest, SettingsTextFromTheCameraStoreOrFactory)
     length = kCardSettingsMax;
     ASSERT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(length)), store);
-    // At most the caller's length.
+    // A store longer than the caller's buffer is never cut: the call fails.
     length = 5;
     std::memset(buf, '#', sizeof buf);
-    ASSERT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
     EXPECT_EQ(length, 5);
-    EXPECT_EQ(buf[5], '#');
+    cardtest::WriteText(m_dir + "/SETTING/CAMERA.DAT", std::string(kCardSettingsMax + 1, 'x'));
+    length = kCardSettingsMax;
+    EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    cardtest::WriteText(m_dir + "/SETTING/CAMERA.DAT", std::string(kCardSettingsMax, 'x'));
+    length = kCardSettingsMax;
+    EXPECT_NE(CardLib_GetSettingsText(m_h, buf, &length), 0);
+    EXPECT_EQ(length, kCardSettingsMax);
+    // A store that cannot be read (a folder in its place) fails; it is not the factory text.
+    ::unlink((m_dir + "/SETTING/CAMERA.DAT").c_str());
+    cardtest::MakeFolder(m_dir + "/SETTING/CAMERA.DAT");
+    length = kCardSettingsMax;
+    EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
     length = 0;
     EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
 }
