@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/DemoCard.h"
+#include "tools/CardCheck.h"
 #include "tools/ExportCommand.h"
 #include "tools/HeadlessPlay.h"
 #ifdef BBV_WITH_UI
@@ -23,6 +24,7 @@ void PrintUsage()
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
         "  blackbox-viewer --card DIR --list [KIND]\n"
         "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
+        "  blackbox-viewer --card DIR --check [KIND]\n"
         "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");
 }
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv)
     for (const auto& a : args) {
         if (a == "--play")
             return RunHeadlessPlay(args);
+    }
+    for (const auto& a : args) {
+        if (a == "--check")
+            return RunCheckCommand(args);
     }
 #ifdef BBV_WITH_UI
     for (const auto& a : args) {

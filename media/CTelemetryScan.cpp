@@ -1,0 +1,108 @@
+#include "media/CTelemetryScan.h"
+
+#include <cstring>
+
+#include "media/CGSensorData.h"
+#include "platform/CardLib.h"
+
+namespace {
+
+// Text lines are short; anything longer is passed over like a picture.
+constexpr int kLineBuffer = 4096;
+
+}  // namespace
+
+bool CTelemetryScan::IsGpsLine(const char* line, size_t length)
+{
+    return length >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0;
+}
+
+bool CTelemetryScan::IsGSensorLine(const char* line, size_t length)
+{
+    return length >= 4 && line[0] == 'M';
+}
+
+TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::atomic<bool>* cancel)
+{
+    TelemetryScanResult r;
+    r.name = name;
+    HCARDLIB h = CardLib_Create();
+    uint8_t header[kCardHeaderSize] = {};
+    uint16_t count0 = 0, count1 = 0;
+    char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
+    CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, buffer, info, scratch);
+    if (CardLib_GetOpenResult(h) != CARD_OPEN_OK) {
+        r.error = "cannot be opened";
+        CardLib_Destroy(h);
+        return r;
+    }
+    info[kCardInfoSize - 1] = '\0';
+    r.fps = header[3] > 0 ? header[3] : 30;
+
+    std::vector<uint8_t> line(kLineBuffer + 1);
+    int64_t front = 0;
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            r.error = "cancelled";
+            break;
+        }
+        uint8_t channel = 255, kind = 255, flag = 255;
+        int size = kLineBuffer, scratchInt = 0;
+        const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, line.data(), &scratchInt);
+        if (got == CARD_READ_NOTHING)
+            continue;
+        if (got != CARD_READ_FRAME) {
+            if (got == CARD_READ_FAILED || got == CARD_READ_CHANGED)
+                r.error = got == CARD_READ_FAILED ? "read error" : "the file changed while it was read";
+            else
+                r.complete = true;
+            break;
+        }
+        // A picture too large for the buffer still says which camera it came from.
+        const bool picture = kind == 0 || kind == 2 || (kind == 255 && channel != 255);
+        if (picture) {
+            if (channel == 0)
+                ++front;
+            continue;
+        }
+        if (kind != 3)
+            continue;  // sound, or a line too long to be one
+        const size_t length = strnlen(reinterpret_cast<const char*>(line.data()), size_t(size));
+        line[length] = '\0';
+        const char* text = reinterpret_cast<const char*>(line.data());
+        const int64_t ms = front * 1000 / r.fps;
+        r.lines.push_back({ms, std::string(text, length)});
+        if (IsGpsLine(text, length)) {
+            r.gps.push_back({ms, CGPSData(text, 0)});
+        } else if (IsGSensorLine(text, length)) {
+            const CGSensorData s(line[1], line[2], line[3], 0);
+            r.gsensor.push_back({ms, s.m_nX, s.m_nY, s.m_nZ});
+        }
+    }
+    CardLib_Destroy(h);
+    return r;
+}
+
+CTelemetryScan::~CTelemetryScan() { Cancel(); }
+
+void CTelemetryScan::Cancel()
+{
+    if (m_bCancel)
+        m_bCancel->store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_bCancel.reset();
+}
+
+uint64_t CTelemetryScan::Start(const std::string& name, Done done)
+{
+    Cancel();
+    const uint64_t generation = ++m_nGeneration;
+    m_bCancel = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::thread([name, done = std::move(done), generation, cancel = m_bCancel] {
+        auto result = std::make_shared<TelemetryScanResult>(Scan(name, cancel.get()));
+        if (!cancel->load() && done)
+            done(generation, std::move(result));
+    });
+    return generation;
+}

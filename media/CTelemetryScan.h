@@ -1,0 +1,74 @@
+#pragma once
+// The telemetry of a whole recording, read ahead of play: every text line (G-sensor samples,
+// about ten a second, and GPS fixes) in file order, each with its offset in the recording. The
+// map's track, the seek bar's event marks and the telemetry export are made from it.
+//
+// It reads through a card library handle of its own (never the process-wide handle of the
+// playback reader), with a buffer so small that pictures and sound are passed over unread: only
+// the text chunks' bytes are read. A line's offset is the number of front pictures before it
+// over the front frame rate, the time the player shows when it hands the line out.
+//
+// Threads: Scan runs on the calling thread. CTelemetryScan runs one scan at a time on a worker
+// thread of its own; Start and Cancel are called from one controlling thread (the UI thread),
+// the done callback runs on the worker thread. m_bCancel is the only state the two share.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/CGPSData.h"
+#include "media/GSensorEvents.h"
+
+struct TelemetryLine {
+    int64_t ms = 0;    // offset in the recording
+    std::string text;  // the line as stored, without its end
+};
+
+struct TelemetryGpsFix {
+    int64_t ms = 0;
+    CGPSData fix;
+};
+
+struct TelemetryScanResult {
+    std::string name;
+    // False when the recording could not be opened or a read failed; what was read before a
+    // failed read is kept.
+    bool complete = false;
+    std::string error;
+    int fps = 0;
+    std::vector<TelemetryLine> lines;      // every text line, file order
+    std::vector<GSensorSample> gsensor;    // every G-sensor line, file order
+    std::vector<TelemetryGpsFix> gps;      // every RMC line, file order (valid or not)
+};
+
+class CTelemetryScan {
+public:
+    using Done = std::function<void(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result)>;
+
+    CTelemetryScan() = default;
+    ~CTelemetryScan();  // cancels and joins
+    CTelemetryScan(const CTelemetryScan&) = delete;
+    CTelemetryScan& operator=(const CTelemetryScan&) = delete;
+
+    // Scans `name` on the card the card library is set to, on the calling thread. `cancel`
+    // (may be null) stops it early (the result is then incomplete, error "cancelled").
+    static TelemetryScanResult Scan(const std::string& name, const std::atomic<bool>* cancel = nullptr);
+
+    // Cancels a scan still running (its callback is not called), then starts scanning `name` on
+    // the worker thread. Returns the new scan's generation, which its callback receives.
+    uint64_t Start(const std::string& name, Done done);
+    // Cancels the running scan, if any, and waits for its thread.
+    void Cancel();
+
+    // Whether a text line is a G-sensor sample or a GPS fix, by the same rules as the window.
+    static bool IsGpsLine(const char* line, size_t length);
+    static bool IsGSensorLine(const char* line, size_t length);
+
+private:
+    std::thread m_thread;
+    std::shared_ptr<std::atomic<bool>> m_bCancel;
+    uint64_t m_nGeneration = 0;  // controlling thread only
+};

@@ -1,0 +1,36 @@
+#pragma once
+// `--card DIR --check [KIND]`: reads every frame of every recording of a kind without decoding,
+// and says for each whether it can be read whole.
+//
+// Threads: the recordings are read in parallel, each on a card library handle of its own (never
+// the process-wide handle of the window and the export), by a small pool of worker threads;
+// results are printed on the calling thread in list order.
+#include <string>
+#include <vector>
+
+struct CardCheckResult {
+    enum State { OK, PARTIAL, UNREADABLE };
+    std::string name;
+    State state = UNREADABLE;
+    std::string reason;     // why it is not ok ("" when ok)
+    int frontFrames = 0;    // front pictures read
+    int expectedFront = 0;  // front pictures the open reports
+    int passedOver = 0;     // frames too large to be read, passed over
+    int fps = 0;
+    int channels = 0;
+    double Seconds() const { return fps > 0 ? double(expectedFront) / fps : 0.0; }
+};
+
+// Reads one recording of the card (the folder set with CardLib_SetCardFolder) through a handle
+// of its own. Any thread.
+CardCheckResult CheckRecording(const std::string& name);
+
+// Checks the named recordings on up to `workers` threads; results in the order of `names`.
+// progress (may be null) is called on the calling thread as recordings finish.
+std::vector<CardCheckResult> CheckRecordings(const std::vector<std::string>& names, unsigned workers,
+                                             void (*progress)(size_t done, size_t total) = nullptr);
+
+// The command: prints one line per recording (name, ok / partial / unreadable with the reason,
+// duration, channels) and a summary; progress on stderr when it is a terminal. Exit code 0 when
+// every recording is ok, 1 when one is not or there is no card, 2 for bad arguments.
+int RunCheckCommand(const std::vector<std::string>& args);
