@@ -28,6 +28,13 @@ constexpr uint32_t kPlaceholderSize = 0x30303030u;  // "0000"
 // The header list is a few hundred bytes; anything far larger is not a header list.
 constexpr uint32_t kMaxHeaderList = 1u << 20;
 
+// A header list of a wrong size is looked through this far from the file's start for the data
+// list that follows it.
+constexpr uint64_t kHeaderSearch = 64 * 1024;
+
+// Chunk headers and the first bytes of text lines are read in blocks of up to this size.
+constexpr uint64_t kReadBlock = 64 * 1024;
+
 std::atomic<CCardRecordingFile::ReadHook> g_readHook{nullptr};
 
 int64_t ModificationNs(const struct stat& st)
@@ -110,6 +117,8 @@ bool CCardRecordingFile::Open(const std::string& path)
 
     // Top-level chunks: the header list, the data list and the index. The RIFF size is not
     // trusted (it is a placeholder in unfinished files); the file's own length bounds the walk.
+    // A zero tag or a chunk of size 0 ends it: that is a zero-filled tail, not a chunk, and
+    // stepping over it 8 bytes at a time would read the rest of the file.
     uint64_t idxOffset = 0;
     uint32_t idxSize = 0;
     bool haveIndex = false;
@@ -117,12 +126,16 @@ bool CCardRecordingFile::Open(const std::string& path)
     while (pos + 8 <= m_fileSize) {
         uint8_t head[12];
         if (!ReadAt(pos, head, 8))
-            break;
+            return Fail(OPEN_UNREADABLE);
         const uint32_t size = Le32(head + 4);
+        if (Le32(head) == 0 || size == 0)
+            break;
         const uint64_t body = pos + 8;
         if (TagIs(head, "LIST")) {
-            if (body + 4 > m_fileSize || !ReadAt(body, head + 8, 4))
+            if (body + 4 > m_fileSize)
                 break;
+            if (!ReadAt(body, head + 8, 4))
+                return Fail(OPEN_UNREADABLE);
             if (TagIs(head + 8, "movi")) {
                 m_moviStart = body;
                 const uint64_t end = body + size;
@@ -132,8 +145,20 @@ bool CCardRecordingFile::Open(const std::string& path)
                 pos = m_moviEnd + (m_moviEnd & 1);
                 continue;
             }
-            if (TagIs(head + 8, "hdrl") && size >= 4 && size <= kMaxHeaderList && body + size <= m_fileSize)
-                ParseHeaderList(body + 4, size - 4);
+            if (TagIs(head + 8, "hdrl")) {
+                if (size >= 4 && size <= kMaxHeaderList && body + size <= m_fileSize) {
+                    ParseHeaderList(body + 4, size - 4);
+                } else {
+                    // A header list whose size cannot be right: it ends where the data list
+                    // begins.
+                    const uint64_t data = FindDataList(body + 4);
+                    if (data == 0)
+                        break;
+                    ParseHeaderList(body + 4, static_cast<uint32_t>(data - body - 4));
+                    pos = data;
+                    continue;
+                }
+            }
         } else if (TagIs(head, "idx1")) {
             idxOffset = body;
             idxSize = static_cast<uint32_t>(std::min<uint64_t>(size, m_fileSize - body));
@@ -149,6 +174,14 @@ bool CCardRecordingFile::Open(const std::string& path)
         return Fail(OPEN_NOT_AVI);
     if (!haveIndex || !LoadIndex(idxOffset, idxSize))
         WalkChunks();
+    if (m_videoStreams == 1) {
+        // The header declares the front camera only: chunks tagged as another camera's are no
+        // rear pictures (in one-channel files the stream numbers after 00 are audio and text),
+        // and they are no front pictures either.
+        m_chunks.erase(std::remove_if(m_chunks.begin(), m_chunks.end(),
+                                      [](const Chunk& c) { return c.type == CHUNK_REAR; }),
+                       m_chunks.end());
+    }
 
     for (const Chunk& c : m_chunks) {
         if (c.type == CHUNK_FRONT) {
@@ -196,6 +229,34 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadFailure()
 {
     m_failure = Changed() ? READ_CHANGED : READ_FAILED;
     return m_failure;
+}
+
+uint64_t CCardRecordingFile::FindDataList(uint64_t from) const
+{
+    const uint64_t limit = std::min<uint64_t>(m_fileSize, kHeaderSearch);
+    if (from >= limit)
+        return 0;
+    std::vector<uint8_t> head(static_cast<size_t>(limit));
+    if (!ReadAt(0, head.data(), head.size()))
+        return 0;
+    const auto isData = [&](uint64_t at) {
+        return at + 12 <= limit && TagIs(&head[at], "LIST") && TagIs(&head[at + 8], "movi");
+    };
+    // First by the header list's own chunks (main header, stream lists, padding) ...
+    for (uint64_t at = from; at + 8 <= limit;) {
+        if (isData(at))
+            return at;
+        const uint32_t len = Le32(&head[at + 4]);
+        if (Le32(&head[at]) == 0 || len == 0)
+            break;
+        at += 8 + static_cast<uint64_t>(len) + (len & 1);
+    }
+    // ... else by the data list's "LIST....movi" anywhere in the first bytes.
+    for (uint64_t at = from; at + 12 <= limit; ++at) {
+        if (isData(at))
+            return at;
+    }
+    return 0;
 }
 
 bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
@@ -311,12 +372,24 @@ bool CCardRecordingFile::LoadIndex(uint64_t offset, uint32_t size)
 
 void CCardRecordingFile::WalkChunks()
 {
+    // Chunk headers are read a block at a time: small chunks (audio, text, rear pictures) share
+    // a block, a larger chunk costs one read for the block at its successor.
     m_chunks.clear();
+    std::vector<uint8_t> block(kReadBlock);
+    uint64_t blockAt = 0;
+    size_t blockLength = 0;
     uint64_t pos = m_moviStart + 4;
     while (pos + 8 <= m_moviEnd) {
-        uint8_t head[8];
-        if (!ReadAt(pos, head, 8))
-            break;
+        if (pos < blockAt || pos + 8 > blockAt + blockLength) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadBlock, m_moviEnd - pos));
+            if (!ReadAt(pos, block.data(), want))
+                break;
+            blockAt = pos;
+            blockLength = want;
+        }
+        const uint8_t* head = &block[static_cast<size_t>(pos - blockAt)];
+        if (Le32(head) == 0)
+            break;  // a zero-filled tail: no chunk follows
         const uint32_t len = Le32(head + 4);
         if (TagIs(head, "LIST")) {
             pos += 12;  // descend into "rec " lists
@@ -331,16 +404,40 @@ void CCardRecordingFile::WalkChunks()
 
 void CCardRecordingFile::CountTextLines()
 {
-    for (const Chunk& c : m_chunks) {
-        if (c.type != CHUNK_TEXT || c.length == 0)
+    // The first byte of a line tells its kind. Lines that lie within one block of the first of
+    // them are looked at with one read of the bytes from the first to the last.
+    std::vector<uint8_t> span;
+    const size_t n = m_chunks.size();
+    size_t i = 0;
+    while (i < n) {
+        if (m_chunks[i].type != CHUNK_TEXT || m_chunks[i].length == 0) {
+            ++i;
             continue;
-        uint8_t first = 0;
-        if (!ReadAt(c.offset + 8, &first, 1))
-            continue;
-        if (first == 'M')
-            ++m_accCount;
-        else if (first == 'G')
-            ++m_gpsCount;
+        }
+        const uint64_t first = m_chunks[i].offset + 8;
+        uint64_t last = first;
+        size_t end = i + 1;
+        for (; end < n; ++end) {
+            const uint64_t at = m_chunks[end].offset + 8;
+            if (at < first || at - first >= kReadBlock)
+                break;
+            if (m_chunks[end].type == CHUNK_TEXT && m_chunks[end].length != 0)
+                last = std::max(last, at);
+        }
+        span.resize(static_cast<size_t>(last - first + 1));
+        if (ReadAt(first, span.data(), span.size())) {
+            for (size_t k = i; k < end; ++k) {
+                const Chunk& c = m_chunks[k];
+                if (c.type != CHUNK_TEXT || c.length == 0)
+                    continue;
+                const uint8_t kind = span[static_cast<size_t>(c.offset + 8 - first)];
+                if (kind == 'M')
+                    ++m_accCount;
+                else if (kind == 'G')
+                    ++m_gpsCount;
+            }
+        }
+        i = end;
     }
 }
 

@@ -106,6 +106,9 @@ private:
     // else READ_FAILED; remembered until the next Open.
     ReadResult ReadFailure();
     bool ParseHeaderList(uint64_t offset, uint32_t size);
+    // File offset of the data list's "LIST" after a header list that starts at `from`, found by
+    // the header list's chunks or by a search of the file's first 64 KiB; 0 when there is none.
+    uint64_t FindDataList(uint64_t from) const;
     bool LoadIndex(uint64_t offset, uint32_t size);
     void WalkChunks();
     void AddChunk(const char tag[4], uint64_t offset, uint32_t length);

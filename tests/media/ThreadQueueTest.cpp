@@ -213,14 +213,28 @@ TEST_F(ThreadQueueTest, WaitForRoomWakesOnPopAndClear)
 
 TEST_F(ThreadQueueTest, WaitsReturnAtTheirTimeout)
 {
-    m_q.WaitForData(5);  // nothing queued: returns after its timeout
+    // What a wait is for is already there: it returns at once, long before its limit.
     const std::vector<uint8_t> big(kCap - 1, 1);
+    auto t0 = std::chrono::steady_clock::now();
+    m_q.WaitForRoom(10, 10000);
+    EXPECT_LT(SecondsSince(t0), 5.0) << "room present";
     ASSERT_TRUE(m_q.Push(big.data(), kCap - 1, PT_VIDEO_FRONT));
-    m_q.WaitForRoom(10, 5);
-    m_q.WaitForData(60000);  // data present: returns at once
+    t0 = std::chrono::steady_clock::now();
+    m_q.WaitForData(10000);
+    EXPECT_LT(SecondsSince(t0), 5.0) << "data present";
+
+    // Nothing comes: each wait lasts its limit, then returns.
+    t0 = std::chrono::steady_clock::now();
+    m_q.WaitForRoom(10, 50);
+    double waited = SecondsSince(t0);
+    EXPECT_GE(waited, 0.045) << "a full queue";
+    EXPECT_LT(waited, 5.0);
     m_q.Clear();
-    m_q.WaitForRoom(10, 60000);  // room present: returns at once
-    SUCCEED();
+    t0 = std::chrono::steady_clock::now();
+    m_q.WaitForData(50);
+    waited = SecondsSince(t0);
+    EXPECT_GE(waited, 0.045) << "an empty queue";
+    EXPECT_LT(waited, 5.0);
 }
 
 TEST_F(ThreadQueueTest, OneProducerOneConsumer)

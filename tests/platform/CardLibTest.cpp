@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -454,7 +455,170 @@ TEST_F(CardLibTest, DamagedRecordingsEndCleanly)
     }
 }
 
-TEST(CardRecordingFileTest, IdrPictureDetection)
+// Reads of recording files made since the last reset; reads fail once there were kReadCap of
+// them, so that a reader that would read a whole large file stops soon.
+std::atomic<long> g_reads{0};
+constexpr long kReadCap = 100000;
+bool CountRead(const char*, uint64_t, size_t) { return ++g_reads <= kReadCap; }
+
+size_t FindTag(const std::vector<uint8_t>& b, const char* tag, size_t from = 0)
+{
+    const std::string s(b.begin(), b.end());
+    return s.find(tag, from);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// The same recording as the camera leaves it when it never finished: no index, "0000" where
+// the RIFF and data-list sizes go.
+std::vector<uint8_t> Unfinished(std::vector<uint8_t> b)
+{
+    b.resize(FindTag(b, "idx1"));
+    std::memcpy(&b[4], "0000", 4);
+    std::memcpy(&b[FindTag(b, "movi") - 4], "0000", 4);
+    return b;
+}
+
+class CardRecordingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        m_path = m_dir + "/REC_20140301_120000_D.avi";
+    }
+    void TearDown() override
+    {
+        CCardRecordingFile::SetReadHook(nullptr);
+        cardtest::RemoveTree(m_dir);
+    }
+    void Write(const std::vector<uint8_t>& b) { cardtest::WriteText(m_path, std::string(b.begin(), b.end())); }
+    // Opens m_path counting the reads the open makes.
+    long OpenCounting(CCardRecordingFile& r)
+    {
+        g_reads = 0;
+        CCardRecordingFile::SetReadHook(&CountRead);
+        const bool ok = r.Open(m_path);
+        CCardRecordingFile::SetReadHook(nullptr);
+        EXPECT_TRUE(ok);
+        return g_reads.load();
+    }
+    // Every frame from the current position: {front, rear, audio, text}.
+    static std::vector<int> ReadAllFrames(CCardRecordingFile& r)
+    {
+        std::vector<int> n(4, 0);
+        std::vector<uint8_t> buf(1 << 20);
+        CCardRecordingFile::Frame f;
+        while (r.ReadNext(buf.data(), int(buf.size()), &f) == CCardRecordingFile::READ_FRAME) {
+            if (f.kind == CCardRecordingFile::FRAME_KEY || f.kind == CCardRecordingFile::FRAME_VIDEO)
+                ++n[f.channel];
+            else
+                ++n[f.kind == CCardRecordingFile::FRAME_AUDIO ? 2 : 3];
+        }
+        return n;
+    }
+    std::string m_dir, m_path;
+};
+
+TEST_F(CardRecordingFileTest, ZeroFilledTailEndsTheWalk)
+{
+    RecordingShape s;
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_path);
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "with index" : "never finished");
+        Write(finished ? good : Unfinished(good));
+        // A 4 GiB file: the recording, then zeros (sparse, so it costs no disk).
+        ASSERT_EQ(::truncate(m_path.c_str(), off_t(4) << 30), 0);
+        CCardRecordingFile r;
+        EXPECT_LT(OpenCounting(r), 100) << "the open reads headers, not the zeros";
+        EXPECT_EQ(r.FrameCount(0), s.frames);
+        EXPECT_EQ(r.FrameCount(1), s.frames);
+        EXPECT_EQ(ReadAllFrames(r), (std::vector<int>{72, 72, 24, 27}));
+    }
+}
+
+TEST_F(CardRecordingFileTest, HeaderListOfAWrongSizeStillFindsTheData)
+{
+    RecordingShape s;
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_path);
+    const size_t hdrl = FindTag(good, "hdrl") - 4;  // the header list's size field
+    const size_t avih = FindTag(good, "avih") + 4;  // the main header's size field
+    const struct {
+        const char* what;
+        uint32_t hdrlSize;
+        uint32_t avihSize;  // 0: as written
+        bool sizes;         // picture sizes and rates still known
+    } cases[] = {
+        {"runs past the file", 0x7FFFFFF0u, 0, true},
+        {"larger than any header list", 0x00F00000u, 0, true},
+        {"and a chunk inside it lies too", 0xFFFFFFF0u, 0x10000000u, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool finished : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (finished ? ", with index" : ", never finished"));
+            std::vector<uint8_t> b = finished ? good : Unfinished(good);
+            Put32(b, hdrl, c.hdrlSize);
+            if (c.avihSize)
+                Put32(b, avih, c.avihSize);
+            Write(b);
+            CCardRecordingFile r;
+            ASSERT_TRUE(r.Open(m_path));
+            EXPECT_EQ(ReadAllFrames(r), (std::vector<int>{72, 72, 24, 27}));
+            EXPECT_EQ(r.Width(0), c.sizes ? 320 : 0);
+            EXPECT_EQ(r.Fps(1), c.sizes ? 30 : 0);
+        }
+    }
+}
+
+TEST_F(CardRecordingFileTest, OneChannelFileGivesNoRearPictures)
+{
+    // A two-channel recording whose header declares the rear stream as something else: the
+    // header has one video stream, the data still holds "01dc" chunks.
+    RecordingShape s;
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    std::vector<uint8_t> b = cardtest::ReadAll(m_path);
+    const size_t rear = FindTag(b, "vids", FindTag(b, "vids") + 4);
+    ASSERT_LT(rear, 1000u);
+    std::memcpy(&b[rear], "txts", 4);
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "with index" : "never finished");
+        Write(finished ? b : Unfinished(b));
+        CCardRecordingFile r;
+        ASSERT_TRUE(r.Open(m_path));
+        EXPECT_EQ(r.FrameCount(1), 0);
+        EXPECT_EQ(r.Width(1), 0);
+        EXPECT_EQ(ReadAllFrames(r), (std::vector<int>{72, 0, 24, 27})) << "no rear packets, none as front";
+        r.SeekToFrontFrame(24);
+        EXPECT_EQ(ReadAllFrames(r)[1], 0);
+    }
+}
+
+TEST_F(CardRecordingFileTest, OpenReadsTextLineKindsInBulk)
+{
+    RecordingShape s;
+    s.frames = 24 * 60;
+    s.gsensorEvery = 1;
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_path);
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "with index" : "never finished");
+        Write(finished ? good : Unfinished(good));
+        CCardRecordingFile r;
+        const long reads = OpenCounting(r);
+        EXPECT_EQ(r.AccCount(), s.frames);
+        EXPECT_EQ(r.GpsCount(), s.frames / 30);
+        // About 1.4 MB with 1,488 text lines: a few dozen block reads, not one per line.
+        EXPECT_LT(reads, (r.AccCount() + r.GpsCount()) / 10) << reads;
+    }
+}
+
+TEST(CardRecordingFileIdr, IdrPictureDetection)
 {
     const struct {
         std::vector<uint8_t> bytes;
