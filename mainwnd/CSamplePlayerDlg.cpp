@@ -515,6 +515,8 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
             DeferKey(msg);
             return true;
         }
+        if (msg.keyEvent && (msg.keyEvent->modifiers() & Qt::ControlModifier) && ControlKeyDown(int(msg.wParam)))
+            return true;
         return KeyDown(int(msg.wParam));
     }
     return CDialogBase::PreTranslateMessage(msg);
@@ -665,6 +667,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_staticSpeed->setText("Km/h");
     ResetTelemetryDisplay();
     m_player.OpenFile(name.c_str());
+    StartTelemetryScan(name);
 
     g_nTotalSec = m_player.m_nDurationMs.load() / 1000;
     if (g_nTotalSec <= 0)
@@ -907,6 +910,7 @@ void CSamplePlayerDlg::OnBnClickedClose()
 void CSamplePlayerDlg::OnDestroy()
 {
     m_hold.Cancel();
+    m_scan.Cancel();
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_IDLE);
     KillTimer(TIMER_POSITION);

@@ -19,12 +19,15 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
+#include "media/CTelemetryScan.h"
 #include "media/CTextData.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
@@ -141,6 +144,13 @@ public:
     void UpdateGraph(int second);
     CGraphStatic* Graph() const { return m_graph; }
 
+    // --- event marks (CSamplePlayerDlg_Events.cpp) ---------------------------------------------
+    // The moments of sharp acceleration of the open recording (ms, ascending), from its
+    // telemetry scan; empty until the scan is in.
+    const std::vector<int64_t>& EventMarks() const { return m_eventMarksMs; }
+    // The telemetry scan of the open recording (null until it is in).
+    std::shared_ptr<const TelemetryScanResult> TelemetryScan() const { return m_pScan; }
+
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
     CDecoder& Decoder() { return m_decoder; }
@@ -201,6 +211,13 @@ private:
     void InitTelemetryDisplay();
     void ResetTelemetryDisplay();
     void UpdateTelemetryDisplay(int64_t second);
+    // Event marks (CSamplePlayerDlg_Events.cpp): the scan of the whole recording started at each
+    // open, its result on the UI thread, and Ctrl+Left / Ctrl+Right, which seek to the previous
+    // / next mark (true when the key was one of those).
+    void StartTelemetryScan(const std::string& name);
+    void OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
+    bool ControlKeyDown(int vk);
+    void JumpToEventMark(int direction);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
@@ -265,4 +282,13 @@ private:
     CGraphLine* m_pLineY = nullptr;
     CGraphLine* m_pLineZ = nullptr;
     int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
+
+    // Event marks. The scan runs on its own thread and reports through a queued call; a report
+    // of an earlier open (another generation) is dropped. UI thread only, but for m_scan's
+    // worker.
+    CTelemetryScan m_scan;
+    uint64_t m_nScanGeneration = 0;
+    std::shared_ptr<const TelemetryScanResult> m_pScan;
+    std::vector<int64_t> m_eventMarksMs;
+    int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
 };
