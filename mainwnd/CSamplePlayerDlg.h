@@ -64,7 +64,13 @@ enum : int {
     IDC_ELAPSED = 1014,
     IDC_TOTAL = 1015,
     IDC_CAPTURE = 1017,
+    IDC_FULLSCREEN = 1018,
     IDC_MUTE = 1023,
+    IDC_RESTORE = 1025,
+    IDC_SWAP = 1097,
+    IDC_MAP_CHOICE = 1099,
+    IDC_REAR_CHOICE = 1100,
+    IDC_MAP_ENLARGE = 1101,
     IDC_SLIDER_BRIGHTNESS = 1112,
     IDC_PAUSE = 1120,
     IDC_EVENT = 1150,
@@ -131,10 +137,21 @@ public:
     void OnBnClickedClose();
     void OnTextData(const char* text, int length, int timeMs);
 
-    // Layout of the normal window and the placement of the two video panes.
+    // --- layouts and panes (CSamplePlayerDlg_Layout.cpp) ------------------------------------
+    // Places and shows the controls of layout mode 1 (normal) or 2 (full screen, at the
+    // current client size), then disables the pane commands 1097, 1101, 1099, 1100.
     void SetLayout(int mode);
+    // Places the three panes from their states and sets the choice boxes' check marks.
     void ApplyViewLayout();
     void SizeToBackground();
+    void OnBnClickedFullScreen();
+    void OnBnClickedRestore();
+    void OnBnClickedButtonChangeView();
+    void OnBnClickedMapView();
+    void OnBnClickedRearView();
+    void OnBnClickedMapEnlarge();
+    int LayoutMode() const { return m_nLayoutMode; }
+    int MapView() const { return m_nMapView; }
 
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();
@@ -180,6 +197,7 @@ protected:
     void OnDestroy() override;
     int OnNcHitTest(const QPoint& pos) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct CtlColor {
@@ -197,7 +215,17 @@ private:
     bool IsCursorOverList() const;
     void SetWaveLevel(int sliderValue);
     void ShowPlayButton(bool play);
-    void PlacePane(QWidget* pane, int state);
+    // The video half of ApplyViewLayout (both layouts) and the map half.
+    void ApplyVideoViewLayout(bool twoChannels);
+    void ApplyMapViewLayout();
+    // The pane commands become usable with the recording's first valid GPS fix.
+    void EnableViewCommandsOnFix();
+    void PlacePane(QWidget* pane, const QRect& slot);
+    void HidePanesForOpen();
+    // Full screen on the screen the window is on (m_rcWindow keeps the normal rectangle), and
+    // back to the normal window state.
+    void CoverScreen();
+    void LeaveFullScreen();
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd();
     // Writes channel i's picture to files[i], after asking before replacing any that exist;
@@ -236,14 +264,22 @@ private:
     CVideoPaneWidget* m_staticRear = nullptr;
     int m_nLayoutMode = 1;
     int m_nFrontView = 0, m_nRearView = 0;  // 0 hidden, 1 large slot, 2 small slot
+    int m_nMapView = 0;
     CTextData m_textData;
     QRect m_rcWindow;
+    QSize m_fullScreenClient;  // the client size the full-screen layout was last made for
     CBitmapSlider* m_sliderSeek = nullptr;
     CBitmapSlider* m_sliderVolume = nullptr;
     CBitmapSlider* m_sliderBrightness = nullptr;
     QLabel* m_staticTotal = nullptr;
     QLabel* m_staticElapsed = nullptr;
     CBitmapButtonTrans* m_btnCapture = nullptr;
+    CBitmapButtonTrans* m_btnFullScreen = nullptr;
+    CBitmapButtonTrans* m_btnRestore = nullptr;
+    CBitmapButtonTrans* m_btnSwap = nullptr;
+    CBitmapButtonTrans* m_btnMapEnlarge = nullptr;
+    CxSkinButton* m_chkMapView = nullptr;
+    CxSkinButton* m_chkRearView = nullptr;
     CBitmapButtonTrans* m_btnMinimize = nullptr;
     CBitmapButtonTrans* m_btnClose = nullptr;
     CBitmapButtonTrans* m_btnPrev = nullptr;
