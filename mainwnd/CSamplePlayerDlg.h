@@ -19,15 +19,12 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
-#include "media/CTelemetryScan.h"
 #include "media/CTextData.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
@@ -40,12 +37,14 @@ class CGraphStatic;
 class CxSkinButton;
 class CBitmapSlider;
 class CRecordingListView;
+class CStatusLine;
 class CVideoPaneWidget;
 class QLabel;
 
 
 // Private window messages.
 constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
+constexpr UINT WM_SKIP_UNPLAYABLE = WM_USER + 1001;  // wParam: the open that could not be played
 
 // Control ids of the main dialog.
 enum : int {
@@ -64,13 +63,7 @@ enum : int {
     IDC_ELAPSED = 1014,
     IDC_TOTAL = 1015,
     IDC_CAPTURE = 1017,
-    IDC_FULLSCREEN = 1018,
     IDC_MUTE = 1023,
-    IDC_RESTORE = 1025,
-    IDC_SWAP = 1097,
-    IDC_MAP_CHOICE = 1099,
-    IDC_REAR_CHOICE = 1100,
-    IDC_MAP_ENLARGE = 1101,
     IDC_SLIDER_BRIGHTNESS = 1112,
     IDC_PAUSE = 1120,
     IDC_EVENT = 1150,
@@ -137,21 +130,10 @@ public:
     void OnBnClickedClose();
     void OnTextData(const char* text, int length, int timeMs);
 
-    // --- layouts and panes (CSamplePlayerDlg_Layout.cpp) ------------------------------------
-    // Places and shows the controls of layout mode 1 (normal) or 2 (full screen, at the
-    // current client size), then disables the pane commands 1097, 1101, 1099, 1100.
+    // Layout of the normal window and the placement of the two video panes.
     void SetLayout(int mode);
-    // Places the three panes from their states and sets the choice boxes' check marks.
     void ApplyViewLayout();
     void SizeToBackground();
-    void OnBnClickedFullScreen();
-    void OnBnClickedRestore();
-    void OnBnClickedButtonChangeView();
-    void OnBnClickedMapView();
-    void OnBnClickedRearView();
-    void OnBnClickedMapEnlarge();
-    int LayoutMode() const { return m_nLayoutMode; }
-    int MapView() const { return m_nMapView; }
 
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();
@@ -160,13 +142,6 @@ public:
     // The rebuild of the three G-sensor lines, at most once per new whole second.
     void UpdateGraph(int second);
     CGraphStatic* Graph() const { return m_graph; }
-
-    // --- event marks (CSamplePlayerDlg_Events.cpp) ---------------------------------------------
-    // The moments of sharp acceleration of the open recording (ms, ascending), from its
-    // telemetry scan; empty until the scan is in.
-    const std::vector<int64_t>& EventMarks() const { return m_eventMarksMs; }
-    // The telemetry scan of the open recording (null until it is in).
-    std::shared_ptr<const TelemetryScanResult> TelemetryScan() const { return m_pScan; }
 
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
@@ -183,6 +158,8 @@ public:
     int FrontView() const { return m_nFrontView; }
     int RearView() const { return m_nRearView; }
     QString LabelText(int id) const;
+    // The window's status line: what could not be played and why ("" when nothing is shown).
+    QString StatusMessage() const;
     // True while the window waits after play or pause; commands wait with it.
     bool IsTransportHeld() const { return m_hold.IsHeld(); }
     // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
@@ -197,7 +174,6 @@ protected:
     void OnDestroy() override;
     int OnNcHitTest(const QPoint& pos) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct CtlColor {
@@ -215,17 +191,7 @@ private:
     bool IsCursorOverList() const;
     void SetWaveLevel(int sliderValue);
     void ShowPlayButton(bool play);
-    // The video half of ApplyViewLayout (both layouts) and the map half.
-    void ApplyVideoViewLayout(bool twoChannels);
-    void ApplyMapViewLayout();
-    // The pane commands become usable with the recording's first valid GPS fix.
-    void EnableViewCommandsOnFix();
-    void PlacePane(QWidget* pane, const QRect& slot);
-    void HidePanesForOpen();
-    // Full screen on the screen the window is on (m_rcWindow keeps the normal rectangle), and
-    // back to the normal window state.
-    void CoverScreen();
-    void LeaveFullScreen();
+    void PlacePane(QWidget* pane, int state);
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd();
     // Writes channel i's picture to files[i], after asking before replacing any that exist;
@@ -239,16 +205,21 @@ private:
     void InitTelemetryDisplay();
     void ResetTelemetryDisplay();
     void UpdateTelemetryDisplay(int64_t second);
-    // Event marks (CSamplePlayerDlg_Events.cpp): the scan of the whole recording started at each
-    // open, its result on the UI thread, and Ctrl+Left / Ctrl+Right, which seek to the previous
-    // / next mark (true when the key was one of those).
-    void StartTelemetryScan(const std::string& name);
-    void OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
-    bool ControlKeyDown(int vk);
-    void JumpToEventMark(int direction);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
+
+    // Recordings that cannot be played (CSamplePlayerDlg_Failures.cpp).
+    void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
+    void PlaceStatusLine();
+    // True (and says why) when the card reader cannot be given this name.
+    bool RefuseUnpassableName(const std::string& name);
+    // After OpenFile, or instead of it for a refused name: true when the recording opened;
+    // otherwise shows nothing of it, reports it and posts WM_SKIP_UNPLAYABLE.
+    bool OpenedOrSkipped(const std::string& name, bool refused, const std::string& nameReason);
+    void OnSkipUnplayable(int serial);
+    // The end notice of a recording that opened: reports a read that stopped short, moves on.
+    void AdvanceAfterEnd();
 
     // Members in the window's own order; the ones that belong to the parts not built here
     // (map, graph, export, zoom, full screen) are absent rather than dead.
@@ -264,22 +235,14 @@ private:
     CVideoPaneWidget* m_staticRear = nullptr;
     int m_nLayoutMode = 1;
     int m_nFrontView = 0, m_nRearView = 0;  // 0 hidden, 1 large slot, 2 small slot
-    int m_nMapView = 0;
     CTextData m_textData;
     QRect m_rcWindow;
-    QSize m_fullScreenClient;  // the client size the full-screen layout was last made for
     CBitmapSlider* m_sliderSeek = nullptr;
     CBitmapSlider* m_sliderVolume = nullptr;
     CBitmapSlider* m_sliderBrightness = nullptr;
     QLabel* m_staticTotal = nullptr;
     QLabel* m_staticElapsed = nullptr;
     CBitmapButtonTrans* m_btnCapture = nullptr;
-    CBitmapButtonTrans* m_btnFullScreen = nullptr;
-    CBitmapButtonTrans* m_btnRestore = nullptr;
-    CBitmapButtonTrans* m_btnSwap = nullptr;
-    CBitmapButtonTrans* m_btnMapEnlarge = nullptr;
-    CxSkinButton* m_chkMapView = nullptr;
-    CxSkinButton* m_chkRearView = nullptr;
     CBitmapButtonTrans* m_btnMinimize = nullptr;
     CBitmapButtonTrans* m_btnClose = nullptr;
     CBitmapButtonTrans* m_btnPrev = nullptr;
@@ -319,12 +282,11 @@ private:
     CGraphLine* m_pLineZ = nullptr;
     int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
 
-    // Event marks. The scan runs on its own thread and reports through a queued call; a report
-    // of an earlier open (another generation) is dropped. UI thread only, but for m_scan's
-    // worker.
-    CTelemetryScan m_scan;
-    uint64_t m_nScanGeneration = 0;
-    std::shared_ptr<const TelemetryScanResult> m_pScan;
-    std::vector<int64_t> m_eventMarksMs;
-    int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
+    // Recordings that cannot be played.
+    CStatusLine* m_statusLine = nullptr;  // made at its first message
+    std::string m_strOpenName;            // the recording last handed to the engine
+    int m_nOpenSerial = 0;                // counts opens, so a skip knows whether it is stale
+    bool m_bOpenFailed = false;           // the last open could not be played
+    int m_nUnplayableRun = 0;             // unplayable opens in a row (one round of the list stops)
+    bool m_bAutoAdvance = false;          // the open comes from the end of the one before
 };

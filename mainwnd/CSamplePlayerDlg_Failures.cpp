@@ -1,0 +1,178 @@
+// The main window's side of recordings that cannot be played: a name the card reader cannot
+// take, a recording that cannot be opened, reading that stops before the end. Each is told in
+// the window's status line (no message box per file); an unplayable recording is skipped, and
+// after a whole round of the list with nothing playable the window stops and says so.
+//
+// UI thread only. The parser's failure queries are read after OpenFile (the reader is paused
+// by the open) and at the end notice (the run is over).
+#include <QLabel>
+
+#include "mainwnd/CRecordingListView.h"
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CStatusLine.h"
+#include "mainwnd/CVideoPaneWidget.h"
+#include "media/RecordingName.h"
+#include "platform/Lang.h"
+#include "skin/CBitmapSlider.h"
+
+namespace {
+
+using ReadFailure = CMorvParser::ReadFailure;
+
+// How long a skip or a stop in the middle stays on show.
+constexpr int kMessageMs = 8000;
+
+bool Korean() { return g_wLang == LANG_KOREAN; }
+
+QString Name(const std::string& name) { return QString::fromStdString(EscapeNameForOutput(name)); }
+
+QString Hms(int ms)
+{
+    const int s = std::max(ms, 0) / 1000;
+    return QString::asprintf("%02d:%02d:%02d", s / 3600, (s % 3600) / 60, s % 60);
+}
+
+// The parser's reason in the user's language (its own text is English).
+QString ReasonText(ReadFailure f, const std::string& english)
+{
+    if (!Korean())
+        return QString::fromStdString(english);
+    switch (f) {
+    case ReadFailure::NotFound: return QString::fromUtf8("파일을 찾을 수 없습니다");
+    case ReadFailure::Empty: return QString::fromUtf8("빈 파일입니다");
+    case ReadFailure::NotRecording: return QString::fromUtf8("녹화 파일이 아닙니다");
+    case ReadFailure::Unreadable: return QString::fromUtf8("파일을 읽을 수 없습니다");
+    case ReadFailure::NoFrontFrame: return QString::fromUtf8("읽을 수 있는 전방 영상이 없습니다");
+    case ReadFailure::ReadError: return QString::fromUtf8("읽기 오류");
+    case ReadFailure::Changed: return QString::fromUtf8("읽는 중에 파일이 바뀌었습니다");
+    default: return QString::fromStdString(english);
+    }
+}
+
+QString NameReason(const std::string& english)
+{
+    return Korean() ? QString::fromUtf8("카드 리더가 열 수 없는 이름입니다 (쉼표, 공백, 제어 문자 또는 40바이트 이상)")
+                    : QString::fromStdString(english);
+}
+
+}  // namespace
+
+QString CSamplePlayerDlg::StatusMessage() const
+{
+    return m_statusLine ? m_statusLine->Message() : QString();
+}
+
+void CSamplePlayerDlg::ShowStatusMessage(const QString& text, int ms)
+{
+    if (!m_statusLine)
+        m_statusLine = new CStatusLine(this);
+    PlaceStatusLine();
+    m_statusLine->ShowMessage(text, ms);
+}
+
+void CSamplePlayerDlg::PlaceStatusLine()
+{
+    if (!m_statusLine)
+        return;
+    if (m_nLayoutMode == 1) {
+        // The skin's title bar, right of the title and left of the window buttons.
+        m_statusLine->SetRoom(QRect(250, 8, 630, 20));
+    } else {
+        // No title bar: over the top of the large picture.
+        const QRect video = m_staticFront->isVisible() ? m_staticFront->geometry() : rect();
+        m_statusLine->SetRoom(QRect(video.left() + 8, video.top() + 8, std::min(video.width() - 16, 900), 22));
+    }
+}
+
+bool CSamplePlayerDlg::RefuseUnpassableName(const std::string& name)
+{
+    std::string why;
+    if (RecordingNameIsPassable(name, &why))
+        return false;
+    const QString text = Korean() ? QString::fromUtf8("%1 열지 않음: %2").arg(Name(name), NameReason(why))
+                                  : QString("Not opened %1: %2").arg(Name(name), NameReason(why));
+    ShowStatusMessage(text, kMessageMs);
+    return true;
+}
+
+bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, const std::string& nameReason)
+{
+    ++m_nOpenSerial;
+    m_bOpenFailed = false;
+    QString reason;
+    if (refused) {
+        reason = NameReason(nameReason);
+    } else {
+        const ReadFailure f = m_parser.OpenFailure();
+        if (f == ReadFailure::None) {
+            m_nUnplayableRun = 0;
+            if (m_statusLine)
+                m_statusLine->Expire(kMessageMs);  // a "nothing playable" stays no longer
+            return true;
+        }
+        reason = ReasonText(f, m_parser.FailureText());
+    }
+    // Nothing of it is shown: no panes, no length, no position display.
+    m_bOpenFailed = true;
+    ++m_nUnplayableRun;
+    KillTimer(TIMER_POSITION);
+    m_nFrontView = m_nRearView = 0;
+    ApplyViewLayout();
+    g_nTotalSec = 0;
+    m_sliderSeek->SetValue(0);
+    UpdateTimeLabels(0, 0);
+    ShowStatusMessage(Korean() ? QString::fromUtf8("%1 건너뜀: %2").arg(Name(name), reason)
+                               : QString("Skipped %1: %2").arg(Name(name), reason),
+                      kMessageMs);
+    // The engine's own end notice of this open is ignored (m_bOpenFailed); the skip is this
+    // message's, which names the open it belongs to.
+    PostMessage(WM_SKIP_UNPLAYABLE, WPARAM(m_nOpenSerial), 0);
+    return false;
+}
+
+void CSamplePlayerDlg::OnSkipUnplayable(int serial)
+{
+    if (serial != m_nOpenSerial || !m_bOpenFailed || m_bStoppedByUser || m_bExporting)
+        return;  // something else has been opened or stopped since
+    const int rows = m_list->GetItemCount();
+    if (m_nUnplayableRun >= rows) {
+        const int skipped = m_nUnplayableRun;
+        OnBnClickedStop();
+        QString text;
+        if (Korean())
+            text = QString::fromUtf8("목록의 녹화 %1개 중 재생할 수 있는 것이 없습니다").arg(skipped);
+        else if (skipped == 1)
+            text = "The recording in the list cannot be played";
+        else
+            text = QString("None of the %1 recordings in the list can be played").arg(skipped);
+        ShowStatusMessage(text, 0);
+        return;
+    }
+    m_bAutoAdvance = true;
+    OnBnClickedNext();
+    m_bAutoAdvance = false;
+}
+
+void CSamplePlayerDlg::AdvanceAfterEnd()
+{
+    if (m_bOpenFailed)
+        return;  // the engine's end of an open that failed: OnSkipUnplayable moves on
+    const ReadFailure f = m_parser.EndFailure();
+    if (f != ReadFailure::None) {
+        const QString reason = ReasonText(f, m_parser.FailureText());
+        const QString at = Hms(m_player.GetPlayTimeMs());
+        const bool card = m_cCard != 0;
+        QString text = Korean() ? QString::fromUtf8("%1 재생이 %2에서 멈춤: %3").arg(Name(m_strOpenName), at, reason)
+                                : QString("Playback of %1 stopped at %2: %3").arg(Name(m_strOpenName), at, reason);
+        if (!card) {
+            // The card has gone: nothing further can be read.
+            OnBnClickedStop();
+            ShowStatusMessage(text, 0);
+            return;
+        }
+        ShowStatusMessage(text, kMessageMs);
+    }
+    m_bAutoAdvance = true;
+    OnBnClickedNext();
+    m_bAutoAdvance = false;
+}

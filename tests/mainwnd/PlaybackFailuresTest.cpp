@@ -1,0 +1,262 @@
+// The real main window, offscreen, with recordings that cannot be played: unreadable files, a
+// name the card reader cannot take, reads that fail in the middle and a card that goes away.
+// Each is told in the window's status line; nothing cycles for ever.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "mainwnd/CRecordingListView.h"
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CVideoPaneWidget.h"
+#include "platform/CardLib.h"
+#include "platform/ui/CScriptedModalUi.h"
+#include "tools/DemoCard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return pred();
+}
+
+// Reads of one file fail from a byte offset on (a card fault in the middle of a recording).
+std::mutex g_faultLock;  // guards g_faultPath
+std::string g_faultPath;
+std::atomic<uint64_t> g_faultFrom{0}, g_faultUntil{0};
+bool FailingRead(const char* path, uint64_t offset, size_t length)
+{
+    std::lock_guard<std::mutex> g(g_faultLock);
+    return !(g_faultPath == path && offset + length > g_faultFrom.load() && offset < g_faultUntil.load());
+}
+// Reads of the frame data from `from` on fail; the index at the end still reads, as a card whose
+// sectors go bad in the middle of a recording would give it (the open reads the index).
+void FailReadsOf(const std::string& path, uint64_t from)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t index = bytes.rfind("idx1");
+    ASSERT_NE(index, std::string::npos);
+    ASSERT_LT(from, index);
+    {
+        std::lock_guard<std::mutex> g(g_faultLock);
+        g_faultPath = path;
+    }
+    g_faultFrom.store(from);
+    g_faultUntil.store(index);
+    CardLib_SetReadHook(&FailingRead);
+}
+
+class PlaybackFailures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("BLACKBOX_AUDIO", "null", 0);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        static int argc = 1;
+        static char name[] = "mainwnd_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        s_recording = fs::temp_directory_path() / ("bbv-failures-rec-" + std::to_string(getpid()) + ".avi");
+        DemoRecordingSpec spec;
+        spec.kind = 1;
+        spec.stamp = "20261227_100000";
+        spec.seconds = 4;
+        spec.frontWidth = 320;
+        spec.frontHeight = 180;
+        spec.rearWidth = 160;
+        spec.rearHeight = 90;
+        std::string error;
+        ASSERT_TRUE(WriteDemoRecording(s_recording.string(), spec, &error)) << error;
+    }
+    static void TearDownTestSuite() { fs::remove(s_recording); }
+
+    void SetUp() override
+    {
+        m_scope = std::make_unique<ModalUiScope>(&m_script);
+        m_card = fs::temp_directory_path() / ("bbv-failures-card-" + std::to_string(getpid()));
+        fs::remove_all(m_card);
+        fs::create_directories(m_card / "REC");
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        CardLib_SetReadHook(nullptr);
+        m_scope.reset();
+        std::error_code ec;
+        fs::remove_all(m_card, ec);
+    }
+
+    // A playable copy of the 4 s recording under this name.
+    void Recording(const std::string& name) { fs::copy_file(s_recording, m_card / "REC" / name); }
+    // A file listed by its size that is no recording at all.
+    void Garbage(const std::string& name)
+    {
+        const fs::path p = m_card / "REC" / name;
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a recording", f);
+        std::fclose(f);
+        fs::resize_file(p, 600 * 1024);
+    }
+    void Open()
+    {
+        CardLib_SetCardFolder(m_card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QTest::mouseClick(m_dlg->GetDlgItem(IDC_DRIVING), Qt::LeftButton);
+    }
+    CRecordingListView* List() { return m_dlg->List(); }
+    int Row(const std::string& name)
+    {
+        for (int i = 0; i < List()->GetItemCount(); ++i)
+            if (List()->GetItemText(i, 1) == name)
+                return i;
+        return -1;
+    }
+    void DoubleClickRow(int row)
+    {
+        QTreeWidgetItem* item = List()->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        const QRect r = List()->visualItemRect(item);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    bool PlayVisible() { return !m_dlg->GetDlgItem(IDC_PLAY)->isHidden(); }
+    bool PicturesArrive(int ms = 3000)
+    {
+        const uint64_t before = m_dlg->FrontPane()->Pane()->PresentCount();
+        return WaitFor([&] { return m_dlg->FrontPane()->Pane()->PresentCount() > before + 2; }, ms);
+    }
+    std::string Status() { return m_dlg->StatusMessage().toStdString(); }
+
+    static fs::path s_recording;
+    fs::path m_card;
+    CScriptedModalUi m_script;
+    std::unique_ptr<ModalUiScope> m_scope;
+    std::unique_ptr<CSamplePlayerDlg> m_dlg;
+};
+
+fs::path PlaybackFailures::s_recording;
+
+TEST_F(PlaybackFailures, ARoundOfUnplayableRecordingsStopsAndSaysSo)
+{
+    Garbage("REC_20261228_120000_D.avi");
+    Recording("REC_20261228_110000,D.avi");  // a recording, under a name the reader cuts
+    std::FILE* f = std::fopen((m_card / "REC" / "REC_20261228_100000_D.avi").c_str(), "wb");
+    ASSERT_NE(f, nullptr);  // zero length: listed after its probe
+    std::fclose(f);
+    Open();
+    ASSERT_EQ(List()->GetItemCount(), 3);
+
+    DoubleClickRow(0);
+    ASSERT_TRUE(WaitFor([&] { return PlayVisible() && m_dlg->CurItem() == -1; }, 8000)) << Status();
+    EXPECT_EQ(Status(), "None of the 3 recordings in the list can be played");
+    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
+    EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:00") << "no length of a recording that never opened";
+    // And it stays stopped: no further round.
+    const int selected = List()->GetFirstSelected();
+    QTest::qWait(1200);
+    EXPECT_EQ(m_dlg->CurItem(), -1);
+    EXPECT_EQ(List()->GetFirstSelected(), selected);
+    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_TRUE(m_script.Asked().empty()) << "no message box per file";
+}
+
+TEST_F(PlaybackFailures, AnUnplayableRecordingIsSkippedWithItsNameAndReason)
+{
+    Recording("REC_20261227_100000_D.avi");
+    Garbage("REC_20261228_120000_D.avi");
+    Open();
+    ASSERT_EQ(Row("REC_20261228_120000_D.avi"), 0);
+
+    DoubleClickRow(0);
+    // NEXT from the newest wraps to the oldest: the playable one.
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 1; }, 5000));
+    EXPECT_TRUE(PicturesArrive());
+    EXPECT_EQ(Status(), "Skipped REC_20261228_120000_D.avi: not a recording (no RIFF AVI data)");
+    EXPECT_TRUE(m_script.Asked().empty());
+}
+
+TEST_F(PlaybackFailures, DoubleClickRefusesANameTheReaderWouldCut)
+{
+    Recording("REC_20261227_100000_D.avi");
+    Recording("REC_20261228_120000 D.avi");
+    Open();
+    const int playable = Row("REC_20261227_100000_D.avi");
+    const int spaced = Row("REC_20261228_120000 D.avi");
+    ASSERT_GE(spaced, 0);
+    DoubleClickRow(playable);
+    ASSERT_TRUE(PicturesArrive());
+
+    DoubleClickRow(spaced);
+    EXPECT_NE(Status().find("Not opened REC_20261228_120000 D.avi: its name holds a comma or space"), std::string::npos)
+        << Status();
+    EXPECT_EQ(m_dlg->CurItem(), playable) << "the playing recording goes on";
+    EXPECT_TRUE(PicturesArrive());
+}
+
+TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
+{
+    const struct {
+        const char* what;
+        bool cardGoes;  // the card's folder disappears too
+    } cases[] = {{"read error", false}, {"card pulled", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_dlg.reset();
+        CardLib_SetReadHook(nullptr);
+        fs::remove_all(m_card);
+        fs::create_directories(m_card / "REC");
+        const std::string failing = "REC_20261227_090000_D.avi";
+        Recording(failing);
+        Recording("REC_20261227_100000_D.avi");
+        Open();
+        const int row = Row(failing);
+        ASSERT_EQ(row, 1);
+        // The reader runs ahead of the pictures: the reads fail before the first half has played.
+        FailReadsOf((m_card / "REC" / failing).string(), fs::file_size(m_card / "REC" / failing) * 6 / 10);
+        DoubleClickRow(row);
+        ASSERT_TRUE(PicturesArrive()) << Status();
+        EXPECT_TRUE(Status().empty()) << Status();
+        if (c.cardGoes) {
+            fs::remove_all(m_card);
+            ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2500));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 6000));
+        EXPECT_NE(Status().find("Playback of " + failing + " stopped at 00:00:0"), std::string::npos) << Status();
+        EXPECT_NE(Status().find("a read from the card failed"), std::string::npos) << Status();
+        if (c.cardGoes) {
+            EXPECT_TRUE(WaitFor([&] { return PlayVisible(); }, 2000)) << "stopped: nothing more can be read";
+            EXPECT_EQ(m_dlg->CurItem(), -1);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
+            EXPECT_TRUE(PicturesArrive());
+        }
+        EXPECT_TRUE(m_script.Asked().empty());
+    }
+}
+
+}  // namespace
