@@ -33,10 +33,6 @@ int64_t g_nTotalSec = 0;
 
 namespace {
 
-// The two video slots of the normal layout.
-const QRect kLargeSlot(4, 64, 640, 360);
-const QRect kSmallSlot(650, 268, 320, 180);
-
 // Identity record handed to the card library after creating its handle: fixed-width text
 // fields padded with NUL (placeholder 12, brand 20, date 12, model with version 11, model 20,
 // serial 10).
@@ -137,6 +133,10 @@ void CSamplePlayerDlg::CreateControls()
     };
     m_btnPause = button(IDC_PAUSE);
     m_btnCapture = button(IDC_CAPTURE);
+    m_btnFullScreen = button(IDC_FULLSCREEN);
+    m_btnRestore = button(IDC_RESTORE);
+    m_btnSwap = button(IDC_SWAP);
+    m_btnMapEnlarge = button(IDC_MAP_ENLARGE);
     m_btnMinimize = button(IDC_MINIMIZE);
     m_btnClose = button(IDC_CLOSE);
     m_btnPrev = button(IDC_PREV);
@@ -161,6 +161,8 @@ void CSamplePlayerDlg::CreateControls()
         return c;
     };
     m_chkMute = checkBox(IDC_MUTE);
+    m_chkMapView = checkBox(IDC_MAP_CHOICE);
+    m_chkRearView = checkBox(IDC_REAR_CHOICE);
     m_chkRearMirror = checkBox(IDC_REAR_MIRROR);
 
     auto slider = [this](int id) {
@@ -224,6 +226,10 @@ void CSamplePlayerDlg::SkinControls()
         {m_btnAll, IDB_ALL, IDB_ALL_DOWN, IDB_ALL, 0},
         {m_btnMinimize, IDB_MINIMIZE, IDB_MINIMIZE_DOWN, IDB_MINIMIZE, 0},
         {m_btnCapture, IDB_CAPTURE, IDB_CAPTURE_DOWN, IDB_CAPTURE, 0},
+        {m_btnSwap, IDB_SWAP, IDB_SWAP_DOWN, IDB_SWAP, IDB_SWAP_DISABLED},
+        {m_btnMapEnlarge, IDB_MAP_ENLARGE, IDB_MAP_ENLARGE_DOWN, IDB_MAP_ENLARGE, IDB_MAP_ENLARGE_DISABLED},
+        {m_btnFullScreen, IDB_FULLSCREEN, IDB_FULLSCREEN_DOWN, IDB_FULLSCREEN, 0},
+        {m_btnRestore, IDB_RESTORE, IDB_RESTORE_DOWN, IDB_RESTORE, 0},
         {m_btnClose, IDB_CLOSE, IDB_CLOSE_DOWN, IDB_CLOSE, 0},
         {m_btnBrightness, IDB_BRIGHTNESS_ICON, 0, 0, 0},
     };
@@ -249,6 +255,8 @@ void CSamplePlayerDlg::SkinControls()
     for (CBitmapSlider* s : {m_sliderSeek, m_sliderVolume, m_sliderBrightness})
         s->ShowFocusFrame(false, false);
 
+    m_chkMapView->LoadSkin(IDB_CHK_MAP, IDB_CHK_MAP_ON, 0, IDB_CHK_MAP_DISABLED, 0, 0, 0, 0, 0);
+    m_chkRearView->LoadSkin(IDB_CHK_REAR, IDB_CHK_REAR_ON, 0, IDB_CHK_REAR_DISABLED, 0, 0, 0, 0, 0);
     m_chkRearMirror->LoadSkin(IDB_CHK_MIRROR, IDB_CHK_MIRROR_ON, 0, 0, 0, 0, 0, 1, 0);
     m_chkMute->LoadSkin(IDB_CHK_MUTE, IDB_CHK_MUTE_ON, 0, 0, 0, 0, 0, 1, 0);
 }
@@ -286,92 +294,13 @@ void CSamplePlayerDlg::InitPlayer()
     CardPoll();
 
     m_nLayoutMode = 1;
-    m_nFrontView = m_nRearView = 0;
+    m_nFrontView = m_nRearView = m_nMapView = 0;
 
     m_sliderSeek->setGeometry(92, 432, 390, 14);
     m_sliderVolume->setGeometry(715, 474, 75, 14);
     m_sliderBrightness->setGeometry(864, 474, 81, 3);
     m_list->setGeometry(650, 65, 320, 150);
     m_list->SetUpColumns(g_wLang);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Layout
-
-void CSamplePlayerDlg::SetLayout(int mode)
-{
-    if (mode != 1)
-        return;  // only the normal layout exists
-    resize(1020, 730);
-    m_btnCapture->setGeometry(484, 472, 30, 20);
-    m_btnCapture->show();
-    m_chkRearMirror->setGeometry(599, 470, 30, 23);
-    m_chkRearMirror->show();
-    CBitmapButtonTrans* const kinds[] = {m_btnDriving, m_btnEvent, m_btnParking, m_btnUser, m_btnAll};
-    for (int i = 0; i < 5; ++i) {
-        kinds[i]->setGeometry(650 + 64 * i, 38, 65, 24);
-        kinds[i]->show();
-    }
-    m_btnMinimize->setGeometry(898, 5, 25, 25);
-    m_btnClose->setGeometry(946, 5, 25, 25);
-    m_btnOpen->setGeometry(28, 473, 19, 17);
-    m_btnOpen->show();
-    m_btnStop->setGeometry(87, 474, 15, 17);
-    m_btnPrev->setGeometry(137, 473, 31, 17);
-    m_btnBack->setGeometry(198, 473, 25, 16);
-    m_btnPlay->setGeometry(261, 473, 15, 17);
-    m_btnPause->setGeometry(261, 473, 15, 17);
-    m_btnPause->setVisible(m_btnPlay->isHidden());
-    m_btnForward->setGeometry(313, 473, 25, 16);
-    m_btnNext->setGeometry(368, 473, 31, 17);
-    m_sliderSeek->setGeometry(92, 432, 410, 14);
-    m_sliderSeek->update();
-    m_sliderVolume->setGeometry(715, 474, 81, 14);
-    m_sliderVolume->update();
-    m_sliderBrightness->setGeometry(864, 474, 81, 14);
-    m_sliderBrightness->update();
-    m_btnBrightness->setGeometry(832, 472, 24, 25);
-    m_chkMute->setGeometry(684, 472, 27, 22);
-    m_staticElapsed->setGeometry(25, 433, 56, 14);
-    m_staticTotal->setGeometry(495, 433, 56, 14);
-    m_staticSpeed->setGeometry(580, 433, 56, 14);
-    m_list->show();
-    m_list->update();
-    update();
-}
-
-void CSamplePlayerDlg::PlacePane(QWidget* pane, int state)
-{
-    if (state == 1 || state == 2) {
-        pane->setGeometry(state == 1 ? kLargeSlot : kSmallSlot);
-        pane->show();
-    } else {
-        pane->hide();
-    }
-}
-
-void CSamplePlayerDlg::ApplyViewLayout()
-{
-    const bool twoChannels = m_player.GetChannelCount() > 1;
-    PlacePane(m_staticFront, m_nFrontView);
-    PlacePane(m_staticRear, twoChannels ? m_nRearView : 0);
-    update();
-}
-
-void CSamplePlayerDlg::SizeToBackground()
-{
-    m_bmpBackground = LoadSkinBitmap(IDB_BACKGROUND, devicePixelRatioF());
-    const QSize size = SkinBitmapSize(IDB_BACKGROUND);
-    setGeometry(0, 0, size.width(), size.height());
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect avail = s->availableGeometry();
-        QPoint at = avail.center() - QPoint(size.width() / 2, size.height() / 2);
-        // On a screen smaller than the window (a small display at a large scale) the title
-        // bar stays on it, with the minimise and close buttons in reach.
-        at.setX(std::max(at.x(), avail.left()));
-        at.setY(std::max(at.y(), avail.top()));
-        move(at);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -481,6 +410,12 @@ void CSamplePlayerDlg::OnCommand(int id, int code)
     case IDC_USER: OnBnClickedUser(); break;
     case IDC_ALL: OnBnClickedAll(); break;
     case IDC_CAPTURE: OnBnClickedCapture(); break;
+    case IDC_FULLSCREEN: OnBnClickedFullScreen(); break;
+    case IDC_RESTORE: OnBnClickedRestore(); break;
+    case IDC_SWAP: OnBnClickedButtonChangeView(); break;
+    case IDC_MAP_CHOICE: OnBnClickedMapView(); break;
+    case IDC_REAR_CHOICE: OnBnClickedRearView(); break;
+    case IDC_MAP_ENLARGE: OnBnClickedMapEnlarge(); break;
     default: break;
     }
 }
@@ -521,6 +456,8 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
             DeferKey(msg);
             return true;
         }
+        if (msg.keyEvent && (msg.keyEvent->modifiers() & Qt::ControlModifier) && ControlKeyDown(int(msg.wParam)))
+            return true;
         return KeyDown(int(msg.wParam));
     }
     return CDialogBase::PreTranslateMessage(msg);
@@ -587,11 +524,17 @@ bool CSamplePlayerDlg::KeyDown(int vk)
         m_sliderVolume->SetValue(vk == VK_UP ? std::min(m_sliderVolume->GetValue() + 5, 99)
                                              : std::max(m_sliderVolume->GetValue() - 5, 0));
         return true;
+    case VK_RETURN:
+        if (m_nLayoutMode == 1)
+            OnBnClickedFullScreen();
+        else
+            OnBnClickedRestore();
+        return true;
     case VK_F2:
         OnBnClickedOpen();
         return true;
     default:
-        // Enter (full screen) and F3 (device settings) belong to windows not built here.
+        // F3 (device settings) belongs to a window not built here.
         return true;
     }
 }
@@ -677,6 +620,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_strOpenName = name;
     if (!refused)
         m_player.OpenFile(name.c_str());
+    StartTelemetryScan(name);  // also clears the marks of the recording before
     if (!OpenedOrSkipped(name, refused, nameReason))
         return true;
 
@@ -687,6 +631,9 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_staticTotal->setText(FormatHms(g_nTotalSec));
 
     m_nFrontView = 1;
+    m_nRearView = 0;
+    m_nMapView = 0;
+    HidePanesForOpen();
     m_nRearView = m_player.GetChannelCount() > 1 ? 2 : 0;
     SetTimer(TIMER_POSITION, 100);
     ApplyViewLayout();
@@ -758,7 +705,11 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_chkRearMirror->SetCheck(0);
     m_player.SetFlipMode(1, 0);
     SetLabel(m_staticSpeed, "Km/h");
-    m_nFrontView = m_nRearView = 0;
+    m_chkRearView->SetCheck(0);
+    m_chkMapView->SetCheck(0);
+    m_chkRearView->update();
+    m_chkMapView->update();
+    m_nMapView = m_nFrontView = m_nRearView = 0;
     m_staticFront->hide();
     m_staticRear->hide();
     update();
@@ -874,8 +825,10 @@ void CSamplePlayerDlg::UpdatePosition()
     m_sliderSeek->SetValue(int(s));
     m_sliderSeek->update();
     UpdateTimeLabels(s, g_nTotalSec);
-    if (status == 0)
-        UpdateTelemetryDisplay(s);
+    if (status != 0)
+        return;
+    EnableViewCommandsOnFix();
+    UpdateTelemetryDisplay(s);
 }
 
 void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)
@@ -921,6 +874,7 @@ void CSamplePlayerDlg::OnBnClickedClose()
 void CSamplePlayerDlg::OnDestroy()
 {
     m_hold.Cancel();
+    m_scan.Cancel();
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_IDLE);
     KillTimer(TIMER_POSITION);

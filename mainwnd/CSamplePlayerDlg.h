@@ -19,12 +19,15 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
+#include "media/CTelemetryScan.h"
 #include "media/CTextData.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
@@ -63,7 +66,13 @@ enum : int {
     IDC_ELAPSED = 1014,
     IDC_TOTAL = 1015,
     IDC_CAPTURE = 1017,
+    IDC_FULLSCREEN = 1018,
     IDC_MUTE = 1023,
+    IDC_RESTORE = 1025,
+    IDC_SWAP = 1097,
+    IDC_MAP_CHOICE = 1099,
+    IDC_REAR_CHOICE = 1100,
+    IDC_MAP_ENLARGE = 1101,
     IDC_SLIDER_BRIGHTNESS = 1112,
     IDC_PAUSE = 1120,
     IDC_EVENT = 1150,
@@ -130,10 +139,21 @@ public:
     void OnBnClickedClose();
     void OnTextData(const char* text, int length, int timeMs);
 
-    // Layout of the normal window and the placement of the two video panes.
+    // --- layouts and panes (CSamplePlayerDlg_Layout.cpp) ------------------------------------
+    // Places and shows the controls of layout mode 1 (normal) or 2 (full screen, at the
+    // current client size), then disables the pane commands 1097, 1101, 1099, 1100.
     void SetLayout(int mode);
+    // Places the three panes from their states and sets the choice boxes' check marks.
     void ApplyViewLayout();
     void SizeToBackground();
+    void OnBnClickedFullScreen();
+    void OnBnClickedRestore();
+    void OnBnClickedButtonChangeView();
+    void OnBnClickedMapView();
+    void OnBnClickedRearView();
+    void OnBnClickedMapEnlarge();
+    int LayoutMode() const { return m_nLayoutMode; }
+    int MapView() const { return m_nMapView; }
 
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();
@@ -142,6 +162,13 @@ public:
     // The rebuild of the three G-sensor lines, at most once per new whole second.
     void UpdateGraph(int second);
     CGraphStatic* Graph() const { return m_graph; }
+
+    // --- event marks (CSamplePlayerDlg_Events.cpp) ---------------------------------------------
+    // The moments of sharp acceleration of the open recording (ms, ascending), from its
+    // telemetry scan; empty until the scan is in.
+    const std::vector<int64_t>& EventMarks() const { return m_eventMarksMs; }
+    // The telemetry scan of the open recording (null until it is in).
+    std::shared_ptr<const TelemetryScanResult> TelemetryScan() const { return m_pScan; }
 
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
@@ -174,6 +201,7 @@ protected:
     void OnDestroy() override;
     int OnNcHitTest(const QPoint& pos) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct CtlColor {
@@ -191,7 +219,17 @@ private:
     bool IsCursorOverList() const;
     void SetWaveLevel(int sliderValue);
     void ShowPlayButton(bool play);
-    void PlacePane(QWidget* pane, int state);
+    // The video half of ApplyViewLayout (both layouts) and the map half.
+    void ApplyVideoViewLayout(bool twoChannels);
+    void ApplyMapViewLayout();
+    // The pane commands become usable with the recording's first valid GPS fix.
+    void EnableViewCommandsOnFix();
+    void PlacePane(QWidget* pane, const QRect& slot);
+    void HidePanesForOpen();
+    // Full screen on the screen the window is on (m_rcWindow keeps the normal rectangle), and
+    // back to the normal window state.
+    void CoverScreen();
+    void LeaveFullScreen();
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd();
     // Writes channel i's picture to files[i], after asking before replacing any that exist;
@@ -205,6 +243,13 @@ private:
     void InitTelemetryDisplay();
     void ResetTelemetryDisplay();
     void UpdateTelemetryDisplay(int64_t second);
+    // Event marks (CSamplePlayerDlg_Events.cpp): the scan of the whole recording started at each
+    // open, its result on the UI thread, and Ctrl+Left / Ctrl+Right, which seek to the previous
+    // / next mark (true when the key was one of those).
+    void StartTelemetryScan(const std::string& name);
+    void OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
+    bool ControlKeyDown(int vk);
+    void JumpToEventMark(int direction);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
@@ -235,14 +280,22 @@ private:
     CVideoPaneWidget* m_staticRear = nullptr;
     int m_nLayoutMode = 1;
     int m_nFrontView = 0, m_nRearView = 0;  // 0 hidden, 1 large slot, 2 small slot
+    int m_nMapView = 0;
     CTextData m_textData;
     QRect m_rcWindow;
+    QSize m_fullScreenClient;  // the client size the full-screen layout was last made for
     CBitmapSlider* m_sliderSeek = nullptr;
     CBitmapSlider* m_sliderVolume = nullptr;
     CBitmapSlider* m_sliderBrightness = nullptr;
     QLabel* m_staticTotal = nullptr;
     QLabel* m_staticElapsed = nullptr;
     CBitmapButtonTrans* m_btnCapture = nullptr;
+    CBitmapButtonTrans* m_btnFullScreen = nullptr;
+    CBitmapButtonTrans* m_btnRestore = nullptr;
+    CBitmapButtonTrans* m_btnSwap = nullptr;
+    CBitmapButtonTrans* m_btnMapEnlarge = nullptr;
+    CxSkinButton* m_chkMapView = nullptr;
+    CxSkinButton* m_chkRearView = nullptr;
     CBitmapButtonTrans* m_btnMinimize = nullptr;
     CBitmapButtonTrans* m_btnClose = nullptr;
     CBitmapButtonTrans* m_btnPrev = nullptr;
@@ -281,6 +334,15 @@ private:
     CGraphLine* m_pLineY = nullptr;
     CGraphLine* m_pLineZ = nullptr;
     int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
+
+    // Event marks. The scan runs on its own thread and reports through a queued call; a report
+    // of an earlier open (another generation) is dropped. UI thread only, but for m_scan's
+    // worker.
+    CTelemetryScan m_scan;
+    uint64_t m_nScanGeneration = 0;
+    std::shared_ptr<const TelemetryScanResult> m_pScan;
+    std::vector<int64_t> m_eventMarksMs;
+    int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
 
     // Recordings that cannot be played.
     CStatusLine* m_statusLine = nullptr;  // made at its first message

@@ -1,0 +1,389 @@
+// The normal and full-screen layouts, the three panes' slots and the commands that move the
+// panes between them (UI thread).
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CVideoPaneWidget.h"
+#include "mainwnd/LayoutRects.h"
+#include "resources/SkinBitmaps.h"
+#include "skin/CBitmapButtonTrans.h"
+#include "skin/CSkinBitmap.h"
+#include "skin/CxSkinButton.h"
+
+namespace {
+
+constexpr int kMapPaneId = 1106;
+
+// Texts of the map enlarge button; the skin draws only its bitmaps, so they are not seen.
+const char kMapLarger[] = "지도 크게보기";
+const char kMapSmaller[] = "지도 작게보기";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Layouts
+
+void CSamplePlayerDlg::SetLayout(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    if (mode == 2 && !m_fullScreenClient.isValid())
+        m_fullScreenClient = size();
+    for (const ControlPlacement& p : LayoutPlacements(mode, m_fullScreenClient)) {
+        if (p.id == kWindowSize) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            resize(p.rect.size());
+            continue;
+        }
+        QWidget* w = GetDlgItem(p.id);
+        if (!w)
+            continue;  // a control of a part that is not there
+        if (!p.rect.isNull())
+            w->setGeometry(p.rect);
+        if (p.show == ControlPlacement::kShown)
+            w->show();
+        else if (p.show == ControlPlacement::kHidden)
+            w->hide();
+        if (p.repaint)
+            w->update();
+    }
+    // Both at one place: play keeps its visibility, pause shows the opposite.
+    m_btnPause->setVisible(m_btnPlay->isHidden());
+    for (QWidget* w : {static_cast<QWidget*>(m_btnSwap), static_cast<QWidget*>(m_btnMapEnlarge),
+                       static_cast<QWidget*>(m_chkMapView), static_cast<QWidget*>(m_chkRearView)})
+        w->setEnabled(false);
+    update();
+}
+
+void CSamplePlayerDlg::SizeToBackground()
+{
+    m_bmpBackground = LoadSkinBitmap(IDB_BACKGROUND, devicePixelRatioF());
+    const QSize size = SkinBitmapSize(IDB_BACKGROUND);
+    // The skin is drawn for this one size: the normal window is never resized (full screen is
+    // the way to a larger picture).
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setGeometry(0, 0, size.width(), size.height());
+    setFixedSize(size);
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        QPoint at = avail.center() - QPoint(size.width() / 2, size.height() / 2);
+        // On a screen smaller than the window (a small display at a large scale) the title
+        // bar stays on it, with the minimise and close buttons in reach.
+        at.setX(std::max(at.x(), avail.left()));
+        at.setY(std::max(at.y(), avail.top()));
+        move(at);
+    }
+}
+
+void CSamplePlayerDlg::resizeEvent(QResizeEvent* event)
+{
+    CDialogBase::resizeEvent(event);
+    // A window manager may give the full-screen window its size later, or another one (a
+    // screen changed its mode): the layout follows the client size it really has.
+    if (m_nLayoutMode == 2 && event->size() != m_fullScreenClient) {
+        m_fullScreenClient = event->size();
+        SetLayout(2);
+        ApplyViewLayout();
+    }
+}
+
+void CSamplePlayerDlg::CoverScreen()
+{
+    m_rcWindow = geometry();
+    QScreen* s = QGuiApplication::screenAt(geometry().center());
+    if (!s)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s ? s->geometry() : geometry();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The geometry first, so that the window covers its screen also where no window manager
+    // acts on the full-screen state.
+    m_fullScreenClient = area.size();
+    setGeometry(area);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void CSamplePlayerDlg::LeaveFullScreen()
+{
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
+    m_fullScreenClient = QSize();
+}
+
+void CSamplePlayerDlg::OnBnClickedFullScreen()
+{
+    if (m_bExporting)
+        return;
+    if (m_nLayoutMode == 1) {
+        CoverScreen();
+        m_nLayoutMode = 2;
+        m_bmpBackground = QImage();  // the full-screen window is black
+        if (m_nMapView == 1)
+            OnBnClickedMapEnlarge();  // the map goes small, the small video fills the screen
+    } else {
+        LeaveFullScreen();
+        m_nLayoutMode = 1;
+    }
+    if (m_player.m_nStatus.load() == CKWOMediaPlayer::kStatusStopped) {
+        SetLabel(m_staticElapsed, "00:00:00");
+        SetLabel(m_staticTotal, "00:00:00");
+    }
+    SetLayout(m_nLayoutMode);
+    ApplyViewLayout();
+}
+
+void CSamplePlayerDlg::OnBnClickedRestore()
+{
+    if (m_bExporting)
+        return;
+    if (m_nLayoutMode == 1) {
+        CoverScreen();
+        m_nLayoutMode = 2;
+        if (m_nMapView == 1)
+            OnBnClickedMapEnlarge();
+    } else {
+        LeaveFullScreen();
+        m_nLayoutMode = 1;
+    }
+    if (m_player.m_nStatus.load() == CKWOMediaPlayer::kStatusStopped) {
+        SetLabel(m_staticElapsed, "00:00:00");
+        SetLabel(m_staticTotal, "00:00:00");
+    }
+    SetLayout(m_nLayoutMode);
+    SizeToBackground();
+    ApplyViewLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panes
+
+void CSamplePlayerDlg::PlacePane(QWidget* pane, const QRect& slot)
+{
+    // Through the empty size first, so the pane's surface always starts over at the new size.
+    pane->setGeometry(QRect(slot.topLeft(), QSize(0, 0)));
+    pane->setGeometry(slot);
+}
+
+void CSamplePlayerDlg::ApplyViewLayout()
+{
+    m_chkMapView->SetCheck(0);
+    const bool twoChannels = m_player.GetChannelCount() > 1;
+    if (twoChannels) {
+        m_btnSwap->setEnabled(true);
+    } else {
+        m_btnSwap->setEnabled(false);
+        m_chkRearView->setEnabled(false);
+        m_chkMapView->setEnabled(false);
+    }
+    ApplyVideoViewLayout(twoChannels);
+    ApplyMapViewLayout();
+    update();
+    // A short wait after each change, so the renderer meets the panes at their new sizes.
+    QThread::msleep(50);
+}
+
+void CSamplePlayerDlg::ApplyVideoViewLayout(bool twoChannels)
+{
+    if (m_nLayoutMode == 2) {
+        // The panes stand in the video rectangle; only a video in the large slot is seen.
+        m_staticFront->setVisible(m_nFrontView == 1);
+        m_staticRear->setVisible(twoChannels && m_nRearView == 1);
+        return;
+    }
+    const struct {
+        CVideoPaneWidget* pane;
+        int state;
+    } videos[] = {{m_staticFront, m_nFrontView}, {m_staticRear, twoChannels ? m_nRearView : -1}};
+    for (const auto& v : videos) {
+        switch (v.state) {
+        case 1:
+            PlacePane(v.pane, kLargeSlot);
+            v.pane->show();
+            break;
+        case 2:
+            PlacePane(v.pane, kSmallSlot);
+            v.pane->show();
+            m_chkRearView->SetCheck(1);
+            break;
+        case 0:
+            v.pane->hide();
+            m_chkRearView->SetCheck(0);
+            break;
+        default:  // no rear channel
+            v.pane->hide();
+            break;
+        }
+    }
+}
+
+void CSamplePlayerDlg::ApplyMapViewLayout()
+{
+    QWidget* map = GetDlgItem(kMapPaneId);
+    // A hidden map keeps its place with no size: it stays alive and keeps its page.
+    const QRect hidden(kSmallSlot.topLeft(), QSize(0, 0));
+    if (m_nLayoutMode == 2) {
+        if (map)
+            map->setGeometry(hidden);
+        return;
+    }
+    switch (m_nMapView) {
+    case 1:
+        if (map)
+            PlacePane(map, kLargeSlot);
+        if (m_nFrontView == 2) {
+            m_chkRearView->SetCheck(1);
+            m_chkMapView->SetCheck(0);
+        } else if (m_nRearView == 2) {
+            m_chkRearView->SetCheck(0);
+            m_chkMapView->SetCheck(1);
+        }
+        m_chkRearView->update();
+        m_chkMapView->update();
+        m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapSmaller));
+        break;
+    case 2:
+        if (map)
+            PlacePane(map, kSmallSlot);
+        m_chkMapView->SetCheck(1);
+        m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapLarger));
+        break;
+    default:
+        if (map)
+            map->setGeometry(hidden);
+        m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapLarger));
+        m_chkMapView->SetCheck(0);
+        break;
+    }
+    if (map)
+        map->show();
+}
+
+void CSamplePlayerDlg::HidePanesForOpen()
+{
+    if (QWidget* map = GetDlgItem(kMapPaneId))
+        map->setGeometry(QRect(kSmallSlot.topLeft(), QSize(0, 0)));
+    m_chkMapView->setEnabled(false);
+    m_btnMapEnlarge->setEnabled(false);
+    m_chkRearView->setEnabled(false);
+}
+
+void CSamplePlayerDlg::EnableViewCommandsOnFix()
+{
+    if (m_btnMapEnlarge->isEnabled())
+        return;
+    CGPSData gps;
+    if (!m_textData.LastGPS(&gps) || !gps.m_bValid)
+        return;
+    m_btnMapEnlarge->setEnabled(true);
+    if (m_player.GetChannelCount() > 1) {
+        m_chkRearView->setEnabled(true);
+        m_chkMapView->setEnabled(true);
+    } else if (m_nLayoutMode != 2) {
+        if (QWidget* map = GetDlgItem(kMapPaneId))
+            map->setGeometry(kSmallSlot);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pane commands. F, R, M: the front, rear and map states (0 hidden, 1 large, 2 small).
+
+void CSamplePlayerDlg::OnBnClickedButtonChangeView()
+{
+    if (m_bExporting)
+        return;
+    std::printf("OnBnClickedButtonChangeView()\n");
+    if (m_player.GetChannelCount() <= 1)
+        return;
+    int& F = m_nFrontView;
+    int& R = m_nRearView;
+    if (m_nMapView == 0) {
+        if (F == 1)
+            R = 1, F = 2;  // swap large and small
+        else if (F == 2)
+            R = 2, F = 1;
+    } else if (m_nMapView == 1) {
+        if (F == 2)
+            F = 0, R = 2;  // the other video takes the small slot
+        else if (R == 2)
+            R = 0, F = 2;
+    } else if (m_nMapView == 2) {
+        if (F == 1)
+            F = 0, R = 1;  // the other video takes the large slot
+        else if (R == 1)
+            R = 0, F = 1;
+    }
+    ApplyViewLayout();
+}
+
+void CSamplePlayerDlg::OnBnClickedMapView()
+{
+    if (m_bExporting)
+        return;
+    if (m_player.GetChannelCount() <= 1)
+        return;
+    m_chkRearView->SetCheck(0);
+    m_chkMapView->SetCheck(1);
+    if (m_nMapView == 1) {
+        m_nRearView = 2, m_nFrontView = 0;
+    } else {
+        m_nMapView = 2;
+        if (m_nFrontView == 2)
+            m_nFrontView = 0;
+        if (m_nRearView == 2)
+            m_nRearView = 0;
+    }
+    ApplyViewLayout();
+}
+
+void CSamplePlayerDlg::OnBnClickedRearView()
+{
+    if (m_bExporting)
+        return;
+    if (m_player.GetChannelCount() <= 1)
+        return;
+    m_chkRearView->SetCheck(1);
+    m_chkMapView->SetCheck(0);
+    if (m_nMapView == 1)
+        m_nFrontView = 1, m_nRearView = 2;
+    else if (m_nFrontView == 1)
+        m_nRearView = 2;
+    else if (m_nRearView == 1)
+        m_nFrontView = 2;
+    m_nMapView = 0;
+    ApplyViewLayout();
+}
+
+void CSamplePlayerDlg::OnBnClickedMapEnlarge()
+{
+    if (m_bExporting)
+        return;
+    int& F = m_nFrontView;
+    int& R = m_nRearView;
+    if (m_player.GetChannelCount() > 1) {
+        if (m_nMapView == 1) {
+            m_nMapView = 2;
+            if (F == 2)
+                F = 1, R = 0;
+            else if (R == 2)
+                R = 1, F = 0;
+        } else {
+            m_nMapView = 1;
+            if (F == 1)
+                R = 0, F = 2;
+            else if (R == 1)
+                R = 2, F = 0;
+        }
+    } else if (m_nMapView == 1) {
+        m_nMapView = 2, F = 1;
+        m_chkRearView->setEnabled(false);
+    } else {
+        F = 2, m_nMapView = 1, R = 0;
+    }
+    ApplyViewLayout();
+}

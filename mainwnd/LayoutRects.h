@@ -1,0 +1,29 @@
+#pragma once
+// Where the main window's controls go in each layout: the rectangles of the normal skin and of
+// the full-screen layout as one function of the client size, and the two pane slots. Pure
+// data, any thread; CSamplePlayerDlg::SetLayout applies it.
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+// The two pane slots of the normal layout.
+constexpr QRect kLargeSlot(4, 64, 640, 360);
+constexpr QRect kSmallSlot(650, 268, 320, 180);
+
+struct ControlPlacement {
+    enum Show { kUnchanged, kShown, kHidden, kPlayPause };
+    int id;          // control id; kWindowSize for the window itself (size only)
+    QRect rect;      // client pixels; null: not moved
+    Show show;       // kPlayPause: play keeps its visibility and pause takes the opposite
+    bool repaint;    // repainted after the move
+};
+constexpr int kWindowSize = 0;
+
+// The placements of layout mode 1 (normal; client ignored) or 2 (full screen with the given
+// client size), in the order they are applied.
+std::vector<ControlPlacement> LayoutPlacements(int mode, QSize client);
+
+// The video rectangle of the full-screen layout: a 1920 x 1080 picture centred when the client
+// has room for it with the control row (1920 x 1189 or more), else the width and the height
+// less the control row's 140 pixels, below the 29-pixel top row.
+QRect FullScreenVideoRect(QSize client);

@@ -1,0 +1,154 @@
+// The seek bar's event marks: made from the telemetry scan at open, and Ctrl+Left / Ctrl+Right
+// jump between them without the ten-second skip of the plain keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "mainwnd/CRecordingListView.h"
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "platform/CardLib.h"
+#include "platform/ui/CScriptedModalUi.h"
+#include "skin/CBitmapSlider.h"
+#include "tests/mainwnd/WindowFixture.h"
+#include "tools/DemoCard.h"
+#include "tools/DemoDrive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using window_fixture::WaitFor;
+
+constexpr int kSeconds = 40;  // the jolt at 20 s, past what a ten-second skip reaches
+
+class EventMarksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("BLACKBOX_AUDIO", "null", 0);
+        setenv("LANG", "en_US.UTF-8", 1);
+        static int argc = 1;
+        static char name[] = "mainwnd_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        if (!s_card.empty())
+            return;
+        const fs::path card = fs::temp_directory_path() / ("bbv-marks-card-" + std::to_string(getpid()));
+        fs::remove_all(card);
+        fs::create_directories(card / "REC");
+        DemoRecordingSpec braking;
+        braking.stamp = "20261229_090000";
+        braking.seconds = kSeconds;
+        braking.hardBraking = true;
+        braking.frontWidth = 320, braking.frontHeight = 180, braking.rearWidth = 160, braking.rearHeight = 90;
+        braking.minBytes = 0;
+        DemoRecordingSpec calm = braking;
+        calm.stamp = "20261229_080000";
+        calm.hardBraking = false;
+        std::string error;
+        ASSERT_TRUE(WriteDemoRecording((card / "REC" / DemoRecordingFileName(braking)).string(), braking, &error)) << error;
+        ASSERT_TRUE(WriteDemoRecording((card / "REC" / DemoRecordingFileName(calm)).string(), calm, &error)) << error;
+        s_braking = DemoRecordingFileName(braking);
+        s_calm = DemoRecordingFileName(calm);
+        s_card = card;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(s_card, ec);
+        });
+    }
+
+    void SetUp() override
+    {
+        m_scope = std::make_unique<ModalUiScope>(&m_script);
+        CardLib_SetCardFolder(s_card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        m_scope.reset();
+    }
+
+    void Open(const std::string& name)
+    {
+        QWidget* driving = m_dlg->GetDlgItem(IDC_DRIVING);
+        QTest::mouseClick(driving, Qt::LeftButton, Qt::NoModifier, driving->rect().center());
+        CRecordingListView* list = m_dlg->List();
+        int row = -1;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemText(i, 1) == name)
+                row = i;
+        ASSERT_GE(row, 0) << name;
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_EQ(m_dlg->CurItem(), row);
+    }
+    static double BrakeSeconds()
+    {
+        DemoDrive::Params p;
+        p.seconds = kSeconds;
+        p.hardBraking = true;
+        return DemoDrive(p).BrakeTime();
+    }
+    int Now() { return m_dlg->Player().GetPlayTimeMs(); }
+
+    static inline fs::path s_card;
+    static inline std::string s_braking, s_calm;
+    CScriptedModalUi m_script;
+    std::unique_ptr<ModalUiScope> m_scope;
+    std::unique_ptr<CSamplePlayerDlg> m_dlg;
+};
+
+TEST_F(EventMarksTest, TheBrakingJoltIsAMarkOnTheSeekBar)
+{
+    Open(s_braking);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_EQ(m_dlg->EventMarks().size(), 1u);
+    EXPECT_NEAR(m_dlg->EventMarks()[0] / 1000.0, BrakeSeconds(), 0.5);
+    ASSERT_EQ(m_dlg->SeekSlider()->Marks().size(), 1u);
+    EXPECT_EQ(m_dlg->SeekSlider()->Marks()[0], int(m_dlg->EventMarks()[0] / 1000));
+
+    // The next open drops the marks of the last and brings its own: none for a calm drive.
+    Open(s_calm);
+    EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    EXPECT_EQ(m_dlg->TelemetryScan()->name, s_calm);
+    EXPECT_TRUE(m_dlg->EventMarks().empty());
+    EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
+}
+
+TEST_F(EventMarksTest, CtrlRightLandsOnTheMarkAndCtrlLeftGoesBackBeforeIt)
+{
+    Open(s_braking);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->EventMarks().empty(); }, 5000));
+    const int mark = int(m_dlg->EventMarks()[0]);
+    ASSERT_LT(Now(), mark - 2000) << "the test needs to start well before the mark";
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Right, Qt::ControlModifier);
+    // A seek lands on the key frame at or before its target; a ten-second skip would pass it.
+    ASSERT_TRUE(WaitFor([&] { return Now() >= mark - 1200; }, 3000)) << Now();
+    EXPECT_LE(Now(), mark + 700);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() == Now() / 1000; }, 1000));
+
+    // No mark after it: Ctrl+Right does nothing more, and neither skips ten seconds.
+    QTest::keyClick(m_dlg.get(), Qt::Key_Right, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_LE(Now(), mark + 1200);
+
+    // No mark before it: Ctrl+Left stays (the plain Left would skip back ten seconds).
+    QTest::keyClick(m_dlg.get(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_GE(Now(), mark - 1200);
+}
+
+}  // namespace

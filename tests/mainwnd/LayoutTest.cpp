@@ -1,0 +1,326 @@
+// The normal and full-screen layouts on the real window: every control's rectangle and
+// visibility, the pane commands as state tables checked on the panes' geometry, Enter, and the
+// background that full screen releases and the normal window loads again.
+#include <QScreen>
+
+#include "mainwnd/LayoutRects.h"
+#include "resources/SkinBitmaps.h"
+#include "skin/CxSkinButton.h"
+#include "tests/mainwnd/WindowFixture.h"
+
+namespace {
+
+using window_fixture::WaitFor;
+
+struct Expected {
+    int id;
+    QRect rect;  // null: not checked
+    int shown;   // 1 shown, 0 hidden, -1 not checked
+};
+
+// The rectangles of the normal layout (client pixels). The seek bar takes its channel
+// bitmap's width (390) when it is skinned at start-up; a later normal layout gives it 410.
+std::vector<Expected> NormalLayout(bool startUp)
+{
+    const int seekWidth = startUp ? 390 : 410;
+    return {
+        {IDC_MINIMIZE, {898, 5, 25, 25}, 1},   {IDC_CLOSE, {946, 5, 25, 25}, 1},
+        {IDC_FULLSCREEN, {922, 5, 25, 25}, 1}, {IDC_RESTORE, {}, 0},
+        {1121, {431, 471, 21, 21}, 1},         {IDC_CAPTURE, {484, 472, 30, 20}, 1},
+        {IDC_REAR_MIRROR, {599, 470, 30, 23}, 1}, {IDC_SWAP, {326, 38, 161, 24}, 1},
+        {IDC_MAP_ENLARGE, {485, 38, 161, 24}, 1}, {IDC_REAR_CHOICE, {650, 246, 161, 24}, 1},
+        {IDC_MAP_CHOICE, {809, 246, 161, 24}, 1}, {IDC_DRIVING, {650, 38, 65, 24}, 1},
+        {IDC_EVENT, {714, 38, 65, 24}, 1},     {IDC_PARKING, {778, 38, 65, 24}, 1},
+        {IDC_USER, {842, 38, 65, 24}, 1},      {IDC_ALL, {906, 38, 65, 24}, 1},
+        {IDC_OPEN, {28, 473, 19, 17}, 1},      {IDC_STOP, {87, 474, 15, 17}, 1},
+        {IDC_PREV, {137, 473, 31, 17}, 1},     {IDC_BACK, {198, 473, 25, 16}, 1},
+        {IDC_PLAY, {261, 473, 15, 17}, -1},    {IDC_PAUSE, {261, 473, 15, 17}, -1},
+        {IDC_FORWARD, {313, 473, 25, 16}, 1},  {IDC_NEXT, {368, 473, 31, 17}, 1},
+        {IDC_SLIDER_SEEK, {92, 432, seekWidth, 14}, 1}, {IDC_SLIDER_VOLUME, {715, 474, 81, 14}, 1},
+        {IDC_SLIDER_BRIGHTNESS, {864, 474, 81, 14}, 1}, {IDC_BRIGHTNESS_ICON, {832, 472, 24, 25}, 1},
+        {IDC_MUTE, {684, 472, 27, 22}, 1},     {IDC_ELAPSED, {25, 433, 56, 14}, 1},
+        {IDC_TOTAL, {495, 433, 56, 14}, 1},    {IDC_SPEED, {580, 433, 56, 14}, 1},
+        {IDC_LIST, {}, 1},
+    };
+}
+
+// The full-screen layout for a client of W x H, with the video rectangle given separately.
+std::vector<Expected> FullScreenLayout(int W, int H)
+{
+    std::vector<Expected> v = {
+        {IDC_CLOSE, {W - 45, 5, 25, 25}, 1},     {IDC_MINIMIZE, {W - 69, 5, 25, 25}, 1},
+        {IDC_RESTORE, {W - 93, 5, 25, 25}, 1},   {IDC_SWAP, {W - 300, 5, 161, 24}, 1},
+        {IDC_OPEN, {W - 51, H - 43, 19, 17}, 0}, {IDC_NEXT, {W - 112, H - 43, 31, 17}, 1},
+        {IDC_FORWARD, {W - 163, H - 43, 25, 16}, 1}, {IDC_PLAY, {W - 204, H - 43, 15, 17}, -1},
+        {IDC_PAUSE, {W - 204, H - 43, 15, 17}, -1}, {IDC_BACK, {W - 265, H - 43, 25, 16}, 1},
+        {IDC_PREV, {W - 316, H - 43, 31, 17}, 1}, {IDC_STOP, {W - 367, H - 43, 15, 17}, 1},
+        {IDC_SLIDER_SEEK, {55, H - 50, 390, 14}, 1}, {IDC_SLIDER_BRIGHTNESS, {W - 165, H - 80, 81, 14}, 1},
+        {IDC_BRIGHTNESS_ICON, {W - 199, H - 85, 24, 25}, 1}, {IDC_SLIDER_VOLUME, {W - 298, H - 80, 81, 14}, 1},
+        {IDC_MUTE, {W - 337, H - 85, 27, 22}, 1}, {IDC_ELAPSED, {55, H - 25, 60, 12}, 1},
+        {IDC_TOTAL, {370, H - 25, 60, 12}, 1},   {IDC_SPEED, {470, H - 25, 60, 12}, 1},
+    };
+    for (int id : std::initializer_list<int>{IDC_LIST, 1016, IDC_CAPTURE, 1121, IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE,
+                   IDC_FULLSCREEN, IDC_DRIVING, IDC_EVENT, IDC_PARKING, IDC_USER, IDC_ALL, IDC_REAR_MIRROR,
+                   1143, 1136, 1156})
+        v.push_back({id, {}, 0});
+    return v;
+}
+
+class LayoutTest : public window_fixture::WindowFixture {
+protected:
+    void ExpectLayout(const std::vector<Expected>& expected)
+    {
+        for (const Expected& e : expected) {
+            QWidget* w = m_dlg->GetDlgItem(e.id);
+            if (!w)
+                continue;  // a control this build does not have yet
+            SCOPED_TRACE(e.id);
+            if (!e.rect.isNull())
+                EXPECT_EQ(w->geometry(), e.rect);
+            if (e.shown >= 0)
+                EXPECT_EQ(w->isVisible(), e.shown == 1);
+        }
+        // One of play and pause, at the same place.
+        EXPECT_NE(Item(IDC_PLAY)->isVisible(), Item(IDC_PAUSE)->isVisible());
+        EXPECT_EQ(Item(IDC_PLAY)->geometry(), Item(IDC_PAUSE)->geometry());
+    }
+    struct States {
+        int front, rear, map;
+    };
+    States Now() { return {m_dlg->FrontView(), m_dlg->RearView(), m_dlg->MapView()}; }
+    // The panes' real placement in the normal layout for these states.
+    void ExpectPanes(const States& s, bool twoChannels)
+    {
+        const struct {
+            QWidget* pane;
+            int state;
+        } panes[] = {{m_dlg->FrontPane(), s.front}, {m_dlg->RearPane(), twoChannels ? s.rear : 0}};
+        for (const auto& p : panes) {
+            SCOPED_TRACE(p.pane == m_dlg->FrontPane() ? "front" : "rear");
+            EXPECT_EQ(p.pane->isVisible(), p.state != 0);
+            if (p.state == 1)
+                EXPECT_EQ(p.pane->geometry(), kLargeSlot);
+            if (p.state == 2)
+                EXPECT_EQ(p.pane->geometry(), kSmallSlot);
+        }
+        if (QWidget* map = m_dlg->GetDlgItem(1106)) {
+            const QRect want = s.map == 1 ? kLargeSlot : s.map == 2 ? kSmallSlot : QRect(650, 268, 0, 0);
+            EXPECT_EQ(map->geometry(), want);
+        }
+    }
+    // Opens the recording and waits for its first valid GPS fix, which enables the pane
+    // commands.
+    void OpenWithFix(const char* name)
+    {
+        OpenRecording(name);
+        ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+        ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 5000));
+        WaitForHold();
+    }
+    QImage Shot()
+    {
+        QImage shot(m_dlg->size(), QImage::Format_RGB32);
+        m_dlg->render(&shot);
+        return shot;
+    }
+    // The title area of the skin (no control on it) shows the background bitmap.
+    bool ShowsBackground()
+    {
+        const QImage shot = Shot();
+        const QImage art = LoadSkinBitmap(IDB_BACKGROUND).convertToFormat(QImage::Format_RGB32);
+        for (int y = 4; y < 32; ++y)
+            for (int x = 30; x < 260; ++x)
+                if (shot.pixel(x, y) != art.pixel(x, y))
+                    return false;
+        return true;
+    }
+};
+
+TEST(LayoutRects, FullScreenVideoRectangle)
+{
+    const struct {
+        QSize client;
+        QRect video;
+    } cases[] = {
+        {{1920, 1189}, {0, 14, 1920, 1080}},   // (1189 - 1220) / 2 rounds toward zero: -15
+        {{1920, 1220}, {0, 29, 1920, 1080}},
+        {{2560, 1440}, {320, 139, 1920, 1080}},
+        {{3840, 2160}, {960, 499, 1920, 1080}},
+        {{1920, 1188}, {0, 29, 1920, 1048}},   // one row short: stretched
+        {{1919, 1200}, {0, 29, 1919, 1060}},
+        {{1920, 1080}, {0, 29, 1920, 940}},
+        {{800, 600}, {0, 29, 800, 460}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FullScreenVideoRect(c.client), c.video) << c.client.width() << "x" << c.client.height();
+}
+
+TEST_F(LayoutTest, NormalLayoutIsTheFixedSkin)
+{
+    EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+    EXPECT_EQ(m_dlg->minimumSize(), m_dlg->maximumSize()) << "the normal window is not resizable";
+    ExpectLayout(NormalLayout(true));
+    for (int id : {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+}
+
+TEST_F(LayoutTest, FullScreenCoversTheScreenAndEnterComesBack)
+{
+    OpenRecording(kDual);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    WaitForHold();
+    const QRect screen = m_dlg->screen()->geometry();
+    ASSERT_TRUE(ShowsBackground());
+
+    QTest::keyClick(List(), Qt::Key_Return);  // keys reach the window from any control
+    ASSERT_EQ(m_dlg->LayoutMode(), 2);
+    EXPECT_EQ(m_dlg->geometry(), screen);
+    ExpectLayout(FullScreenLayout(screen.width(), screen.height()));
+    const QRect video = FullScreenVideoRect(screen.size());
+    EXPECT_EQ(m_dlg->FrontPane()->geometry(), video);
+    EXPECT_EQ(m_dlg->RearPane()->geometry(), video);
+    EXPECT_TRUE(m_dlg->FrontPane()->isVisible());
+    EXPECT_FALSE(m_dlg->RearPane()->isVisible()) << "the small slot's video is not seen";
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    EXPECT_EQ(Shot().pixel(100, 10), qRgb(0, 0, 0)) << "full screen is black, the skin is released";
+
+    // The layout follows the client size the window really gets: the large-screen rule.
+    for (QSize client : {QSize(1920, 1189), QSize(2000, 1300), QSize(1024, 700)}) {
+        SCOPED_TRACE(client.width());
+        m_dlg->resize(client);
+        ASSERT_EQ(m_dlg->size(), client);
+        ExpectLayout(FullScreenLayout(client.width(), client.height()));
+        EXPECT_EQ(m_dlg->FrontPane()->geometry(), FullScreenVideoRect(client));
+    }
+
+    // 1097 swaps which video fills the screen.
+    Click(IDC_SWAP);
+    EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
+    EXPECT_TRUE(m_dlg->RearPane()->isVisible());
+    EXPECT_TRUE(PicturesArrive(m_dlg->RearPane()));
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Return);
+    ASSERT_EQ(m_dlg->LayoutMode(), 1);
+    EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+    EXPECT_EQ(m_dlg->minimumSize(), m_dlg->maximumSize());
+    const QRect avail = m_dlg->screen()->availableGeometry();
+    if (avail.width() >= 975)
+        EXPECT_NEAR(m_dlg->geometry().center().x(), avail.center().x(), 1);
+    else
+        EXPECT_EQ(m_dlg->geometry().left(), avail.left());
+    ExpectLayout(NormalLayout(false));
+    ExpectPanes({2, 1, 0}, true);
+    EXPECT_TRUE(ShowsBackground()) << "the skin is loaded again";
+}
+
+TEST_F(LayoutTest, FullScreenWhileStoppedClearsTheTimes)
+{
+    Click(IDC_FULLSCREEN);
+    ASSERT_EQ(m_dlg->LayoutMode(), 2);
+    EXPECT_EQ(m_dlg->LabelText(IDC_ELAPSED), "00:00:00");
+    EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:00");
+    EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
+    Click(IDC_RESTORE);
+    EXPECT_EQ(m_dlg->LayoutMode(), 1);
+    EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+}
+
+TEST_F(LayoutTest, PaneCommandsOnTwoChannels)
+{
+    const struct {
+        const char* what;
+        std::vector<int> clicks;  // from the open (F 1, R 2, M 0)
+        States after;
+        int rearChecked, mapChecked;
+    } cases[] = {
+        {"open", {}, {1, 2, 0}, 1, 0},
+        {"swap", {IDC_SWAP}, {2, 1, 0}, 1, 0},
+        {"swap twice", {IDC_SWAP, IDC_SWAP}, {1, 2, 0}, 1, 0},
+        {"swap, enlarge", {IDC_SWAP, IDC_MAP_ENLARGE}, {0, 2, 1}, 0, 1},
+        {"swap, enlarge twice", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {0, 1, 2}, 0, 1},
+        {"enlarge", {IDC_MAP_ENLARGE}, {2, 0, 1}, 1, 0},
+        {"enlarge, swap", {IDC_MAP_ENLARGE, IDC_SWAP}, {0, 2, 1}, 0, 1},
+        {"enlarge twice", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {1, 0, 2}, 0, 1},
+        {"enlarge twice, swap", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {0, 1, 2}, 0, 1},
+        {"map choice", {IDC_MAP_CHOICE}, {1, 0, 2}, 0, 1},
+        {"map choice, rear choice", {IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
+        {"enlarge, map choice", {IDC_MAP_ENLARGE, IDC_MAP_CHOICE}, {0, 2, 1}, 0, 1},
+        {"enlarge, rear choice", {IDC_MAP_ENLARGE, IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
+        {"swap, map choice, rear choice", {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {2, 1, 0}, 1, 0},
+    };
+    OpenWithFix(kDual);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWithFix(kDual);
+        for (int id : c.clicks)
+            Click(id);
+        const States s = Now();
+        EXPECT_EQ(s.front, c.after.front);
+        EXPECT_EQ(s.rear, c.after.rear);
+        EXPECT_EQ(s.map, c.after.map);
+        ExpectPanes(c.after, true);
+        EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_CHOICE)->GetCheck(), c.rearChecked);
+        EXPECT_EQ(Item<CxSkinButton>(IDC_MAP_CHOICE)->GetCheck(), c.mapChecked);
+        EXPECT_TRUE(Item(IDC_SWAP)->isEnabled());
+    }
+}
+
+TEST_F(LayoutTest, PaneCommandsOnOneChannel)
+{
+    OpenWithFix(kSingle);
+    for (int id : {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
+        EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    ExpectPanes({1, 0, 0}, false);
+    // The map enlarge button moves the map between the slots, the front video the other way.
+    const States steps[] = {{2, 0, 1}, {1, 0, 2}, {2, 0, 1}};
+    for (const States& want : steps) {
+        Click(IDC_MAP_ENLARGE);
+        const States s = Now();
+        EXPECT_EQ(s.front, want.front);
+        EXPECT_EQ(s.map, want.map);
+        ExpectPanes(want, false);
+        for (int id : {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
+            EXPECT_FALSE(Item(id)->isEnabled()) << id;
+    }
+    // A command sent anyway (the key or message path) changes nothing on one channel.
+    m_dlg->OnBnClickedButtonChangeView();
+    m_dlg->OnBnClickedRearView();
+    EXPECT_EQ(Now().front, 2);
+    EXPECT_EQ(Now().map, 1);
+}
+
+TEST_F(LayoutTest, FullScreenWithTheMapLargeMakesItSmallFirst)
+{
+    OpenWithFix(kDual);
+    Click(IDC_MAP_ENLARGE);  // F 2, R 0, M 1
+    ASSERT_EQ(Now().map, 1);
+    Click(IDC_FULLSCREEN);
+    ASSERT_EQ(m_dlg->LayoutMode(), 2);
+    EXPECT_EQ(Now().front, 1);
+    EXPECT_EQ(Now().rear, 0);
+    EXPECT_EQ(Now().map, 2);
+    EXPECT_TRUE(m_dlg->FrontPane()->isVisible()) << "the video fills the screen";
+    EXPECT_EQ(m_dlg->FrontPane()->geometry(), FullScreenVideoRect(m_dlg->size()));
+    EXPECT_FALSE(m_dlg->RearPane()->isVisible());
+    if (QWidget* map = m_dlg->GetDlgItem(1106))
+        EXPECT_EQ(map->size(), QSize(0, 0));
+    Click(IDC_RESTORE);
+    EXPECT_EQ(Now().front, 1);
+    EXPECT_EQ(Now().map, 2);
+    ExpectPanes({1, 0, 2}, true);
+}
+
+TEST_F(LayoutTest, StopHidesThePanesAndClearsTheChoices)
+{
+    OpenWithFix(kDual);
+    Click(IDC_MAP_CHOICE);
+    Click(IDC_STOP);
+    EXPECT_EQ(Now().front, 0);
+    EXPECT_EQ(Now().rear, 0);
+    EXPECT_EQ(Now().map, 0);
+    EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
+    EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_CHOICE)->GetCheck(), 0);
+    EXPECT_EQ(Item<CxSkinButton>(IDC_MAP_CHOICE)->GetCheck(), 0);
+}
+
+}  // namespace
