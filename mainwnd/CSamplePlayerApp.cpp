@@ -8,6 +8,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "platform/CardLib.h"
 #include "platform/ui/IModalUi.h"
+#include "telemetry_view/MapEngine.h"
 
 CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs, bool demoCard)
     : m_strCardFolder(std::move(cardFolder)), m_benchStartSinceMs(benchStartSinceMs), m_bDemoCard(demoCard)
@@ -16,6 +17,8 @@ CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSin
 
 int CSamplePlayerApp::InitInstance(int argc, char** argv)
 {
+    // The map's URL scheme and graphics sharing are fixed when the application object is made.
+    PrepareMapEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName("blackbox-viewer");
     if (m_bDemoCard) {

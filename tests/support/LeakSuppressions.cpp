@@ -1,7 +1,9 @@
 // The font library keeps its configuration caches until process exit (the toolkit never
-// releases them): not a leak of ours, so LeakSanitizer is told to ignore it. The window and
-// skin suites each add this one file to their binary (see their CMakeLists.txt).
+// releases them), and so does the web engine its browser context: not leaks of ours, so
+// LeakSanitizer is told to ignore them. The window, skin and telemetry suites each add this
+// one file to their binary (see their CMakeLists.txt).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libQt6WebEngineCore.so\n";
 }

@@ -1,0 +1,87 @@
+#include "telemetry_view/CExplorerMapViewWnd.h"
+
+#include <QResizeEvent>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "telemetry_view/CMapSchemeHandler.h"
+#include "telemetry_view/MapEngine.h"
+
+namespace {
+
+// The map page stays the map page: links (the attribution's) and anything else that would
+// navigate the pane away from our own page are refused.
+class CMapPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || url.scheme() == QLatin1String(CMapSchemeHandler::kScheme);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+};
+
+}  // namespace
+
+CExplorerMapViewWnd::CExplorerMapViewWnd(QWidget* parent) : QWidget(parent) {}
+
+CExplorerMapViewWnd::~CExplorerMapViewWnd()
+{
+    // The page before the profile's owner goes: the view (our child) deletes it.
+    delete m_pView;
+    m_pView = nullptr;
+}
+
+bool CExplorerMapViewWnd::Navigate(const QString& url)
+{
+    if (!MapEnginePrepared())
+        return false;
+    if (!m_pView) {
+        m_pView = new QWebEngineView(this);
+        auto* page = new CMapPage(MapProfile(), m_pView);
+        QWebEngineSettings* s = page->settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);  // the tiles
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        page->setBackgroundColor(QColor(0xE9, 0xE5, 0xDC));
+        m_pView->setPage(page);
+        m_pView->setContextMenuPolicy(Qt::NoContextMenu);
+        m_pView->setGeometry(rect());
+        m_pView->show();
+        connect(page, &QWebEnginePage::loadStarted, this, [this] { m_bLoaded = false; });
+        connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            m_bLoaded = ok;
+            if (ok)
+                OnDocumentReady();
+            emit DocumentLoaded(ok);
+        });
+        connect(page, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus, int) { m_bLoaded = false; });
+    }
+    m_bLoaded = false;
+    m_pView->load(QUrl(url));
+    return true;
+}
+
+QWebEnginePage* CExplorerMapViewWnd::Document() const
+{
+    return m_pView && m_bLoaded ? m_pView->page() : nullptr;
+}
+
+void CExplorerMapViewWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pView)
+        m_pView->setGeometry(rect());
+    if (event->oldSize().isEmpty() && !event->size().isEmpty() && Document())
+        OnShownFromEmpty();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The map pane's host window: a plain child window that holds a web view filling it. The web
+// view (and with it the web engine's processes) is made only on the first Navigate, never
+// before the main window shows, and only when the web engine was prepared (MapEngine.h);
+// until then, and when the engine cannot start, the pane stays empty.
+//
+// The web view is a Qt child (deleted with this window). UI thread only.
+#include <QString>
+#include <QWidget>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+class CExplorerMapViewWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CExplorerMapViewWnd(QWidget* parent = nullptr);
+    ~CExplorerMapViewWnd() override;
+
+    // Loads url into the web view (made now if needed). False when there is no web engine.
+    bool Navigate(const QString& url);
+    // The page when a document has finished loading, else null (nothing loaded, loading, failed,
+    // or its render process ended).
+    QWebEnginePage* Document() const;
+    bool HasView() const { return m_pView != nullptr; }
+    QWebEngineView* View() const { return m_pView; }
+
+signals:
+    // A load ended; ok is false when it failed.
+    void DocumentLoaded(bool ok);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The pane grew from no size to a visible one (shown); the document is loaded.
+    virtual void OnShownFromEmpty() {}
+    // A document finished loading.
+    virtual void OnDocumentReady() {}
+
+private:
+    QWebEngineView* m_pView = nullptr;
+    bool m_bLoaded = false;
+};

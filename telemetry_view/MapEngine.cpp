@@ -1,0 +1,111 @@
+#include "telemetry_view/MapEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "resources/MapResources.h"
+#include "telemetry_view/CMapSchemeHandler.h"
+
+namespace {
+
+bool g_prepared = false;
+
+const char kOsmTiles[] = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
+QString CacheBase()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/')
+        return QString::fromLocal8Bit(xdg);
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return QString::fromLocal8Bit(home) + "/.cache";
+    return QStringLiteral("/tmp");
+}
+
+}  // namespace
+
+void PrepareMapEngine()
+{
+    if (g_prepared || QCoreApplication::instance())
+        return;
+    // The web engine refuses to start as root with its sandbox; only then is it switched off,
+    // and only for this process.
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QWebEngineUrlScheme scheme(CMapSchemeHandler::kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    InitMapResources();
+    g_prepared = true;
+}
+
+bool MapEnginePrepared() { return g_prepared; }
+
+QWebEngineProfile* MapProfile()
+{
+    static QWebEngineProfile* profile = nullptr;
+    if (profile)
+        return profile;
+    profile = new QWebEngineProfile(QStringLiteral("map"), QCoreApplication::instance());
+    const QString base = CacheBase() + "/blackbox-viewer/map";
+    QDir().mkpath(base);
+    profile->setPersistentStoragePath(base + "/storage");
+    profile->setCachePath(base + "/cache");
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheMaximumSize(200 * 1024 * 1024);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setHttpUserAgent(MapUserAgent());
+    profile->installUrlSchemeHandler(CMapSchemeHandler::kScheme, new CMapSchemeHandler(profile));
+    return profile;
+}
+
+QString TileUrlTemplate()
+{
+    const char* v = std::getenv("BLACKBOX_TILE_URL");
+    return v && *v ? QString::fromUtf8(v) : QString::fromLatin1(kOsmTiles);
+}
+
+QString TileAttribution()
+{
+    if (TileUrlTemplate() == QLatin1String(kOsmTiles))
+        return QStringLiteral("&copy; OpenStreetMap contributors");
+    return QStringLiteral("Map tiles: ") + QUrl(TileUrlTemplate()).host().toHtmlEscaped();
+}
+
+QString TileOrigin(const QString& urlTemplate)
+{
+    // The braces of the placeholders are not URL characters: take the origin up to the path.
+    const int hostStart = urlTemplate.indexOf(QLatin1String("://"));
+    if (hostStart <= 0)
+        return QString();
+    const QString scheme = urlTemplate.left(hostStart).toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QString();
+    int hostEnd = urlTemplate.indexOf(QLatin1Char('/'), hostStart + 3);
+    if (hostEnd < 0)
+        hostEnd = urlTemplate.size();
+    QString authority = urlTemplate.mid(hostStart + 3, hostEnd - hostStart - 3);
+    authority.replace(QLatin1String("{s}."), QLatin1String("*."));
+    // A host and port only: letters, digits, dots, dashes, a colon and the wildcard.
+    if (authority.isEmpty() || authority.contains(QLatin1Char('@')))
+        return QString();
+    for (QChar c : authority)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != '.' && c != '-' && c != ':' && c != '*')
+            return QString();
+    return scheme + QStringLiteral("://") + authority;
+}
+
+QString MapUserAgent()
+{
+    return QStringLiteral("blackbox-viewer/1.0 (dash camera recording viewer; map pane)");
+}
