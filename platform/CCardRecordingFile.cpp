@@ -160,9 +160,13 @@ bool CCardRecordingFile::Open(const std::string& path)
                 }
             }
         } else if (TagIs(head, "idx1")) {
-            idxOffset = body;
-            idxSize = static_cast<uint32_t>(std::min<uint64_t>(size, m_fileSize - body));
-            haveIndex = true;
+            // An index cut short (a copy that stopped in it) misses the last chunks' entries:
+            // the data list is walked instead, so that no chunk that is there is left out.
+            if (body + size <= m_fileSize) {
+                idxOffset = body;
+                idxSize = size;
+                haveIndex = true;
+            }
         }
         const uint64_t next = body + size + (size & 1);
         if (next <= pos)

@@ -576,6 +576,33 @@ TEST_F(CardRecordingFileTest, HeaderListOfAWrongSizeStillFindsTheData)
     }
 }
 
+TEST_F(CardRecordingFileTest, IndexCutShortGivesEveryChunkThatIsThere)
+{
+    // A copy that stopped inside the index: the data is whole, the index lacks the last
+    // chunks' entries. Taking it as it stands would lose those chunks without a word.
+    RecordingShape s;
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_path);
+    const size_t idx = FindTag(good, "idx1");
+    const struct {
+        const char* what;
+        size_t length;
+    } cases[] = {
+        {"after five entries and a bit", idx + 8 + 16 * 5 + 3},
+        {"in the last entry", good.size() - 1},
+        {"at the index's size field", idx + 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.length)));
+        CCardRecordingFile r;
+        ASSERT_TRUE(r.Open(m_path));
+        EXPECT_EQ(r.FrameCount(0), s.frames);
+        EXPECT_EQ(r.FrameCount(1), s.frames);
+        EXPECT_EQ(ReadAllFrames(r), (std::vector<int>{72, 72, 24, 27}));
+    }
+}
+
 TEST_F(CardRecordingFileTest, OneChannelFileGivesNoRearPictures)
 {
     // A two-channel recording whose header declares the rear stream as something else: the
