@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/AviWriterApi.h"
+#include "media/CMorvParser.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 
@@ -58,10 +59,18 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
 
     _tagMediaInfo info;
     info.nFps0 = info.nFps1 = 0;
+    info.nFrameCount0 = info.nFrameCount1 = 0;
     if (!parser.Open(name, &info))
         return result;
+    // The card parser opens anything and says through its own query what it found.
+    CMorvParser* card = dynamic_cast<CMorvParser*>(&parser);
+    if (card && card->OpenFailure() != CMorvParser::ReadFailure::None) {
+        result.reason = card->FailureText();
+        parser.Close();
+        return result;
+    }
     result.opened = true;
-    result.total = info.nFrameCount0;
+    result.total = card ? card->ExpectedFrontFrames() : static_cast<int>(info.nFrameCount0);
 
     AviWriter::Close();  // ends any file still open
     int front[2] = {0, 0}, rear[2] = {0, 0};
@@ -112,6 +121,19 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
 
     result.riffSize = AviWriter::Close();
     result.writeError = AviWriter::HadWriteError();  // covers the index and header written by Close
+    if (result.completed) {
+        // Queried before Close: they hold until the next Open.
+        const CMorvParser::ReadFailure end = card ? card->EndFailure() : CMorvParser::ReadFailure::None;
+        result.passedOver = card ? card->FramesPassedOver() : 0;
+        if (end != CMorvParser::ReadFailure::None)
+            result.reason = CMorvParser::ReadFailureText(end);
+        else if (result.passedOver > 0)
+            result.reason = std::to_string(result.passedOver) +
+                            (result.passedOver == 1 ? " frame was" : " frames were") + " too large and passed over";
+        else if (result.frames < result.total)
+            result.reason = "the recording ended before all its front frames";
+        result.partial = !result.reason.empty();
+    }
     parser.Close();
     if (!result.writerOpened || result.riffSize == 0)
         result.writeError = true;

@@ -21,19 +21,36 @@ using ConvertProgress = bool (*)(void* user, int frames, int total);
 struct ConvertResult {
     bool refused = false;       // destination empty, too long for the path buffer, or the card's own
                                 // file of this recording: nothing done
-    bool opened = false;        // the source opened
+    bool opened = false;        // the source opened and holds a recording that can be read
     bool writerOpened = false;  // the destination file was created
-    bool completed = false;     // the source was read to its end (not cancelled)
+    bool completed = false;     // reading reached an end (not cancelled); see partial
+    bool partial = false;       // ...but the file holds less than the whole recording: a read
+                                // failed, the source changed, a frame was passed over (too large
+                                // for the packet queue; reading went on, so the rest is there,
+                                // less that channel's pictures up to its next key frame), or
+                                // fewer front frames came than the open announced
     bool writeError = false;    // some write to the destination failed
     int frames = 0;             // front video packets written
     int chunks = 0;             // chunks the writer accepted
     int total = 0;              // front video packets the source announced
+    int passedOver = 0;         // frames the source passed over (too large to be handed on)
     int riffSize = 0;           // the writer's Close result (0: no file was finished)
+    std::string reason;         // why not opened, or why partial ("" otherwise)
+
+    // The whole recording was written: the only result that may get the final name.
+    bool Complete() const
+    {
+        return opened && writerOpened && completed && !partial && !writeError && riffSize > 0;
+    }
 };
 
 // Destination for a recording in a folder: "folder/name", or the name alone when the folder is
 // empty. False (and *out untouched) when the path would not fit kDownloadPathSize.
 bool BuildDownloadDestination(const std::string& folder, const std::string& name, std::string* out);
 
+// With the card parser (CMorvParser) as the source, its failure query decides `opened` (a
+// recording that cannot be played at all is not written: no destination file is created) and
+// `partial` (how the reading ended, frames passed over, the front frame count the open reported).
+// Other sources compare the front frames written with their media information's count only.
 ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const char* destination,
                                std::atomic<int>& exporting, void* user, ConvertProgress progress);

@@ -189,16 +189,31 @@ int RunExportCommand(const std::vector<std::string>& args)
             exporting.store(1);
             const ConvertResult r =
                 ConvertRecording(parser, name.c_str(), part.PartPath().c_str(), exporting, nullptr, &NoProgress);
-            const bool good = r.opened && r.writerOpened && r.completed && !r.writeError && r.riffSize > 0;
-            if (!good) {
+            if (!r.opened) {
+                std::fprintf(stderr, "export: %s cannot be read: %s\n", name.c_str(),
+                             r.reason.empty() ? "the card reader cannot open it" : r.reason.c_str());
+                status = 1;
+                continue;  // the temporary file goes with `part`: no output file
+            }
+            if (!r.writerOpened || r.writeError || r.riffSize <= 0) {
                 if (!r.writerOpened)
                     std::fprintf(stderr, "export: cannot create %s\n", part.PartPath().c_str());
-                else if (r.writeError)
-                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", part.PartPath().c_str());
                 else
-                    std::fprintf(stderr, "export: %s could not be read to its end\n", name.c_str());
+                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", part.PartPath().c_str());
                 status = 1;
-                continue;  // the temporary file goes with `part`
+                continue;
+            }
+            if (!r.completed || r.partial) {
+                // What was read is kept, under a name that says it is not the whole recording.
+                const std::string reason = r.completed ? r.reason : "reading was stopped";
+                if (part.KeepAsPartial(&why) == CPartFile::Outcome::Done)
+                    std::fprintf(stderr, "export: %s is incomplete: %d of %d front frames written (%s); kept as %s\n",
+                                 name.c_str(), r.frames, r.total, reason.c_str(), part.PartialPath().c_str());
+                else
+                    std::fprintf(stderr, "export: %s is incomplete: %d of %d front frames written (%s); %s\n",
+                                 name.c_str(), r.frames, r.total, reason.c_str(), why.c_str());
+                status = 1;
+                continue;
             }
             if (part.Commit(&why) != CPartFile::Outcome::Done) {
                 std::fprintf(stderr, "export: %s\n", why.c_str());

@@ -280,6 +280,18 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     CardLib_SetCurrentHandle(nullptr);
     CardLib_Destroy(h);
 
+    // The engine ends the same way for a recording played to its end and one it could not read:
+    // the card parser says which.
+    if (cardParser.OpenFailure() != CMorvParser::ReadFailure::None) {
+        std::fprintf(stderr, "play: %s cannot be played: %s\n", a.name.c_str(), cardParser.FailureText().c_str());
+        return 1;
+    }
+    std::string stoppedEarly;
+    if (cardParser.EndFailure() != CMorvParser::ReadFailure::None)
+        stoppedEarly = cardParser.FailureText();
+    else if (const int n = cardParser.FramesPassedOver(); n > 0)
+        stoppedEarly = std::to_string(n) + (n == 1 ? " frame was" : " frames were") + " too large and passed over";
+
     const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
     const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;
     std::printf("shown_front=%d shown_rear=%d audio_bytes=%llu media_ms=%d wall_ms=%lld av_offset_mean_ms=%.1f "
@@ -293,6 +305,10 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
                  stats.saveErrors ? " (some frames could not be saved)" : "");
     if (stats.saveErrors)
         status = 1;
+    if (!stoppedEarly.empty()) {
+        std::fprintf(stderr, "play: %s was not played whole: %s\n", a.name.c_str(), stoppedEarly.c_str());
+        status = 1;
+    }
     rusage ru{};
     if (::getrusage(RUSAGE_SELF, &ru) == 0)
         std::fprintf(stderr, "play: cpu_user_ms=%ld cpu_sys_ms=%ld max_rss_kb=%ld\n",

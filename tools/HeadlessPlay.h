@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
-// args: the program's arguments without the program name. Returns 0 after a played recording,
-// 1 on a failure (no card, unknown recording), 2 on a usage error.
+// A recording that cannot be played at all prints no summary line, only the reason on standard
+// error; one whose reading stopped on a failure or passed over a frame gets its summary line and
+// the reason. Both exit 1.
+//
+// args: the program's arguments without the program name. Returns 0 after a recording played
+// whole, 1 on a failure (no card, unknown or unreadable recording, reading stopped early),
+// 2 on a usage error.
 int RunHeadlessPlay(const std::vector<std::string>& args);

@@ -1,8 +1,13 @@
 // Converting card recordings into AVI files: the same bytes as writing the packets directly,
-// no text stream, progress and cancel, refused and unwritable destinations, and a real H.264
-// recording that FFmpeg's tools accept.
+// no text stream, progress and cancel, refused and unwritable destinations, a real H.264
+// recording that FFmpeg's tools accept, and completion told from a partial file (frames passed
+// over, reads that fail, a source cut while read) and from a recording that cannot be read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,6 +74,37 @@ std::vector<uint8_t> ExpectedFile(const std::string& path, const RecordingShape&
     }
     w.Close();
     return cardtest::ReadAll(path);
+}
+
+// Frame numbers of the front pictures in an exported file, in file order.
+std::vector<int> FrontFramesIn(const std::string& path)
+{
+    std::vector<int> frames;
+    CAVIExtractor x;
+    _tagMediaInfo info;
+    if (!x.Open(path.c_str(), &info))
+        return frames;
+    std::vector<uint8_t> buf(kPacketBufferSize);
+    char tag[5] = {};
+    for (int size = kPacketBufferSize; x.ParseMedia(tag, buf.data(), &size) > 0; size = kPacketBufferSize) {
+        if (std::string(tag) == "idx1")
+            break;
+        if (std::string(tag) == "00dc")
+            frames.push_back(cardtest::FrameNumber(buf.data(), size));
+    }
+    return frames;
+}
+
+// Card faults for the read hook: reads fail, or the file is cut, after some reads.
+std::atomic<int> g_readsLeft{0};
+bool FailAfterSomeReads(const char*, uint64_t, size_t) { return g_readsLeft.fetch_sub(1) > 0; }
+bool CutTheFileAfterSomeReads(const char* path, uint64_t, size_t)
+{
+    struct stat st {};
+    if (g_readsLeft.fetch_sub(1) == 0 && ::stat(path, &st) == 0) {
+        EXPECT_EQ(::truncate(path, st.st_size / 2), 0);
+    }
+    return true;
 }
 
 struct ProgressLog {
@@ -306,6 +342,118 @@ TEST_F(ConvertRecordingTest, RealRecordingIsReadableByFfprobeAndFfmpeg)
         const std::string errors = RunAndCapture("ffmpeg -nostdin -v error -i '" + out + "' -map 0:v -map 0:a -f null - 2>&1", &status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(errors, "");
+    }
+}
+
+// A frame the packet queue cannot take (its capacity or more) is passed over and reading goes
+// on: the rest of the recording is in the file, the front pictures that refer to the lost one
+// (up to the next key frame) are not, and the result says partial with the reason.
+TEST_F(ConvertRecordingTest, FrameThatCannotPassTheQueueMakesAPartialFileWithTheRest)
+{
+    const struct {
+        const char* what;
+        int bigFrame;
+        int bytes;  // exact payload length; 0: a little over 1 MiB
+    } cases[] = {
+        {"exactly the queue's capacity", 2, kPacketBufferSize},
+        {"larger than 1 MiB", 5, 0},
+        {"a key frame larger than 1 MiB", 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingShape s;
+        s.frames = 60;
+        s.bigFrame = c.bigFrame;
+        s.bigFrameBytes = c.bytes;
+        Make("REC_20140301_120000_D.avi", s);
+        const std::string out = m_dir + "/out/big.avi";
+        m_exporting.store(1);
+        const ConvertResult r = Convert("REC_20140301_120000_D.avi", out);
+        EXPECT_TRUE(r.opened && r.writerOpened && r.completed);
+        EXPECT_FALSE(r.writeError);
+        EXPECT_TRUE(r.partial);
+        EXPECT_FALSE(r.Complete());
+        EXPECT_EQ(r.passedOver, 1);
+        EXPECT_NE(r.reason.find("passed over"), std::string::npos) << r.reason;
+        EXPECT_EQ(r.total, 60);
+        std::vector<int> want;
+        for (int f = 0; f < 60; ++f)
+            if (f < c.bigFrame || f >= (c.bigFrame / 24 + 1) * 24)
+                want.push_back(f);
+        EXPECT_EQ(r.frames, static_cast<int>(want.size()));
+        EXPECT_EQ(FrontFramesIn(out), want) << "everything after the next key frame is there";
+    }
+}
+
+// Reading that ends on a failure (the card goes away, the file is cut while it is read) is no
+// completion, and a recording whose front count the reading does not reach is not either.
+TEST_F(ConvertRecordingTest, ReadingThatEndsOnAFailureMakesAPartialFile)
+{
+    const struct {
+        const char* what;
+        CardReadHook hook;
+        const char* reason;
+    } cases[] = {
+        {"reads start failing", &FailAfterSomeReads, "a read from the card failed"},
+        {"the file is cut while it is read", &CutTheFileAfterSomeReads, "changed while it was read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingShape s;
+        s.frames = 72;
+        Make("REC_20140301_120000_D.avi", s);
+        const std::string out = m_dir + "/out/fault.avi";
+        m_exporting.store(1);
+        g_readsLeft = 60;  // about 25 front frames in
+        CardLib_SetReadHook(c.hook);
+        const ConvertResult r = Convert("REC_20140301_120000_D.avi", out);
+        CardLib_SetReadHook(nullptr);
+        EXPECT_TRUE(r.opened && r.writerOpened && r.completed);
+        EXPECT_TRUE(r.partial);
+        EXPECT_FALSE(r.Complete());
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        EXPECT_EQ(r.total, 72);
+        EXPECT_GT(r.frames, 0);
+        EXPECT_LT(r.frames, 72);
+        EXPECT_EQ(static_cast<int>(FrontFramesIn(out).size()), r.frames) << "what was read is a readable file";
+    }
+
+    // The undamaged recording, for comparison: complete.
+    Make("REC_20140301_120000_D.avi", RecordingShape{72});
+    m_exporting.store(1);
+    const ConvertResult whole = Convert("REC_20140301_120000_D.avi", m_dir + "/out/whole.avi");
+    EXPECT_TRUE(whole.Complete());
+    EXPECT_FALSE(whole.partial);
+    EXPECT_EQ(whole.reason, "");
+}
+
+// A recording that cannot be read at all: nothing is written, and the reason is given.
+TEST_F(ConvertRecordingTest, RecordingThatCannotBeReadWritesNoFile)
+{
+    const std::string path = m_dir + "/card/REC/REC_20140301_120000_D.avi";
+    ASSERT_TRUE(cardtest::WriteRecording(path, RecordingShape{24}));
+    const std::vector<uint8_t> good = cardtest::ReadAll(path);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"zero length", "", "empty"},
+        {"not RIFF", std::string(600, 'A'), "not a recording"},
+        {"the headers only", std::string(good.begin(), good.begin() + 408), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cardtest::WriteText(path, c.bytes);
+        const std::string out = m_dir + "/out/unreadable.avi";
+        m_exporting.store(1);
+        const ConvertResult r = Convert("REC_20140301_120000_D.avi", out);
+        EXPECT_FALSE(r.opened);
+        EXPECT_FALSE(r.writerOpened);
+        EXPECT_FALSE(r.Complete());
+        EXPECT_NE(r.reason, "");
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        EXPECT_NE(::access(out.c_str(), F_OK), 0) << "no file for a recording that cannot be read";
     }
 }
 

@@ -1,5 +1,6 @@
-// The command-line export: files and progress lines, the failures it reports, and no finished
-// looking file after a failed write.
+// The command-line export: files and progress lines, the failures it reports, no finished
+// looking file after a failed write, and a recording read only in part kept under a name that
+// says so.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "media/CAVIExtractor.h"
+#include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/tools/CommandCapture.h"
 #include "tools/ExportCommand.h"
@@ -43,6 +46,9 @@ std::vector<std::string> FilesIn(const std::string& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::atomic<int> g_readsLeft{0};
+bool FailAfterSomeReads(const char*, uint64_t, size_t) { return g_readsLeft.fetch_sub(1) > 0; }
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -223,6 +229,74 @@ TEST_F(ExportCommandTest, ExportsAtOnceIntoOneFolderKeepOneWholeFileAndSaySo)
     ASSERT_NE(x.Open((m_out + "/REC_20140301_130000_D.avi").c_str(), &info), 0);
     EXPECT_EQ(info.nFrameCount0, 480);
     EXPECT_EQ(info.nFrameCount1, 480u);
+}
+
+TEST_F(ExportCommandTest, RecordingReadInPartIsKeptOnlyAsPartialAndSaysSo)
+{
+    const std::string name = "REC_20140301_120000_D.avi";
+    const std::string partial = "REC_20140301_120000_D.partial.avi";
+    const struct {
+        const char* what;
+        int bigFrame, bigFrameBytes;  // bigFrame -1: none
+        bool failReads;
+        const char* message;  // after "<name> is incomplete: "
+    } cases[] = {
+        {"a frame of the queue's capacity", 30, kPacketBufferSize, false,
+         "54 of 72 front frames written (1 frame was too large and passed over)"},
+        {"a frame over 1 MiB", 30, 0, false, "54 of 72 front frames written (1 frame was too large and passed over)"},
+        {"reads that start failing", -1, 0, true, " of 72 front frames written (a read from the card failed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingShape s{72};
+        s.bigFrame = c.bigFrame;
+        s.bigFrameBytes = c.bigFrameBytes;
+        ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/" + name, s));
+        cardtest::RemoveTree(m_out);
+        g_readsLeft = 100;
+        if (c.failReads)
+            CardLib_SetReadHook(&FailAfterSomeReads);
+        const CommandRun r = Export({"--card", m_card, "--export", name, "--to", m_out}, m_dir);
+        CardLib_SetReadHook(nullptr);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "no line that reads as a finished export";
+        EXPECT_NE(r.err.find("export: " + name + " is incomplete: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("kept as " + m_out + "/" + partial), std::string::npos) << r.err;
+        EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{partial}) << "never under the final name";
+        CAVIExtractor x;
+        _tagMediaInfo info;
+        ASSERT_NE(x.Open((m_out + "/" + partial).c_str(), &info), 0);
+        EXPECT_GT(info.nFrameCount0, 0);
+        EXPECT_LT(info.nFrameCount0, 72);
+    }
+}
+
+TEST_F(ExportCommandTest, RecordingThatCannotBeReadGivesNoFile)
+{
+    const std::string name = "REC_20140301_120000_D.avi";
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_card + "/REC/" + name);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"zero length", "", "the file is empty"},
+        {"not RIFF AVI", std::string(4096, 'A'), "not a recording"},
+        {"no front frame", std::string(good.begin(), good.begin() + 408), "cannot be read: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cardtest::WriteText(m_card + "/REC/" + name, c.bytes);
+        cardtest::RemoveTree(m_out);
+        // The good recording beside it is still exported: one failure does not stop the rest.
+        const CommandRun r = Export({"--card", m_card, "--export", name, "EVENT_20140301_115959_S.avi", "--to", m_out}, m_dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("export: " + name + " cannot be read: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"EVENT_20140301_115959_S.avi"}) << "no file for it";
+        EXPECT_NE(r.out.find("export 2/2 EVENT_20140301_115959_S.avi: 48 frames"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

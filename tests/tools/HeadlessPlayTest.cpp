@@ -1,6 +1,7 @@
 // Headless play end to end: a generated two-channel recording on a card folder played through
 // the card parser, the engine, the renderer and the null sound device; the summary line, the
-// saved pictures and the failures it reports.
+// saved pictures and the failures it reports: a recording that cannot be played, and one with a
+// frame the packet queue cannot take (passed over: play goes on from the next key frame).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/HeadlessPlay.h"
+#include "tools/RecordingDamage.h"
 
 namespace fs = std::filesystem;
 
@@ -194,6 +196,66 @@ TEST_F(HeadlessPlayTest, ReportsWhatStopsIt)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
     }
+}
+
+TEST_F(HeadlessPlayTest, RecordingThatCannotBePlayedFailsWithTheReason)
+{
+    const std::string card = s_dir + "/unreadable";
+    for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+        fs::create_directories(card + "/" + sub);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"zero length", "", "the file is empty"},
+        {"not RIFF AVI", std::string(4096, 'A'), "not a recording"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(card + "/REC/" + s_name, std::ios::binary | std::ios::trunc) << c.bytes;
+        const CommandRun r = Play({"--card", card, "--play", s_name, "--headless"}, s_dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "no summary of a play that did not happen";
+        EXPECT_NE(r.err.find("play: " + s_name + " cannot be played: " + c.reason), std::string::npos) << r.err;
+    }
+    fs::remove_all(card);
+}
+
+TEST_F(HeadlessPlayTest, FrameThatCannotPassTheQueueIsPassedOverAndPlayGoesOn)
+{
+    std::ifstream in(s_dir + "/card/REC/" + s_name, std::ios::binary);
+    const damage::Bytes source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string card = s_dir + "/big";
+    for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+        fs::create_directories(card + "/" + sub);
+    const struct {
+        const char* what;
+        int frame;
+        size_t bytes;
+        int shown;  // the 90 pictures less the one passed over and those up to the next key frame
+    } cases[] = {
+        {"a picture of exactly the queue's capacity", 30, 1u << 20, 90 - 18},
+        {"a key frame larger than 1 MiB", 48, (1u << 20) + 100, 90 - 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const damage::Bytes b = damage::FrontFrameResized(source, c.frame, c.bytes);
+        ASSERT_GT(b.size(), source.size());
+        std::ofstream(card + "/REC/" + s_name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        const CommandRun r = Play({"--card", card, "--play", s_name, "--headless"}, s_dir);
+        EXPECT_EQ(r.status, 1) << "a recording not played whole is not reported as played";
+        EXPECT_NE(r.err.find("play: " + s_name + " was not played whole: 1 frame was too large and passed over"),
+                  std::string::npos)
+            << r.err;
+        const auto f = Fields(r.out);
+        ASSERT_EQ(f.count("shown_front"), 1u) << r.out;
+        EXPECT_EQ(f.at("shown_front"), c.shown) << "play went on to the end";
+        EXPECT_EQ(f.at("shown_rear"), 90);
+        EXPECT_GE(f.at("media_ms"), 2900) << r.out;
+    }
+    fs::remove_all(card);
 }
 
 }  // namespace
