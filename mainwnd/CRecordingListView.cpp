@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "platform/Lang.h"
 #include "resources/StringTable.h"
@@ -87,6 +88,9 @@ void CRecordingListView::AppendRows(const std::vector<RecordingRow>& rows)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemNeverHasChildren);
         item->setCheckState(0, Qt::Unchecked);
+        const auto failed = m_failures.find(r.name);
+        if (failed != m_failures.end())
+            ApplyFailure(item, failed->second);
         items.push_back(item);
     }
     addTopLevelItems(items);
@@ -143,6 +147,51 @@ void CRecordingListView::SetChecked(int row, bool checked)
 {
     if (QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr)
         item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CRecordingListView::SetFailure(const std::string& name, const QString& reason)
+{
+    if (reason.isEmpty())
+        m_failures.erase(name);
+    else
+        m_failures[name] = reason;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        if (item->text(1).toStdString() == name)
+            ApplyFailure(item, reason);
+    }
+}
+
+void CRecordingListView::ClearFailures()
+{
+    m_failures.clear();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        ApplyFailure(topLevelItem(i), QString());
+}
+
+QString CRecordingListView::Failure(int row) const
+{
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    if (!item)
+        return QString();
+    const auto failed = m_failures.find(item->text(1).toStdString());
+    return failed == m_failures.end() ? QString() : failed->second;
+}
+
+void CRecordingListView::ApplyFailure(QTreeWidgetItem* item, const QString& reason)
+{
+    for (int c = 0; c < columnCount(); ++c)
+        item->setToolTip(c, reason);
+    viewport()->update(visualItemRect(item));
+}
+
+void CRecordingListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeWidget::drawRow(painter, option, index);
+    if (index.parent().isValid() || Failure(index.row()).isEmpty())
+        return;
+    // Dimmed: the row's own colours (selected or not) under a veil of the list's black.
+    painter->fillRect(option.rect, QColor(0, 0, 0, 150));
 }
 
 void CRecordingListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,8 +2,10 @@
 // The recording list (control 1013): six columns (type, hidden name, date, rear mark, size and
 // path, the last two never filled), a tick box on each row, every row white on black, a header
 // that can be neither clicked nor resized. Rows are addressed by index as in a list-view
-// control. UI thread only.
+// control. Rows of recordings that failed to play are drawn dimmed, with the reason as their
+// tooltip; the failures are kept by name, so they outlive a change of kind. UI thread only.
 #include <QTreeWidget>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,23 @@ public:
     bool IsChecked(int row) const;
     void SetChecked(int row, bool checked);
 
+    // Failures to play, by recording name: a non-empty reason dims the name's row and becomes
+    // its tooltip; an empty one clears it (the recording played after all).
+    void SetFailure(const std::string& name, const QString& reason);
+    void ClearFailures();  // another card
+    QString Failure(int row) const;  // "" when the row has not failed
+
 signals:
     // A double-click; row is -1 below the last row.
     void RowDoubleClicked(int row);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The list's custom draw: a failed row is drawn as usual, then dimmed.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void ApplyFailure(QTreeWidgetItem* item, const QString& reason);
+
+    std::map<std::string, QString> m_failures;  // name -> reason
 };

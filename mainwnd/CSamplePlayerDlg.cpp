@@ -440,6 +440,8 @@ void CSamplePlayerDlg::CardPoll()
 {
     const char before = m_cCard;
     CardLib_GetCard(m_hCardLib, &m_cCard);
+    if (m_cCard != before)
+        m_list->ClearFailures();  // what failed on the card before says nothing of this one
     if (m_cCard != 0 && m_cCard != before)
         CardLib_CardInserted(CardLib_GetCurrentHandle());
 }

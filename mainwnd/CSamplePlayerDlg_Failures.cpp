@@ -1,7 +1,8 @@
 // The main window's side of recordings that cannot be played: a name the card reader cannot
 // take, a recording that cannot be opened, reading that stops before the end. Each is told in
 // the window's status line (no message box per file); an unplayable recording is skipped, and
-// after a whole round of the list with nothing playable the window stops and says so.
+// after a whole round of the list with nothing playable the window stops and says so. The row of
+// a recording that failed is dimmed in the list with the reason as its tooltip.
 //
 // UI thread only. The parser's failure queries are read after OpenFile (the reader is paused
 // by the open) and at the end notice (the run is over).
@@ -92,6 +93,7 @@ bool CSamplePlayerDlg::RefuseUnpassableName(const std::string& name)
     const QString text = Korean() ? QString::fromUtf8("%1 열지 않음: %2").arg(Name(name), NameReason(why))
                                   : QString("Not opened %1: %2").arg(Name(name), NameReason(why));
     ShowStatusMessage(text, kMessageMs);
+    m_list->SetFailure(name, NameReason(why));
     return true;
 }
 
@@ -106,6 +108,7 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
         const ReadFailure f = m_parser.OpenFailure();
         if (f == ReadFailure::None) {
             m_nUnplayableRun = 0;
+            m_list->SetFailure(name, QString());  // it plays now: no longer dimmed
             if (m_statusLine)
                 m_statusLine->Expire(kMessageMs);  // a "nothing playable" stays no longer
             return true;
@@ -124,6 +127,7 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
     ShowStatusMessage(Korean() ? QString::fromUtf8("%1 건너뜀: %2").arg(Name(name), reason)
                                : QString("Skipped %1: %2").arg(Name(name), reason),
                       kMessageMs);
+    m_list->SetFailure(name, reason);
     // The engine's own end notice of this open is ignored (m_bOpenFailed); the skip is this
     // message's, which names the open it belongs to.
     PostMessage(WM_SKIP_UNPLAYABLE, WPARAM(m_nOpenSerial), 0);
@@ -162,6 +166,8 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
         const QString reason = ReasonText(f, m_parser.FailureText());
         const QString at = Hms(m_player.GetPlayTimeMs());
         const bool card = m_cCard != 0;
+        m_list->SetFailure(m_strOpenName, Korean() ? QString::fromUtf8("%1에서 멈춤: %2").arg(at, reason)
+                                                   : QString("stopped at %1: %2").arg(at, reason));
         QString text = Korean() ? QString::fromUtf8("%1 재생이 %2에서 멈춤: %3").arg(Name(m_strOpenName), at, reason)
                                 : QString("Playback of %1 stopped at %2: %3").arg(Name(m_strOpenName), at, reason);
         if (!card) {

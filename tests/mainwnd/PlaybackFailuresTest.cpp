@@ -150,6 +150,30 @@ protected:
         return WaitFor([&] { return m_dlg->FrontPane()->Pane()->PresentCount() > before + 2; }, ms);
     }
     std::string Status() { return m_dlg->StatusMessage().toStdString(); }
+    // The brightest grey level drawn in a row (white text: 255; a dimmed row stays far below).
+    int RowBrightness(int row)
+    {
+        const QImage img = List()->viewport()->grab(List()->visualItemRect(List()->topLevelItem(row))).toImage();
+        int best = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                best = std::max(best, qGray(img.pixel(x, y)));
+        return best;
+    }
+    // Drawn dimmed with the reason as the tooltip of every column, or drawn as usual with none.
+    void ExpectFailedRow(int row, const std::string& reason)
+    {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(List()->Failure(row).toStdString(), reason);
+        QTreeWidgetItem* item = List()->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        for (int c : {0, 2, 3})
+            EXPECT_EQ(item->toolTip(c).toStdString(), reason) << "column " << c;
+        if (reason.empty())
+            EXPECT_GT(RowBrightness(row), 200) << "drawn as usual";
+        else
+            EXPECT_LT(RowBrightness(row), 120) << "dimmed";
+    }
 
     static fs::path s_recording;
     fs::path m_card;
@@ -198,6 +222,16 @@ TEST_F(PlaybackFailures, AnUnplayableRecordingIsSkippedWithItsNameAndReason)
     EXPECT_TRUE(PicturesArrive());
     EXPECT_EQ(Status(), "Skipped REC_20261228_120000_D.avi: not a recording (no RIFF AVI data)");
     EXPECT_TRUE(m_script.Asked().empty());
+
+    // The list keeps saying so: the row that failed is dimmed with the reason as its tooltip,
+    // also after the list has been filled again for another kind and back.
+    ExpectFailedRow(0, "not a recording (no RIFF AVI data)");
+    ExpectFailedRow(1, "");
+    QTest::mouseClick(m_dlg->GetDlgItem(IDC_ALL), Qt::LeftButton);
+    QTest::mouseClick(m_dlg->GetDlgItem(IDC_DRIVING), Qt::LeftButton);
+    ASSERT_EQ(Row("REC_20261228_120000_D.avi"), 0);
+    ExpectFailedRow(0, "not a recording (no RIFF AVI data)");
+    ExpectFailedRow(1, "");
 }
 
 TEST_F(PlaybackFailures, DoubleClickRefusesANameTheReaderWouldCut)
@@ -216,6 +250,8 @@ TEST_F(PlaybackFailures, DoubleClickRefusesANameTheReaderWouldCut)
         << Status();
     EXPECT_EQ(m_dlg->CurItem(), playable) << "the playing recording goes on";
     EXPECT_TRUE(PicturesArrive());
+    ExpectFailedRow(spaced, "its name holds a comma or space (the card reader would read what follows as a list index)");
+    ExpectFailedRow(playable, "");
 }
 
 TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
@@ -254,6 +290,10 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
         } else {
             EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
             EXPECT_TRUE(PicturesArrive());
+            EXPECT_EQ(List()->Failure(row).toStdString().rfind("stopped at 00:00:0", 0), 0u) << List()->Failure(row).toStdString();
+            EXPECT_NE(List()->Failure(row).toStdString().find("a read from the card failed"), std::string::npos);
+            EXPECT_LT(RowBrightness(row), 120) << "dimmed";
+            EXPECT_TRUE(List()->Failure(0).isEmpty());
         }
         EXPECT_TRUE(m_script.Asked().empty());
     }
