@@ -154,6 +154,7 @@ public:
     void OnBnClickedMapEnlarge();
     int LayoutMode() const { return m_nLayoutMode; }
     int MapView() const { return m_nMapView; }
+    QRect WindowRectBeforeFullScreen() const { return m_rcWindow; }
 
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();

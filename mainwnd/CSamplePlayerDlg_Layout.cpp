@@ -65,13 +65,18 @@ void CSamplePlayerDlg::SizeToBackground()
 {
     m_bmpBackground = LoadSkinBitmap(IDB_BACKGROUND, devicePixelRatioF());
     const QSize size = SkinBitmapSize(IDB_BACKGROUND);
+    // The screen the window is on now (coming back from full screen on a second monitor, the
+    // window stays there).
+    QScreen* s = QGuiApplication::screenAt(geometry().center());
+    if (!s)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
     // The skin is drawn for this one size: the normal window is never resized (full screen is
     // the way to a larger picture).
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setGeometry(0, 0, size.width(), size.height());
+    resize(size);
     setFixedSize(size);
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    if (s) {
         const QRect avail = s->availableGeometry();
         QPoint at = avail.center() - QPoint(size.width() / 2, size.height() / 2);
         // On a screen smaller than the window (a small display at a large scale) the title

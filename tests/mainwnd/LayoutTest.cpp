@@ -1,7 +1,13 @@
 // The normal and full-screen layouts on the real window: every control's rectangle and
 // visibility, the pane commands as state tables checked on the panes' geometry, Enter, and the
 // background that full screen releases and the normal window loads again.
+#include <algorithm>
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include "mainwnd/LayoutRects.h"
 #include "resources/SkinBitmaps.h"
@@ -40,7 +46,9 @@ std::vector<Expected> NormalLayout(bool startUp)
         {IDC_SLIDER_BRIGHTNESS, {864, 474, 81, 14}, 1}, {IDC_BRIGHTNESS_ICON, {832, 472, 24, 25}, 1},
         {IDC_MUTE, {684, 472, 27, 22}, 1},     {IDC_ELAPSED, {25, 433, 56, 14}, 1},
         {IDC_TOTAL, {495, 433, 56, 14}, 1},    {IDC_SPEED, {580, 433, 56, 14}, 1},
-        {IDC_LIST, {}, 1},
+        {IDC_LIST, {}, 1},                     {IDC_GRAPH, {30, 520, 760, 104}, 1},
+        {1016, {546, 471, 21, 21}, 1},         {1143, {825, 218, 117, 20}, 1},
+        {1136, {650, 218, 117, 20}, 0},
     };
 }
 
@@ -242,6 +250,11 @@ TEST_F(LayoutTest, PaneCommandsOnTwoChannels)
         {"enlarge, swap", {IDC_MAP_ENLARGE, IDC_SWAP}, {0, 2, 1}, 0, 1},
         {"enlarge twice", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {1, 0, 2}, 0, 1},
         {"enlarge twice, swap", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {0, 1, 2}, 0, 1},
+        {"swap, enlarge, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_SWAP}, {2, 0, 1}, 1, 0},
+        {"swap, enlarge twice, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {1, 0, 2}, 0, 1},
+        {"map choice twice", {IDC_MAP_CHOICE, IDC_MAP_CHOICE}, {1, 0, 2}, 0, 1},
+        {"rear choice", {IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
+        {"map choice, enlarge", {IDC_MAP_CHOICE, IDC_MAP_ENLARGE}, {2, 0, 1}, 1, 0},
         {"map choice", {IDC_MAP_CHOICE}, {1, 0, 2}, 0, 1},
         {"map choice, rear choice", {IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
         {"enlarge, map choice", {IDC_MAP_ENLARGE, IDC_MAP_CHOICE}, {0, 2, 1}, 0, 1},
@@ -321,6 +334,134 @@ TEST_F(LayoutTest, StopHidesThePanesAndClearsTheChoices)
     EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
     EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_CHOICE)->GetCheck(), 0);
     EXPECT_EQ(Item<CxSkinButton>(IDC_MAP_CHOICE)->GetCheck(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, FullScreenKeepsTheNormalRectangleAndTheLayoutsDisableThePaneCommands)
+{
+    const struct {
+        const char* name;
+        bool twoChannels;
+    } cases[] = {{kDual, true}, {kSingle, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithFix(c.name);
+        Click(IDC_PAUSE);  // no position update re-enables the commands meanwhile
+        WaitForHold();
+        m_dlg->move(m_dlg->pos() + QPoint(7, 5));
+        const QRect normal = m_dlg->geometry();
+        for (int mode : {2, 1}) {
+            SCOPED_TRACE(mode);
+            QTest::keyClick(List(), Qt::Key_Return);
+            ASSERT_EQ(m_dlg->LayoutMode(), mode);
+            EXPECT_EQ(m_dlg->WindowRectBeforeFullScreen(), normal) << "kept on the way to full screen only";
+            for (int id : {IDC_MAP_ENLARGE, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
+                EXPECT_FALSE(Item(id)->isEnabled()) << id;
+            EXPECT_EQ(Item(IDC_SWAP)->isEnabled(), c.twoChannels);
+        }
+        // The normal window comes back centred at the skin's size, not at the kept rectangle.
+        EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+        // Playing again, the next valid fix makes the commands usable again.
+        Click(IDC_PLAY);
+        EXPECT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 3000));
+        EXPECT_EQ(Item(IDC_MAP_CHOICE)->isEnabled(), c.twoChannels);
+        EXPECT_EQ(Item(IDC_REAR_CHOICE)->isEnabled(), c.twoChannels);
+        WaitForHold();
+    }
+}
+
+// The controls of the full-screen control row, the ones that stay visible there.
+const int kControlRow[] = {IDC_CLOSE, IDC_MINIMIZE, IDC_RESTORE, IDC_SWAP, IDC_NEXT, IDC_FORWARD,
+                           IDC_BACK, IDC_PREV, IDC_STOP, IDC_SLIDER_SEEK, IDC_SLIDER_BRIGHTNESS,
+                           IDC_BRIGHTNESS_ICON, IDC_SLIDER_VOLUME, IDC_MUTE, IDC_ELAPSED, IDC_TOTAL,
+                           IDC_SPEED};
+
+// Three screens side by side, the last at twice the density: the full-screen window takes the
+// one it is on.
+const char kScreens[] = R"({"screens": [
+  {"name": "fhd", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "uhd", "x": 1920, "y": 0, "width": 3840, "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "uhd2x", "x": 5760, "y": 0, "width": 3840, "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})";
+
+TEST_F(LayoutTest, FullScreenTakesTheScreenTheWindowIsOnWithAReadableControlRow)
+{
+    if (qEnvironmentVariable("BBV_TEST_SCREENS_CHILD") != "1") {
+        // The screens are fixed when the application starts: run again in a process of its own.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath("screens.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kScreens);
+        file.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName());
+        env.insert("BBV_TEST_SCREENS_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("/proc/self/exe",
+                    {"--gtest_filter=LayoutTest.FullScreenTakesTheScreenTheWindowIsOnWithAReadableControlRow"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().size(), 3);
+    OpenRecording(kDual);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    WaitForHold();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        SCOPED_TRACE(screen->name().toStdString());
+        const QRect area = screen->geometry();
+        m_dlg->move(area.center() - QPoint(m_dlg->width() / 2, m_dlg->height() / 2));
+        QTest::keyClick(List(), Qt::Key_Return);
+        ASSERT_EQ(m_dlg->LayoutMode(), 2);
+        EXPECT_EQ(m_dlg->geometry(), area);
+        EXPECT_EQ(m_dlg->screen(), screen);
+        const int W = area.width(), H = area.height();
+        ExpectLayout(FullScreenLayout(W, H));
+        const QRect video = FullScreenVideoRect(area.size());
+        EXPECT_EQ(m_dlg->FrontPane()->geometry(), video);
+
+        // Readable: every control of the row is on the screen, clear of the picture and of each
+        // other, and the labels' texts fit their rectangles.
+        std::vector<QRect> seen;
+        for (int id : kControlRow) {
+            SCOPED_TRACE(id);
+            QWidget* w = Item(id);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(m_dlg->rect().contains(w->geometry()));
+            if (id != IDC_SWAP && id != IDC_CLOSE && id != IDC_MINIMIZE && id != IDC_RESTORE)
+                EXPECT_FALSE(w->geometry().intersects(video)) << "under the picture";
+            // The top row's skin buttons share their one-pixel edge, as in the normal layout.
+            for (const QRect& other : seen)
+                EXPECT_LE(std::min(w->geometry().intersected(other).width(),
+                                   w->geometry().intersected(other).height()), 1);
+            seen.push_back(w->geometry());
+        }
+        for (int id : {IDC_ELAPSED, IDC_TOTAL}) {
+            auto* label = Item<QLabel>(id);
+            const QRect ink = label->fontMetrics().tightBoundingRect(label->text());
+            EXPECT_LE(ink.width(), label->width()) << id;
+            EXPECT_LE(ink.height(), label->height()) << id;
+        }
+        const QImage shot = m_dlg->grab(m_dlg->GetDlgItem(IDC_ELAPSED)->geometry()).toImage();
+        EXPECT_EQ(shot.devicePixelRatio(), screen->devicePixelRatio());
+        int light = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                light += qGray(shot.pixel(x, y)) > 160;
+        EXPECT_GT(light, 20) << "the elapsed time is drawn";
+
+        QTest::keyClick(List(), Qt::Key_Return);
+        ASSERT_EQ(m_dlg->LayoutMode(), 1);
+        EXPECT_TRUE(area.contains(m_dlg->geometry().center())) << "back on the same screen";
+    }
 }
 
 }  // namespace
