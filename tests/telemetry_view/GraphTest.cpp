@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ QImage Expected(const std::vector<std::vector<int>>& fed, const std::vector<QCol
         std::vector<QPoint> points;
         for (size_t k = 0; k < shown; ++k) {
             const int value = v[v.size() - 1 - k];
-            const int up = std::clamp(value * 104 / 200, 0, 100);
+            const int up = int(std::clamp<int64_t>(int64_t(value) * 104 / 200, 0, 100));
             points.emplace_back(4 + int(k) * 13, 102 - up);
         }
         p.setPen(colors[l]);
