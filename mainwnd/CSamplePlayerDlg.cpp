@@ -635,6 +635,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_nFrontView = 1;
     m_nRearView = 0;
     m_nMapView = 0;
+    LoadMapPage();
     HidePanesForOpen();
     m_nRearView = m_player.GetChannelCount() > 1 ? 2 : 0;
     SetTimer(TIMER_POSITION, 100);
@@ -829,6 +830,7 @@ void CSamplePlayerDlg::UpdatePosition()
     UpdateTimeLabels(s, g_nTotalSec);
     if (status != 0)
         return;
+    UpdateMapMarker();
     EnableViewCommandsOnFix();
     UpdateTelemetryDisplay(s);
 }

@@ -37,6 +37,7 @@
 class CBitmapButtonTrans;
 class CGraphLine;
 class CGraphStatic;
+class CMapView;
 class CxSkinButton;
 class CBitmapSlider;
 class CRecordingListView;
@@ -163,6 +164,11 @@ public:
     // The rebuild of the three G-sensor lines, at most once per new whole second.
     void UpdateGraph(int second);
     CGraphStatic* Graph() const { return m_graph; }
+    // The map page's address: "res://<executable's full path>/<id>".
+    QString GetResourceUrl(int id) const;
+    // Loads the map page (tiles only when a connection is reported), then hides the map.
+    void LoadMapPage();
+    CMapView* Map() const { return m_map; }
 
     // --- event marks (CSamplePlayerDlg_Events.cpp) ---------------------------------------------
     // The moments of sharp acceleration of the open recording (ms, ascending), from its
@@ -244,6 +250,10 @@ private:
     void InitTelemetryDisplay();
     void ResetTelemetryDisplay();
     void UpdateTelemetryDisplay(int64_t second);
+    // The map's part of the position update (marker to the newest record when it is a valid
+    // fix) and of a finished telemetry scan (the drive's track).
+    void UpdateMapMarker();
+    void DrawMapTrack(const TelemetryScanResult& scan);
     // Event marks (CSamplePlayerDlg_Events.cpp): the scan of the whole recording started at each
     // open, its result on the UI thread, and Ctrl+Left / Ctrl+Right, which seek to the previous
     // / next mark (true when the key was one of those).
@@ -335,6 +345,8 @@ private:
     CGraphLine* m_pLineY = nullptr;
     CGraphLine* m_pLineZ = nullptr;
     int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
+    // The map pane, control 1106 (a Qt child; its web view is made at the first page load).
+    CMapView* m_map = nullptr;
 
     // Event marks. The scan runs on its own thread and reports through a queued call; a report
     // of an earlier open (another generation) is dropped. UI thread only, but for m_scan's

@@ -48,6 +48,7 @@ void CSamplePlayerDlg::OnTelemetryScanned(uint64_t generation, std::shared_ptr<c
     for (int64_t ms : m_eventMarksMs)
         seconds.push_back(int(ms / 1000));
     m_sliderSeek->SetMarks(std::move(seconds));
+    DrawMapTrack(*result);
 }
 
 bool CSamplePlayerDlg::ControlKeyDown(int vk)

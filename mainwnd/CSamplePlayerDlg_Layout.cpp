@@ -10,6 +10,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "mainwnd/LayoutRects.h"
+#include "media/GpsFix.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "skin/CSkinBitmap.h"
@@ -283,7 +284,7 @@ void CSamplePlayerDlg::EnableViewCommandsOnFix()
     if (m_btnMapEnlarge->isEnabled())
         return;
     CGPSData gps;
-    if (!m_textData.LastGPS(&gps) || !gps.m_bValid)
+    if (!m_textData.LastGPS(&gps) || !IsValidFix(gps))
         return;
     m_btnMapEnlarge->setEnabled(true);
     if (m_player.GetChannelCount() > 1) {

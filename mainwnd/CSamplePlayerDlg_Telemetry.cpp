@@ -1,10 +1,22 @@
-// The main window's telemetry display: the G-sensor graph under the video and the speed label.
-// UI thread only; the telemetry arrays are read through CTextData's own lock.
+// The main window's telemetry display: the G-sensor graph under the video, the speed label and
+// the map pane. UI thread only; the telemetry arrays are read through CTextData's own lock.
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/LayoutRects.h"
 #include "media/GpsFix.h"
+#include "platform/net/Connectivity.h"
 #include "telemetry_view/CGraphStatic.h"
+#include "telemetry_view/CMapSchemeHandler.h"
+#include "telemetry_view/CMapView.h"
+
+namespace {
+
+constexpr int kMapPaneId = 1106;
+constexpr int kMapPageId = 501;
+
+}  // namespace
 
 void CSamplePlayerDlg::CreateTelemetryControls()
 {
@@ -14,6 +26,13 @@ void CSamplePlayerDlg::CreateTelemetryControls()
     m_graph->setGeometry(30, 520, 760, 104);
     m_graph->PreSubclassWindow();
     m_graph->show();
+
+    // Hidden by its empty size until a recording's first valid fix; no web view yet, so the
+    // window's start costs nothing for the map.
+    m_map = new CMapView(this);
+    AddControl(kMapPaneId, m_map);
+    m_map->setGeometry(QRect(kSmallSlot.topLeft(), QSize(0, 0)));
+    m_map->show();
 }
 
 void CSamplePlayerDlg::InitTelemetryDisplay()
@@ -57,4 +76,33 @@ void CSamplePlayerDlg::UpdateGraph(int second)
         m_graph->AddValue(m_pLineZ, g.m_nZ + 50);
     }
     m_nGraphSecond = second;
+}
+
+QString CSamplePlayerDlg::GetResourceUrl(int id) const
+{
+    return ResourceUrl(QCoreApplication::applicationFilePath(), id);
+}
+
+void CSamplePlayerDlg::LoadMapPage()
+{
+    // The page and its scripts are our own, so it loads offline too: connectivity decides only
+    // whether it asks for tiles. Without a web engine the pane stays empty.
+    m_map->LoadPage(GetResourceUrl(kMapPageId), InternetConnectionAvailable());
+    m_map->setGeometry(QRect(kSmallSlot.topLeft(), QSize(0, 0)));
+}
+
+void CSamplePlayerDlg::UpdateMapMarker()
+{
+    CGPSData gps;
+    if (m_textData.LastGPS(&gps))
+        m_map->MoveMarker(gps);  // does nothing unless it is a valid fix
+}
+
+void CSamplePlayerDlg::DrawMapTrack(const TelemetryScanResult& scan)
+{
+    std::vector<CGPSData> fixes;
+    fixes.reserve(scan.gps.size());
+    for (const TelemetryGpsFix& f : scan.gps)
+        fixes.push_back(f.fix);
+    m_map->DrawTrack(fixes);  // keeps the valid ones
 }

@@ -17,6 +17,7 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "telemetry_view/MapEngine.h"
 #include "tools/DemoCard.h"
 
 namespace window_fixture {
@@ -47,6 +48,13 @@ protected:
         static int argc = 1;
         static char name[] = "mainwnd_tests";
         static char* argv[] = {name, nullptr};
+        // The map as the viewer has it, with no internet: a browser profile of the tests' own
+        // and tiles, when a test asks for them, from an address that routes nowhere.
+        static const fs::path cache = fs::temp_directory_path() / ("bbv-window-cache-" + std::to_string(getpid()));
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("BLACKBOX_TILE_URL", "http://192.0.2.1:9/{z}/{x}/{y}.png", 1);
+        setenv("BLACKBOX_ONLINE", "0", 0);
+        PrepareMapEngine();
         if (!QApplication::instance())
             new QApplication(argc, argv);
         if (!s_card.empty())
@@ -71,6 +79,7 @@ protected:
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(s_card, ec);
+            fs::remove_all(cache, ec);
         });
     }
 

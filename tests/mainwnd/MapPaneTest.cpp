@@ -1,0 +1,119 @@
+// The map pane in the window: loaded at each open and hidden, the marker following the newest
+// valid fix, the first fix enabling the pane commands (and for one channel showing the map in
+// the small slot), and the drive's track from the telemetry scan.
+#include <set>
+#include <string>
+
+#include "tests/mainwnd/WindowFixture.h"
+#include "media/GpsFix.h"
+#include "skin/CBitmapButtonTrans.h"
+#include "telemetry_view/CMapView.h"
+
+namespace {
+
+using namespace window_fixture;
+
+const QRect kHidden(650, 268, 0, 0);
+const QRect kSmall(650, 268, 320, 180);
+
+class MapPaneTest : public WindowFixture {
+protected:
+    CMapView* Map() { return m_dlg->Map(); }
+    std::string Page(const std::string& call) { return Map()->CallJavaScriptWait(call, 10000); }
+    // "lat,lon" with six decimals of every valid fix of the open recording's scan.
+    std::set<std::string> ScannedFixes()
+    {
+        std::set<std::string> out;
+        for (const TelemetryGpsFix& f : m_dlg->TelemetryScan()->gps) {
+            if (!IsValidFix(f.fix))
+                continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.6f,%.6f", f.fix.GetLatitudeDegrees(), f.fix.GetLongitudeDegrees());
+            out.insert(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(MapPaneTest, IsControl1106AndAddressesThePageByTheExecutable)
+{
+    ASSERT_NE(Map(), nullptr);
+    EXPECT_EQ(m_dlg->GetDlgItem(1106), Map());
+    EXPECT_EQ(m_dlg->GetResourceUrl(501), "res://" + QCoreApplication::applicationFilePath() + "/501");
+    // Nothing of the web engine before the first open: the window's start does not wait for it.
+    EXPECT_FALSE(Map()->HasView());
+    EXPECT_EQ(Map()->geometry(), kHidden);
+}
+
+TEST_F(MapPaneTest, OneChannelShowsTheMapInTheSmallSlotWithMarkerAndTrack)
+{
+    OpenRecording(kSingle);
+    // Right after the open the map is hidden and its commands wait for a fix.
+    EXPECT_EQ(Map()->geometry(), kHidden);
+    EXPECT_TRUE(Map()->HasView());
+    EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
+    EXPECT_TRUE(Item(IDC_MAP_ENLARGE)->isEnabled());
+    EXPECT_FALSE(Item(IDC_MAP_CHOICE)->isEnabled());
+    EXPECT_FALSE(Item(IDC_REAR_CHOICE)->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    const std::set<std::string> fixes = ScannedFixes();
+    ASSERT_FALSE(fixes.empty());
+    // The marker stands on one of the recording's fixes (it moves on while playing).
+    ASSERT_TRUE(WaitFor([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
+        << Page("MarkerPosition()");
+    ASSERT_TRUE(WaitFor([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
+    EXPECT_GT(Map()->TrackPoints(), 1u);
+    // The page grew with the pane.
+    EXPECT_EQ(Map()->CallJavaScriptWait("Resize()", 5000), "");
+}
+
+TEST_F(MapPaneTest, TwoChannelsEnableTheChoiceBoxesAndKeepTheMapHidden)
+{
+    OpenRecording(kDual);
+    ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 8000));
+    EXPECT_TRUE(Item(IDC_MAP_CHOICE)->isEnabled());
+    EXPECT_TRUE(Item(IDC_REAR_CHOICE)->isEnabled());
+    EXPECT_EQ(Map()->geometry(), kHidden);
+    EXPECT_EQ(m_dlg->MapView(), 0);
+}
+
+TEST_F(MapPaneTest, EachOpenReloadsAndHidesTheMap)
+{
+    OpenRecording(kSingle);
+    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() != nullptr; }, 10000));
+    OpenRecording(kDual);
+    EXPECT_EQ(Map()->geometry(), kHidden);
+    EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
+    EXPECT_EQ(Map()->TrackPoints(), 0u);  // the last recording's track is gone with the reload
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
+    EXPECT_EQ(Map()->TrackPoints(), ScannedFixes().size());
+}
+
+TEST_F(MapPaneTest, PausedOrStoppedTheMarkerStaysWhereItWas)
+{
+    OpenRecording(kSingle);
+    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Page("MarkerPosition()") != "37.566048,126.977930"; }, 5000));
+    WaitForHold();
+    Click(IDC_PAUSE);
+    WaitForHold();
+    QTest::qWait(300);
+    // Paused: no new records, the position update keeps sending the same one.
+    const std::string paused = Page("MarkerPosition()");
+    QTest::qWait(500);
+    EXPECT_EQ(Page("MarkerPosition()"), paused);
+    // Stopped: even a newer valid record does not move it.
+    Click(IDC_STOP);
+    m_dlg->TextData().AppendGPS(CGPSData("G$GPRMC,023000,A,3352.0000,S,15112.0000,W,1.0,0.0,251226", 0));
+    m_dlg->UpdatePosition();
+    QTest::qWait(300);
+    EXPECT_EQ(Page("MarkerPosition()"), paused);
+}
+
+}  // namespace
