@@ -112,7 +112,11 @@ protected:
                 EXPECT_EQ(p.pane->geometry(), kSmallSlot);
         }
         if (QWidget* map = m_dlg->GetDlgItem(1106)) {
-            const QRect want = s.map == 1 ? kLargeSlot : s.map == 2 ? kSmallSlot : QRect(650, 268, 0, 0);
+            // One channel: the first valid fix shows the map in the small slot, its state still 0.
+            const bool shownByFix = !twoChannels && s.map == 0 && Item(IDC_MAP_ENLARGE)->isEnabled();
+            const QRect want = s.map == 1 ? kLargeSlot
+                               : s.map == 2 || shownByFix ? kSmallSlot
+                                                          : QRect(650, 268, 0, 0);
             EXPECT_EQ(map->geometry(), want);
         }
     }
