@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,10 @@ inline bool WriteRecording(const std::string& path, const RecordingShape& s)
 inline std::string TempDir(const std::string& name)
 {
     const char* base = std::getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/bbv_card_" + std::to_string(getpid()) + "_" + name;
+    // A parameterised test's name holds '/': one folder per test, so that RemoveTree takes it all.
+    std::string leaf = name;
+    std::replace(leaf.begin(), leaf.end(), '/', '_');
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/bbv_card_" + std::to_string(getpid()) + "_" + leaf;
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0)
         return std::string();
