@@ -4,24 +4,27 @@
 # 320x180 panes, sound on the null device unless BLACKBOX_AUDIO says otherwise), against
 # `ffmpeg -re -threads 1` decoding both video streams of the same file at their native rate and
 # scaling them to 640x360 (fast bilinear) and 320x180 BGR24. Both report user+sys time of their
-# own process (getrusage; ffmpeg's -benchmark). RUNS (1) each; the best run of each counts.
+# own process (getrusage; ffmpeg's -benchmark). RUNS (5) each, alternating; the median of each
+# counts (not the best: one lucky run says little about what a user's machine spends).
 # BBV_DEMO_CARD=DIR reuses a demo card made earlier.
 # Last line: "play-cpu: ratio=X" = our CPU time / FFmpeg's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/play-common.inc"
-RUNS=${RUNS:-1}
+RUNS=${RUNS:-5}
 
-best_ours=""
-best_ref=""
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ours=() refs=()
 for i in $(seq 1 "$RUNS"); do
   play_once
   ref_ms=$(ffmpeg_cpu_ms)
   printf 'run %d: ours %d ms CPU (%s; wall %s ms)  ffmpeg %d ms CPU\n' "$i" "$PLAY_CPU_MS" "$PLAY_LINE_SHORT" \
     "$PLAY_WALL_MS" "$ref_ms"
-  if [ -z "$best_ours" ] || [ "$PLAY_CPU_MS" -lt "$best_ours" ]; then best_ours=$PLAY_CPU_MS; fi
-  if [ -z "$best_ref" ] || [ "$ref_ms" -lt "$best_ref" ]; then best_ref=$ref_ms; fi
+  ours+=("$PLAY_CPU_MS")
+  refs+=("$ref_ms")
 done
+m_ours=$(printf '%s\n' "${ours[@]}" | median)
+m_ref=$(printf '%s\n' "${refs[@]}" | median)
 printf 'recording: %s (60 s, 1280x720 + 640x360)\n' "$PLAY_NAME"
-printf 'best: ours %d ms, ffmpeg %d ms CPU\n' "$best_ours" "$best_ref"
-awk -v a="$best_ours" -v b="$best_ref" 'BEGIN { printf "play-cpu: ratio=%.2f\n", a / b }'
+printf 'median of %d: ours %d ms, ffmpeg %d ms CPU\n' "$RUNS" "$m_ours" "$m_ref"
+awk -v a="$m_ours" -v b="$m_ref" 'BEGIN { printf "play-cpu: ratio=%.2f\n", a / b }'

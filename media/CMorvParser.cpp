@@ -31,25 +31,48 @@ bool CMorvParser::Start()
         return true;
     m_packet.assign(kPacketBufferSize, 0);
     m_queue.Init(kPacketBufferSize);
+    {
+        std::lock_guard<std::mutex> lk(m_state);
+        m_bQuit = false;
+    }
     m_thread.BeginThread(&CMorvParser::ReaderStep, this);
     return true;
 }
 
 void CMorvParser::Stop()
 {
-    m_bRunning.store(false);
+    {
+        std::lock_guard<std::mutex> lk(m_state);
+        m_bRunning.store(false);
+        m_bQuit = true;
+    }
+    m_stateChanged.notify_all();
+    m_queue.WakeWaiters();  // a reader waiting for room sees running false
     m_thread.StopThread();
     std::vector<unsigned char>().swap(m_packet);
 }
 
 bool CMorvParser::PauseReader()
 {
+    std::unique_lock<std::mutex> lk(m_state);
     const bool was = m_bRunning.exchange(false);
-    // The idle event is raised only by a reader step that has seen running false, so after the
-    // wait no read is in progress. Without a reader thread there is nothing to wait for.
-    if (m_thread.IsRunning())
-        m_idle.WaitEvent(CWaitEvent::kInfinite);
+    lk.unlock();
+    m_queue.WakeWaiters();  // a reader waiting for room sees running false
+    lk.lock();
+    // The reader says it is idle only from a step that has seen running false, so after the
+    // wait no read is in progress. Without a reader thread nothing reads (m_bIdle stays true).
+    m_stateChanged.wait(lk, [&] { return m_bIdle || !m_thread.IsRunning(); });
     return was;
+}
+
+void CMorvParser::ResumeReader(bool running)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_state);
+        m_bRunning.store(running);
+    }
+    if (running)
+        m_stateChanged.notify_all();
 }
 
 void CMorvParser::SplitName(const char* text, std::string* name, bool* hasIndex, int* index)
@@ -167,7 +190,7 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     m_bEndReached.store(false);
     m_bClosed = false;
     m_queue.Clear();
-    m_bRunning.store(true);
+    ResumeReader(true);
     return 1;
 }
 
@@ -258,22 +281,30 @@ bool CMorvParser::ReaderStep(void* self)
 
 void CMorvParser::Step()
 {
-    if (!m_bRunning.load()) {
-        m_idle.SetEvent();
-        Sleep(1);
-        return;
+    {
+        std::unique_lock<std::mutex> lk(m_state);
+        if (!m_bRunning.load()) {
+            // Idle until the controller sets running (or Stop): nothing to read meanwhile.
+            m_bIdle = true;
+            m_stateChanged.notify_all();
+            m_stateChanged.wait(lk, [&] { return m_bRunning.load() || m_bQuit; });
+            if (!m_bRunning.load())
+                return;  // stopping
+        }
+        m_bIdle = false;
     }
     int size = kPacketBufferSize;
     const int t = ReadFrame(m_packet.data(), &size);
     if (t == PT_NONE)
         return;
+    // A full queue: sleep until the consumer makes room, or until running goes false.
     while (m_bRunning.load()) {
-        if (m_queue.Push(m_packet.data(), size, t))
+        if (m_queue.Push(m_packet.data(), size, t) || !m_queue.WaitForRoom(size, m_bRunning))
             break;
-        m_queue.WaitForRoom(size, 1);
     }
     if (t == PT_END) {
         std::printf("Media End Recv [%d]\n", PT_END);
+        std::lock_guard<std::mutex> lk(m_state);
         m_bRunning.store(false);
     }
 }
@@ -380,6 +411,6 @@ int CMorvParser::SeekToTime(float seconds)
     const int d = static_cast<int>(f / 24.0 * static_cast<double>(seconds));
     const int g = m_nGroupCount.load();
     CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + m_info.count[0] / 24 + 1);
-    m_bRunning.store(wasRunning);
+    ResumeReader(wasRunning);
     return static_cast<int>(24.0 / f * d);
 }

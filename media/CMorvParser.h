@@ -10,11 +10,14 @@
 //  - controller (Open, Close, SeekToTime; may be the consumer's thread).
 // The queue's own lock covers the packets. m_bRunning, m_bEndReached and m_nGroupCount are
 // atomics shared by the reader and the controller. Open, Close and SeekToTime pause the reader
-// (running = false, then wait for the idle event) before they touch the library, so the
-// library is never used by two threads at once and no frame of an old recording reaches the
-// queue after a new Open.
+// (running = false, then wait until the reader says it is idle) before they touch the library,
+// so the library is never used by two threads at once and no frame of an old recording reaches
+// the queue after a new Open. The reader sleeps while there is nothing to do: idle, it waits
+// for running (or Stop); with a full queue, for the consumer to make room (or running false).
 // Every library call uses the process-wide handle (CardLib_GetCurrentHandle).
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +25,6 @@
 #include "media/CThreadQueue.h"
 #include "media/VMediaParser.h"
 #include "platform/CSingleThread.h"
-#include "platform/CWaitEvent.h"
 
 class CMorvParser : public VMediaParser {
 public:
@@ -109,6 +111,8 @@ private:
     // Reader thread: counts a frame that cannot pass the queue; a picture of channel 0/1 makes
     // that channel wait for its next key frame.
     void PassOver(int channel);
+    // Sets running (controller) and wakes an idle reader.
+    void ResumeReader(bool running);
 
     int m_nKind = 0;  // controller only
     bool m_bClosed = true;  // controller only: Close came after the last Open
@@ -116,7 +120,14 @@ private:
     std::atomic<bool> m_bEndReached{false};
     CThreadQueue m_queue;
     CSingleThread m_thread{"MorvParser"};
-    CWaitEvent m_idle;  // set by the reader thread each time it finds running false
+    // The hand-over between the controller and the reader. m_state guards m_bIdle and m_bQuit
+    // and every change of m_bRunning (read without it by the reader's loops); m_stateChanged
+    // wakes the idle reader when running or quit is set and the controller when the reader
+    // becomes idle.
+    std::mutex m_state;
+    std::condition_variable m_stateChanged;
+    bool m_bIdle = true;   // the reader is between reads and reads no more until running
+    bool m_bQuit = false;  // Stop: the idle reader returns so that its thread can end
     std::atomic<bool> m_bRunning{false};
     std::vector<unsigned char> m_packet;  // reader thread's buffer; allocated by Start
     std::vector<unsigned char> m_stage;   // consumer's buffer for callers with less room

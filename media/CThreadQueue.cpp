@@ -53,18 +53,39 @@ bool CThreadQueue::Pop(void* dest, int* length, int* type)
     return true;
 }
 
-void CThreadQueue::WaitForRoom(int length, int ms)
+bool CThreadQueue::WaitForRoom(int length, int ms)
 {
     std::unique_lock<CSync> lk(m_sync);
-    m_changed.wait_for(lk, std::chrono::milliseconds(ms), [&] {
+    return m_changed.wait_for(lk, std::chrono::milliseconds(ms), [&] {
         return static_cast<long long>(m_store.Bytes()) + length < m_nCapacity;
     });
 }
 
-void CThreadQueue::WaitForData(int ms)
+bool CThreadQueue::WaitForRoom(int length, const std::atomic<bool>& keepWaiting)
 {
     std::unique_lock<CSync> lk(m_sync);
-    m_changed.wait_for(lk, std::chrono::milliseconds(ms), [&] { return m_store.Bytes() > 0; });
+    bool room = false;
+    // keepWaiting is tested under the lock, and WakeWaiters takes it: a change made before
+    // WakeWaiters is either seen here or wakes this wait.
+    m_changed.wait(lk, [&] {
+        room = static_cast<long long>(m_store.Bytes()) + length < m_nCapacity;
+        return room || !keepWaiting.load();
+    });
+    return room;
+}
+
+bool CThreadQueue::WaitForData(int ms)
+{
+    std::unique_lock<CSync> lk(m_sync);
+    return m_changed.wait_for(lk, std::chrono::milliseconds(ms), [&] { return m_store.Bytes() > 0; });
+}
+
+void CThreadQueue::WakeWaiters()
+{
+    {
+        CSyncGuard g(m_sync);
+    }
+    m_changed.notify_all();
 }
 
 int CThreadQueue::ByteCount()

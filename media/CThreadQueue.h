@@ -3,6 +3,7 @@
 // One producer (Push), one consumer (Pop), any thread may Clear. The lock guards every member
 // below it. Push and Pop also signal a condition so that a producer waiting for room and a
 // consumer waiting for a packet wake as soon as the other side acts, instead of sleeping blindly.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 
@@ -23,10 +24,15 @@ public:
     // hold m_nCapacity bytes.
     bool Pop(void* dest, int* length, int* type);
 
-    // Waits at most ms until a packet of this length would fit. Producer side.
-    void WaitForRoom(int length, int ms);
-    // Waits at most ms until the queue holds bytes. Consumer side.
-    void WaitForData(int ms);
+    // Waits at most ms until a packet of this length would fit; true when it would. Producer.
+    bool WaitForRoom(int length, int ms);
+    // Waits without limit until a packet of this length would fit (true) or keepWaiting is
+    // false (false). Whoever clears keepWaiting calls WakeWaiters afterwards. Producer side.
+    bool WaitForRoom(int length, const std::atomic<bool>& keepWaiting);
+    // Waits at most ms until the queue holds bytes; true when it does. Consumer side.
+    bool WaitForData(int ms);
+    // Wakes every waiter to test its condition again (after a change the queue cannot see).
+    void WakeWaiters();
 
     int ByteCount();
     int PacketCount();

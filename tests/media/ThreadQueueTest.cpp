@@ -213,28 +213,50 @@ TEST_F(ThreadQueueTest, WaitForRoomWakesOnPopAndClear)
 
 TEST_F(ThreadQueueTest, WaitsReturnAtTheirTimeout)
 {
-    // What a wait is for is already there: it returns at once, long before its limit.
+    // What a wait is for is already there: it returns at once, long before its limit, and says so.
     const std::vector<uint8_t> big(kCap - 1, 1);
     auto t0 = std::chrono::steady_clock::now();
-    m_q.WaitForRoom(10, 10000);
+    EXPECT_TRUE(m_q.WaitForRoom(10, 10000));
     EXPECT_LT(SecondsSince(t0), 5.0) << "room present";
     ASSERT_TRUE(m_q.Push(big.data(), kCap - 1, PT_VIDEO_FRONT));
     t0 = std::chrono::steady_clock::now();
-    m_q.WaitForData(10000);
+    EXPECT_TRUE(m_q.WaitForData(10000));
     EXPECT_LT(SecondsSince(t0), 5.0) << "data present";
 
-    // Nothing comes: each wait lasts its limit, then returns.
+    // Nothing comes: each wait lasts its limit, then returns saying it found nothing.
     t0 = std::chrono::steady_clock::now();
-    m_q.WaitForRoom(10, 50);
+    EXPECT_FALSE(m_q.WaitForRoom(10, 50));
     double waited = SecondsSince(t0);
     EXPECT_GE(waited, 0.045) << "a full queue";
     EXPECT_LT(waited, 5.0);
     m_q.Clear();
     t0 = std::chrono::steady_clock::now();
-    m_q.WaitForData(50);
+    EXPECT_FALSE(m_q.WaitForData(50));
     waited = SecondsSince(t0);
     EXPECT_GE(waited, 0.045) << "an empty queue";
     EXPECT_LT(waited, 5.0);
+}
+
+TEST_F(ThreadQueueTest, UnlimitedWaitForRoomEndsWhenTheProducerMustStop)
+{
+    const std::vector<uint8_t> big(kCap - 1, 1);
+    ASSERT_TRUE(m_q.Push(big.data(), kCap - 1, PT_VIDEO_FRONT));
+    std::atomic<bool> keepWaiting{true};
+    std::atomic<int> result{-1};
+    std::thread producer([&] { result = m_q.WaitForRoom(10, keepWaiting) ? 1 : 0; });
+    Sleep(20);
+    EXPECT_EQ(result.load(), -1) << "a full queue keeps the producer waiting";
+    keepWaiting = false;
+    m_q.WakeWaiters();
+    producer.join();
+    EXPECT_EQ(result.load(), 0) << "no room: it stopped waiting because it must stop";
+    // Room comes first: it says so.
+    keepWaiting = true;
+    std::thread second([&] { result = m_q.WaitForRoom(10, keepWaiting) ? 1 : 0; });
+    Sleep(20);
+    m_q.Clear();
+    second.join();
+    EXPECT_EQ(result.load(), 1);
 }
 
 TEST_F(ThreadQueueTest, OneProducerOneConsumer)
