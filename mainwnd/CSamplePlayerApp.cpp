@@ -10,8 +10,12 @@
 #include "platform/ui/IModalUi.h"
 #include "telemetry_view/MapEngine.h"
 
-CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs, bool demoCard)
-    : m_strCardFolder(std::move(cardFolder)), m_benchStartSinceMs(benchStartSinceMs), m_bDemoCard(demoCard)
+CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs, bool demoCard,
+                                   int benchIdleSeconds)
+    : m_strCardFolder(std::move(cardFolder)),
+      m_benchStartSinceMs(benchStartSinceMs),
+      m_bDemoCard(demoCard),
+      m_nBenchIdleSeconds(benchIdleSeconds)
 {
 }
 
@@ -36,6 +40,8 @@ int CSamplePlayerApp::InitInstance(int argc, char** argv)
         if (m_benchStartSinceMs >= 0)
             dlg.SetBenchStartup(m_benchStartSinceMs);
         dlg.OnInitDialog();
+        if (m_nBenchIdleSeconds > 0)
+            dlg.StartIdleBench(m_nBenchIdleSeconds);
         dlg.DoModal();
     }
     return 0;

@@ -9,7 +9,9 @@ public:
     // cardFolder: the folder the card library looks at ("" scans the removable volumes).
     // benchStartSinceMs >= 0: report the first paint (steady-clock ms since then) and quit.
     // demoCard: show the built-in demo card (made first, with a progress window, if needed).
-    CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs = -1, bool demoCard = false);
+    // benchIdleSeconds > 0: run the window's idle-cost run (CSamplePlayerDlg::StartIdleBench).
+    CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs = -1, bool demoCard = false,
+                     int benchIdleSeconds = 0);
 
     // Runs the window; returns the process exit code.
     int InitInstance(int argc, char** argv);
@@ -18,4 +20,5 @@ private:
     std::string m_strCardFolder;
     int64_t m_benchStartSinceMs;
     bool m_bDemoCard;
+    int m_nBenchIdleSeconds;
 };

@@ -287,8 +287,8 @@ void CSamplePlayerDlg::InitPlayer()
     m_bExporting = 0;
     m_player.Startup(m_staticFront->Pane(), m_staticRear->Pane());
 
+    // No idle timer: one that does nothing would only wake the process a hundred times a second.
     SetTimer(TIMER_CARD, 1000);
-    SetTimer(TIMER_IDLE, 10);
     // The first poll at once, so that a card already present can be opened straight away
     // instead of after the first second.
     CardPoll();
@@ -880,7 +880,6 @@ void CSamplePlayerDlg::OnDestroy()
     m_hold.Cancel();
     m_scan.Cancel();
     KillTimer(TIMER_CARD);
-    KillTimer(TIMER_IDLE);
     KillTimer(TIMER_POSITION);
     if (m_bInitialised) {
         m_player.Shutdown();  // also stops the card parser's reader thread

@@ -199,6 +199,11 @@ public:
     // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
     // "startup: first paint after N ms" and the window then closes itself.
     void SetBenchStartup(int64_t sinceMs) { m_benchStartSinceMs = sinceMs; }
+    // The idle-cost run (after OnInitDialog): nothing open, then the newest recording of all
+    // kinds played for 3 s, paused, then stopped, each state held `seconds` + 2 s; a line
+    // "bench-idle: STATE" on standard error as each begins, "bench-idle: done" before the
+    // window closes itself.
+    void StartIdleBench(int seconds);
 
 protected:
     bool PreTranslateMessage(MSG& msg) override;

@@ -143,7 +143,7 @@ int ListCardRecordings(const std::string& cardDir, int kind)
     return 0;
 }
 
-int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup)
+int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup, int benchIdleSeconds)
 {
     const int64_t startMs = ProcessStartSteadyMs();
     // The engine's diagnostic lines (one per picture shown) would flood the terminal the viewer
@@ -154,7 +154,7 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
         muffle.emplace();
     // Without a card folder the demo card is shown; the app makes it, with a progress window,
     // once its toolkit runs.
-    CSamplePlayerApp app(cardDir, benchStartup ? startMs : -1, cardDir.empty());
+    CSamplePlayerApp app(cardDir, benchStartup ? startMs : -1, cardDir.empty(), benchIdleSeconds);
     return app.InitInstance(argc, argv);
 }
 
@@ -215,6 +215,7 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
 {
     std::string card, workdir;
     bool bench = false, haveCard = false, haveWorkdir = false;
+    int benchIdleSeconds = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--card" || a == "--workdir") {
@@ -237,6 +238,13 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
             }
         } else if (a == "--bench-startup") {
             bench = true;
+        } else if (a == "--bench-idle") {
+            // --bench-idle SECONDS: the idle-cost run of bench/idle-cpu.sh.
+            if (i + 1 >= args.size())
+                return -1;
+            benchIdleSeconds = std::atoi(args[++i].c_str());
+            if (benchIdleSeconds < 1 || benchIdleSeconds > 3600)
+                return -1;
         } else if (!a.empty() && a.rfind("--", 0) != 0 && !haveCard) {
             // A folder as the only other argument: what a file manager or the menu entry passes.
             haveCard = true;
@@ -266,7 +274,7 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
     (void)argc;
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    return RunViewerWindow(qtArgc, qtArgv, card, bench);
+    return RunViewerWindow(qtArgc, qtArgv, card, bench, benchIdleSeconds);
 }
 
 int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args)

@@ -22,7 +22,8 @@ int ListCardRecordings(const std::string& cardDir, int kind);
 
 // Opens the window on a card folder ("" = the demo card) and runs it until it is closed.
 // benchStartup: print "startup: first paint after N ms" at the first paint and quit.
-int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup);
+int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup,
+                    int benchIdleSeconds = 0);
 
 // The working folder of a viewer started from the desktop menu (`--menu`): its own folder in the
 // user's XDG config folder, so that the settings file it keeps in its working folder lands there.

@@ -66,6 +66,7 @@ bool CKWOMediaPlayer::Startup(VideoPane* hWndFront, VideoPane* hWndRear)
         m_pAudio->Open(m_nBitsPerSample, m_nSampleRate);
     m_mediaSync.SetAudio(m_pAudio);
     m_mediaSync.Start();
+    m_bQuit.store(false);
     m_thread.BeginThread(&CKWOMediaPlayer::ThreadStep, this);
     m_bStarted = true;
     return true;
@@ -79,6 +80,8 @@ void CKWOMediaPlayer::Shutdown()
     // The play loop runs until the run state is 0; a picture waiting for the sound queue to
     // drain returns once the queue is empty, even when the device no longer takes blocks.
     m_nRunState.store(kIdle);
+    m_bQuit.store(true);
+    Wake();
     m_mediaSync.Clear();
     m_thread.StopThread();
     if (m_pAudio && m_mediaSync.IsOutputPaused()) {
@@ -148,6 +151,7 @@ bool CKWOMediaPlayer::OpenFile(const char* path)
     // Playback starts at once, also after a failed open: the first read then ends the recording.
     RestartSound();
     m_nRunState.store(kPlaying);
+    Wake();
     return true;
 }
 
@@ -155,6 +159,7 @@ void CKWOMediaPlayer::Play()
 {
     RestartSound();
     m_nRunState.store(kPlaying);
+    Wake();
 }
 
 void CKWOMediaPlayer::Pause()
@@ -197,11 +202,15 @@ bool CKWOMediaPlayer::SeekTo(int ms)
     const int clamped = static_cast<int>(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX));
     if (m_nRunState.load() != kIdle) {
         m_nSeekTarget.store(clamped);
+        Wake();
         return true;
     }
-    CSyncGuard lock(m_syncControl);
-    SeekToFrame(clamped);
-    m_nRunState.store(kStepping);
+    {
+        CSyncGuard lock(m_syncControl);
+        SeekToFrame(clamped);
+        m_nRunState.store(kStepping);
+    }
+    Wake();
     return true;
 }
 
@@ -209,12 +218,14 @@ void CKWOMediaPlayer::SkipForward(int seconds)
 {
     const int64_t d = static_cast<int64_t>(seconds) * m_nFps.load();
     m_nSeekDelta.store(static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
+    Wake();  // while idle the playback thread wakes to drop it
 }
 
 void CKWOMediaPlayer::SkipBackward(int seconds)
 {
     const int64_t d = -static_cast<int64_t>(seconds) * m_nFps.load();
     m_nSeekDelta.store(static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
+    Wake();  // while idle the playback thread wakes to drop it
 }
 
 int CKWOMediaPlayer::FpsForDivision() const
@@ -316,13 +327,30 @@ bool CKWOMediaPlayer::ThreadStep(void* self)
     return true;
 }
 
+void CKWOMediaPlayer::Wake()
+{
+    {
+        // Taken after the change: the playback thread has either not tested it yet or waits.
+        std::lock_guard<std::mutex> lk(m_wakeLock);
+    }
+    m_wake.notify_all();
+}
+
 void CKWOMediaPlayer::RunStep()
 {
     const int state = m_nRunState.load();
     if (state != kPlaying && state != kStepping) {
-        Sleep(10);
+        // Idle: sleep until there is something to do (a run, a seek or skip to drop, Shutdown).
+        {
+            std::unique_lock<std::mutex> lk(m_wakeLock);
+            m_wake.wait(lk, [&] {
+                const int s = m_nRunState.load();
+                return (s == kPlaying || s == kStepping) || m_nSeekDelta.load() != 0 ||
+                       m_nSeekTarget.load() >= 0 || m_bQuit.load();
+            });
+        }
         // Seeks asked for while idle are dropped; one asked for right after Play or OpenFile
-        // (while this step slept) is kept for the play loop.
+        // is kept for the play loop.
         if (m_nRunState.load() == kIdle) {
             m_nSeekDelta.store(0);
             m_nSeekTarget.store(-1);

@@ -44,8 +44,11 @@
 //
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
-// last word.
+// last word. Idle, it sleeps until an operation gives it something to do (no polling), and a
+// skip or seek asked for while idle wakes it to be dropped.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 
 #include "media/CMediaSync.h"
@@ -125,6 +128,8 @@ private:
     void RestartSound();
     void DiscardPausedSound();
     void PaceAfterEnd();              // caller holds m_syncControl
+    // Wakes the idle playback thread after a change of the run state, a seek request or quit.
+    void Wake();
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
 
     CSingleThread m_thread;
@@ -139,6 +144,11 @@ private:
     std::atomic<int> m_nSeekDelta{0};
     std::atomic<int> m_nSeekTarget{-1};
     std::atomic<bool> m_bDualName{false};
+    std::atomic<bool> m_bQuit{false};  // Shutdown: the idle playback thread returns
+    // The idle playback thread sleeps on m_wake until the run state leaves idle, a seek or skip
+    // is asked for (to be dropped) or Shutdown; m_wakeLock is held only around that test.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
 
     // Under m_syncControl.
     bool m_bWaitKeyFront = false;

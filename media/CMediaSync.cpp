@@ -42,6 +42,7 @@ bool CMediaSync::Push(const uint8_t* data, int length)
         std::memcpy(slot.data, data, static_cast<size_t>(length));
     slot.length = length;
     m_count.store(count + 1);
+    m_queued.notify_all();
     return true;
 }
 
@@ -84,8 +85,11 @@ void CMediaSync::Hold()
 
 void CMediaSync::Release()
 {
-    CSyncGuard guard(m_sync);
-    m_bHeld.store(false);
+    {
+        CSyncGuard guard(m_sync);
+        m_bHeld.store(false);
+    }
+    m_queued.notify_all();
 }
 
 void CMediaSync::SetOutputPaused(bool paused)
@@ -128,6 +132,7 @@ void CMediaSync::Stop()
         m_bRunning.store(false);
     }
     m_drained.notify_all();
+    m_queued.notify_all();
     m_thread.StopThread();
 }
 
@@ -138,7 +143,11 @@ bool CMediaSync::FeederStep(void* self)
         if (VAudio* audio = sync->m_pAudio.load())
             audio->Play(sync->m_current.data, static_cast<unsigned>(sync->m_current.length));
     } else {
-        Sleep(1);
+        // Nothing to hand on: sleep until a packet comes or the hold ends (or Stop).
+        std::unique_lock<CSync> lock(sync->m_sync);
+        sync->m_queued.wait(lock, [&] {
+            return (sync->m_count.load() > 0 && !sync->m_bHeld.load()) || !sync->m_bRunning.load();
+        });
     }
     return true;
 }

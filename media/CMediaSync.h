@@ -9,7 +9,9 @@
 // Stop and SetOutputPaused come from the playback or window thread; the feeder thread calls Pop.
 // m_sync guards the queue slots, m_head, changes of m_count (m_count is also read without it for
 // the quick emptiness tests) and changes of m_bHeld and m_bOutputPaused (read without it by
-// WaitDrain's test and IsOutputPaused). m_drained wakes WaitDrain when the feeder takes a packet.
+// WaitDrain's test and IsOutputPaused). m_drained wakes WaitDrain when the feeder takes a packet;
+// m_queued wakes the feeder, which sleeps while nothing can be handed on, when a packet comes,
+// the hold ends or the feeder must stop.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -89,6 +91,7 @@ private:
     std::atomic<bool> m_bRunStart{false}; // Hold since the last PaceFrame
     CSync m_sync{"none"};
     std::condition_variable_any m_drained;
+    std::condition_variable_any m_queued;
     // Packets in arrival order in a ring of fixed slots that doubles when full, so that no
     // packet costs an allocation of its own.
     std::vector<_packet_pcm> m_slots;

@@ -1,6 +1,8 @@
 #include "output/CWaveBox.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/CSync.h"
@@ -14,6 +16,14 @@ CSync& CountLock()
 {
     static CSync lock("wavebox");
     return lock;
+}
+
+// Signalled under the count lock when a block comes free and when a paused Play must look
+// again (restart, discard, close): a Play on a paused device sleeps on it instead of polling.
+std::condition_variable_any& CountChanged()
+{
+    static std::condition_variable_any changed;
+    return changed;
 }
 
 // Play gives the output up on the wait after this many (3 s with no block coming free). Sound
@@ -65,8 +75,20 @@ void CWaveBox::WaveCallback(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR, D
 {
     if (msg != MM_WOM_DONE)
         return;
-    CSyncGuard guard(CountLock());
-    ++*reinterpret_cast<int32_t*>(instance);
+    {
+        CSyncGuard guard(CountLock());
+        ++*reinterpret_cast<int32_t*>(instance);
+    }
+    CountChanged().notify_all();
+}
+
+void CWaveBox::WakePausedPlay()
+{
+    {
+        // Taken after the change, so that a Play between its test and its wait sees it.
+        CSyncGuard guard(CountLock());
+    }
+    CountChanged().notify_all();
 }
 
 int CWaveBox::CheckResult(int code)
@@ -111,6 +133,7 @@ MMRESULT CWaveBox::OpenDevice()
                                    reinterpret_cast<DWORD_PTR>(&m_nFreeBuffers), CALLBACK_FUNCTION);
     m_hWaveOut = r == MMSYSERR_NOERROR ? h : nullptr;
     m_bEnabled = r == MMSYSERR_NOERROR;
+    WakePausedPlay();
     return r;
 }
 
@@ -134,6 +157,7 @@ MMRESULT CWaveBox::ShutDevice()
     }
     m_nNext = 0;
     m_bPaused = false;
+    WakePausedPlay();
     return r;
 }
 
@@ -155,6 +179,7 @@ bool CWaveBox::Open(int bitsPerSample, int samplesPerSecond)
 int CWaveBox::Close()
 {
     m_bEnabled = false;
+    WakePausedPlay();
     std::lock_guard<std::mutex> dev(m_devLock);
     if (!m_hWaveOut)
         return -1;  // nothing open: the close of no device fails
@@ -191,10 +216,13 @@ void CWaveBox::Pause()
 
 void CWaveBox::Restart()
 {
-    std::lock_guard<std::mutex> dev(m_devLock);
-    m_bPaused = false;
-    if (m_hWaveOut)
-        CheckResult(static_cast<int>(waveOutRestart(m_hWaveOut)));
+    {
+        std::lock_guard<std::mutex> dev(m_devLock);
+        m_bPaused = false;
+        if (m_hWaveOut)
+            CheckResult(static_cast<int>(waveOutRestart(m_hWaveOut)));
+    }
+    WakePausedPlay();
 }
 
 void CWaveBox::Discard()
@@ -205,6 +233,7 @@ void CWaveBox::Discard()
     ++m_nGeneration;
     if (m_hWaveOut)
         CheckResult(static_cast<int>(waveOutReset(m_hWaveOut)));  // the callbacks free both blocks
+    WakePausedPlay();
 }
 
 void CWaveBox::Play(const unsigned char* data, unsigned length)
@@ -216,9 +245,10 @@ void CWaveBox::Play(const unsigned char* data, unsigned length)
     while (m_bEnabled && m_nGeneration.load() == gen) {
         const bool pausedBefore = m_bPaused;
         const int r = WriteStep(data, length, gen);
-        if (r != 2)
+        if (r != 2 && r != 3)
             return;
-        m_nFullWaits.fetch_add(1);
+        if (r == 2)
+            m_nFullWaits.fetch_add(1);  // a paused wait (3) counted itself before it slept
         if (pausedBefore || m_bPaused) {
             // A paused device keeps its blocks as long as the pause lasts; after the restart it
             // may take a whole block's time again, so the count starts over.
@@ -231,7 +261,18 @@ void CWaveBox::Play(const unsigned char* data, unsigned length)
 
 int CWaveBox::WriteStep(const unsigned char* data, unsigned length, uint64_t gen)
 {
-    if (FreeBuffers() < 1) {
+    if (m_bPaused) {
+        // A paused device frees no block until the pause ends: sleep until a block comes free
+        // or the restart, a discard or a close, instead of waking every 10 ms for nothing.
+        std::unique_lock<CSync> lk(CountLock());
+        if (m_nFreeBuffers < 1) {
+            m_nFullWaits.fetch_add(1);
+            CountChanged().wait(lk, [&] {
+                return m_nFreeBuffers >= 1 || !m_bPaused || !m_bEnabled || m_nGeneration.load() != gen;
+            });
+            return 3;
+        }
+    } else if (FreeBuffers() < 1) {
         Sleep(kStepSleepMs);
         return 2;
     }

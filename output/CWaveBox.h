@@ -2,8 +2,8 @@
 // The sound output: plays PCM blocks on the wave-out device with two alternating blocks of
 // 3840 bytes. Play returns once its block is queued, so the device's pace paces the feeder.
 //
-// Pause/Restart pause the device in place; while paused Play waits for a free block as long as
-// it takes (the give-up after 300 waits, 3 s, counts only waits while playing). Discard resets the
+// Pause/Restart pause the device in place; while paused Play sleeps until a block comes free
+// (or the restart, a discard or a close) as long as it takes (the give-up after 300 waits, 3 s, counts only waits while playing). Discard resets the
 // device (both blocks come back free, the played count starts again at 0) and makes a Play
 // that entered before it return without queuing its block; the pause stays as it was. Open,
 // Reopen and Close leave the output unpaused.
@@ -11,7 +11,8 @@
 // Threads: Play runs on the media clock's feeder thread; Open, Close, Reopen, Pause, Restart,
 // Discard and PlayedBytes on the playback or window thread; the block-done callback on the
 // wave-out device thread.
-// Locks: the process-wide count lock guards m_nFreeBuffers, the one value the callback touches.
+// Locks: the process-wide count lock guards m_nFreeBuffers, the one value the callback touches;
+// a process-wide condition on it wakes a Play that sleeps on a paused device.
 // m_devLock guards the device handle, the headers and m_wfx: Play's device calls and
 // Open/Close/Reopen/Pause/Restart/Discard take it, so a close or a reset never runs in the
 // middle of a write. Order: m_devLock before the count lock. Play sleeps without holding either.
@@ -63,11 +64,13 @@ public:
     DWORD HeaderLength(int index);
 
 private:
-    // One attempt to queue a block: 2 when no block is free (after a 10 ms sleep), 1 when
-    // queued (after a 10 ms sleep), -1 when a drain released a header at once.
+    // One attempt to queue a block: 2 when no block is free (after a 10 ms sleep), 3 when no
+    // block is free on a paused device (after sleeping until that changed, counted as a wait),
+    // 1 when queued (after a 10 ms sleep), -1 when a drain released a header at once.
     // gen: the discard count at Play's entry; a step after a later Discard queues nothing (1).
     int WriteStep(const unsigned char* data, unsigned length, uint64_t gen);
     int DrainStep(bool* sleep);  // with m_devLock held
+    void WakePausedPlay();       // after a change a paused Play waits for
     MMRESULT OpenDevice();       // with m_devLock held
     MMRESULT ShutDevice();       // with m_devLock held: stop, unprepare both, close
     static void WaveCallback(HWAVEOUT hwo, UINT msg, DWORD_PTR instance, DWORD_PTR p1,

@@ -251,8 +251,12 @@ TEST_F(CWaveBoxTest, PausedDeviceKeepsItsBlocksAndPlayWaitsWithoutGivingUp)
     EXPECT_EQ(box.FreeBuffers(), 0) << "a paused device still takes its two blocks";
     {
         PlayThread third(box, data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t waitsBefore = box.FullWaits();
         std::this_thread::sleep_for(std::chrono::milliseconds(3300));  // more than 301 waits
         EXPECT_FALSE(third.returned.load()) << "no block came free while paused";
+        EXPECT_LE(box.FullWaits() - waitsBefore, 2u)
+            << "a Play on a paused device sleeps until something changes, it does not poll";
         EXPECT_TRUE(box.IsEnabled()) << "waits while paused do not give the output up";
         EXPECT_EQ(box.PlayedBytes(), 0u);
         box.Restart();
