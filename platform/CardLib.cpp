@@ -410,13 +410,15 @@ void CardLib_Seek(HCARDLIB h, int first, int second)
     h->recording.SeekToFrontFrame(static_cast<int>(group * kGroupFrames));
 }
 
-int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
+namespace {
+
+// The settings text of the card at root (see CardLib_GetSettingsText).
+int SettingsTextAt(const CCardFolder& card, char* buffer, int* length)
 {
-    if (!h || !buffer || !length || *length <= 0)
+    if (!buffer || !length || *length <= 0 || card.Empty())
         return 0;
-    std::lock_guard<std::mutex> g(h->lock);
     const int capacity = *length;
-    const std::string store = Card(h).FindInFolder("SETTING", "CAMERA.DAT");
+    const std::string store = card.FindInFolder("SETTING", "CAMERA.DAT");
     struct stat st {};
     if (!store.empty() && ::stat(store.c_str(), &st) == 0) {
         // The camera's own store: all of it or nothing. A store that cannot be read or does
@@ -433,8 +435,6 @@ int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
         *length = static_cast<int>(n);
         return 1;
     }
-    if (Card(h).Empty())
-        return 0;
     const char* text = CardLib_FactorySettingsText();
     const size_t n = std::strlen(text);
     if (n > static_cast<size_t>(capacity))
@@ -442,6 +442,21 @@ int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
     std::memcpy(buffer, text, n);
     *length = static_cast<int>(n);
     return 1;
+}
+
+}  // namespace
+
+int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
+{
+    if (!h)
+        return 0;
+    std::lock_guard<std::mutex> g(h->lock);
+    return SettingsTextAt(Card(h), buffer, length);
+}
+
+int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length)
+{
+    return SettingsTextAt(CCardFolder(CCardFolder::HoldsCameraFolders(root) ? root : std::string()), buffer, length);
 }
 
 CardOpenResult CardLib_GetOpenResult(HCARDLIB h)

@@ -68,6 +68,9 @@ void CardLib_Seek(HCARDLIB h, int first, int second);                        // 
 // (SETTING/CAMERA.DAT) whole, or the factory text when the card has no store. Fails (0) without a
 // card, when the store cannot be read, or when the text is longer than the length given.
 int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
+// Not an ordinal: the same for the card at root (a drive the user named, which need not be the
+// card the handle shows). Any thread.
+int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length);
 void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
 
 // Not an ordinal: why the last open of this handle (by name, by index, or a start of reading

@@ -393,6 +393,17 @@ bool WriteApplicationProfileString(const std::string& section, const std::string
     return WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str());
 }
 
+bool ReplaceFileContents(const std::string& path, const std::string& text)
+{
+    struct stat st;
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ReplaceFile(path, text, existed);
+}
+
 void SetProfileWriteFailureHook(std::function<int(const std::string& path)> hook)
 {
     std::lock_guard<std::mutex> lock(g_hookLock);

@@ -47,6 +47,11 @@ std::string GetApplicationProfileString(const std::string& section, const std::s
 bool WriteApplicationProfileString(const std::string& section, const std::string& key,
                                    const std::string& value);
 
+// Replaces the whole of path by text the way profile writes do (a temporary file beside it,
+// flushed, renamed over it); the write-failure hook applies. False (errno set) with the old file,
+// if any, as it was.
+bool ReplaceFileContents(const std::string& path, const std::string& text);
+
 // Test hook: when set, every write asks it first with the target path; a non-zero result is
 // taken as the errno of a failed write (so tests running as root can still see a card that
 // cannot be written). Pass an empty function to clear it.

@@ -92,6 +92,9 @@ public:
     void EndDialog(int result);
     // Calls OnDestroy once if it has not run yet (EndDialog calls it too).
     void DestroyWindow();
+    // Whether the dialog has ended (or was destroyed), and the result EndDialog gave it.
+    bool IsEnded() const { return m_destroyed; }
+    int ModalResult() const { return m_modalResult; }
 
 signals:
     // Emitted after OnCommand for every WM_COMMAND (other code may listen to clicks).

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/ui/CDialogBase.h"
+
 namespace {
 
 QMessageBox::Icon IconOf(unsigned flags)
@@ -72,4 +74,9 @@ bool CQtModalUi::BrowseForFolder(QWidget* parent, const QString& caption, const 
     if (folder)
         *folder = chosen;
     return true;
+}
+
+int CQtModalUi::RunDialog(CDialogBase& dialog)
+{
+    return dialog.DoModal();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The modal dialogs of the toolkit: QMessageBox, QFileDialog. UI thread only.
+// The modal dialogs of the toolkit: QMessageBox, QFileDialog, and the program's own dialogs
+// run by their DoModal. UI thread only.
 #include "platform/ui/IModalUi.h"
 
 class CQtModalUi : public IModalUi {
@@ -9,4 +10,5 @@ public:
                          const QString& filter, QString* path, bool confirmOverwrite = true) override;
     bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                          QString* folder) override;
+    int RunDialog(CDialogBase& dialog) override;
 };

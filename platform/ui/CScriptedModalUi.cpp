@@ -1,5 +1,7 @@
 #include "platform/ui/CScriptedModalUi.h"
 
+#include "platform/ui/CDialogBase.h"
+
 int CScriptedModalUi::MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags)
 {
     m_asked.push_back({Question::kMessageBox, text, caption, flags});
@@ -43,4 +45,21 @@ bool CScriptedModalUi::BrowseForFolder(QWidget*, const QString& caption, const Q
     if (folder)
         *folder = answer;
     return true;
+}
+
+int CScriptedModalUi::RunDialog(CDialogBase& dialog)
+{
+    if (dialog.IsEnded())
+        return dialog.ModalResult();
+    m_asked.push_back({Question::kDialog, dialog.windowTitle(), dialog.windowTitle(), 0});
+    DialogAnswer answer;
+    if (!m_dialogAnswers.empty()) {
+        answer = std::move(m_dialogAnswers.front());
+        m_dialogAnswers.pop_front();
+    }
+    dialog.show();
+    const int result = answer ? answer(dialog) : IDCANCEL;
+    if (!dialog.IsEnded())
+        dialog.EndDialog(result);
+    return dialog.ModalResult();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The one door to modal dialogs that wait for a person: message boxes, the save-file dialog and
-// the folder browser. The program uses the process-wide instance; tests install a scripted one
+// The one door to modal dialogs that wait for a person: message boxes, the save-file dialog,
+// the folder browser and the program's own dialogs. The program uses the process-wide instance; tests install a scripted one
 // (CScriptedModalUi) so that nothing waits for a person.
 //
 // Threads: the instance is called on the UI thread only (the dialogs run a local event loop).
@@ -11,11 +11,13 @@
 // Use:
 //   if (GetModalUi().MessageBox(this, text, caption, MB_YESNO | MB_USERICON) == IDYES) ...
 //   QString path; if (GetModalUi().GetSaveFileName(this, caption, "capture.jpg", "JPEG (*.jpg)", &path)) ...
+//   CSelectDriveDlg dlg; dlg.Create(); if (GetModalUi().RunDialog(dlg) == IDOK) ...
 //   CScriptedModalUi script; ModalUiScope scope(&script);  // in a test
 #include <QString>
 
 #include "platform/ui/WinDefs.h"
 
+class CDialogBase;
 class QWidget;
 
 class IModalUi {
@@ -34,6 +36,10 @@ public:
     // Asks for an existing folder, starting at startFolder. True with *folder set, else false.
     virtual bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                                  QString* folder) = 0;
+    // Runs one of the program's dialogs modally (set up by its caller) and returns its result;
+    // a dialog that already ended (one that cancels itself while being set up) returns its
+    // result without being shown.
+    virtual int RunDialog(CDialogBase& dialog) = 0;
 };
 
 // The installed instance; the toolkit's dialogs (CQtModalUi) until SetModalUi installs another.
