@@ -6,6 +6,7 @@
 
 #include "mainwnd/CDemoCardProgress.h"
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/ToolkitTranslations.h"
 #include "platform/CardLib.h"
 #include "platform/ui/IModalUi.h"
 #include "telemetry_view/MapEngine.h"
@@ -25,6 +26,7 @@ int CSamplePlayerApp::InitInstance(int argc, char** argv)
     PrepareMapEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName("blackbox-viewer");
+    InstallToolkitTranslations();
     if (m_bDemoCard) {
         std::string error;
         m_strCardFolder = CDemoCardProgress::Ensure(&error);
@@ -34,7 +36,14 @@ int CSamplePlayerApp::InitInstance(int argc, char** argv)
             return 1;
         }
     }
-    CardLib_SetCardFolder(m_strCardFolder);
+    if (m_bDemoCard) {
+        // The removable drives are looked at first; the demo card stands in while none holds
+        // a camera's card.
+        CardLib_SetCardFolder(std::string());
+        CardLib_SetStandInFolder(m_strCardFolder);
+    } else {
+        CardLib_SetCardFolder(m_strCardFolder);
+    }
     {
         CSamplePlayerDlg dlg;
         if (m_benchStartSinceMs >= 0)

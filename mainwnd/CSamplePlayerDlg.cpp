@@ -109,9 +109,8 @@ bool CSamplePlayerDlg::OnInitDialog()
     SetLayout(m_nLayoutMode);
     SizeToBackground();
     SkinControls();
-    // Viewer settings are not kept between runs yet: the sliders start at their defaults.
-    m_sliderBrightness->SetValue(0);
-    m_sliderVolume->SetValue(50);
+    InitConfig();
+    setAcceptDrops(true);  // a folder dropped on the window opens as the card
     InitTelemetryDisplay();
     return true;
 }
@@ -132,6 +131,7 @@ void CSamplePlayerDlg::CreateControls()
         return b;
     };
     m_btnPause = button(IDC_PAUSE);
+    m_btnSetting = button(IDC_SETTINGS);
     m_btnCapture = button(IDC_CAPTURE);
     m_btnFullScreen = button(IDC_FULLSCREEN);
     m_btnRestore = button(IDC_RESTORE);
@@ -214,6 +214,7 @@ void CSamplePlayerDlg::SkinControls()
         {m_btnPlay, IDB_PLAY, IDB_PLAY_DOWN, IDB_PLAY, 0},
         {m_btnPause, IDB_PAUSE, 0, 0, 0},
         {m_btnOpen, IDB_OPEN, IDB_OPEN_DOWN, IDB_OPEN, 0},
+        {m_btnSetting, IDB_SETTINGS, IDB_SETTINGS_DOWN, IDB_SETTINGS, 0},
         {m_btnStop, IDB_STOP, IDB_STOP_DOWN, IDB_STOP, 0},
         {m_btnPrev, IDB_PREV, IDB_PREV_DOWN, IDB_PREV, 0},
         {m_btnBack, IDB_BACK, IDB_BACK_DOWN, IDB_BACK, 0},
@@ -416,6 +417,7 @@ void CSamplePlayerDlg::OnCommand(int id, int code)
     case IDC_MAP_CHOICE: OnBnClickedMapView(); break;
     case IDC_REAR_CHOICE: OnBnClickedRearView(); break;
     case IDC_MAP_ENLARGE: OnBnClickedMapEnlarge(); break;
+    case IDC_SETTINGS: OnBnClickedSettings(); break;
     default: break;
     }
 }
@@ -444,6 +446,15 @@ void CSamplePlayerDlg::CardPoll()
         m_list->ClearFailures();  // what failed on the card before says nothing of this one
     if (m_cCard != 0 && m_cCard != before)
         CardLib_CardInserted(CardLib_GetCurrentHandle());
+    // Another card than the one the rows came from: no row of the old card may be opened any
+    // more; the next kind button lists the new one. A card taken out leaves the list as it is.
+    if (m_cCard != 0) {
+        if (m_cListCard != 0 && m_cCard != m_cListCard) {
+            m_list->DeleteAllItems();
+            m_nCurItem = -1;
+        }
+        m_cListCard = m_cCard;
+    }
 }
 
 bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
@@ -456,6 +467,12 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
     if (msg.message == WM_KEYDOWN) {
         if (m_hold.IsHeld() && msg.keyEvent) {
             DeferKey(msg);
+            return true;
+        }
+        // Ctrl+O, the folder chooser; like every command, nothing during a download.
+        if (msg.keyEvent && msg.keyEvent->key() == Qt::Key_O &&
+            (msg.keyEvent->modifiers() & Qt::ControlModifier)) {
+            OnOpenCardFolder();
             return true;
         }
         if (msg.keyEvent && (msg.keyEvent->modifiers() & Qt::ControlModifier) && ControlKeyDown(int(msg.wParam)))
@@ -525,6 +542,8 @@ bool CSamplePlayerDlg::KeyDown(int vk)
             return false;  // the list moves its focus
         m_sliderVolume->SetValue(vk == VK_UP ? std::min(m_sliderVolume->GetValue() + 5, 99)
                                              : std::max(m_sliderVolume->GetValue() - 5, 0));
+        // The sound follows, as for a move of the slider itself.
+        OnSliderChanged(IDC_SLIDER_VOLUME, m_sliderVolume->GetValue());
         return true;
     case VK_RETURN:
         if (m_nLayoutMode == 1)
@@ -535,8 +554,11 @@ bool CSamplePlayerDlg::KeyDown(int vk)
     case VK_F2:
         OnBnClickedOpen();
         return true;
+    case VK_F3:
+        OnBnClickedSettings();
+        return true;
     default:
-        // F3 (device settings) belongs to a window not built here.
+        // Other keys do nothing.
         return true;
     }
 }
@@ -774,13 +796,8 @@ void CSamplePlayerDlg::OnBnClickedForward()
 
 void CSamplePlayerDlg::OnBnClickedMute()
 {
-    if (m_chkMute->GetCheck()) {
-        waveOutSetVolume(nullptr, 0);
-        m_chkMute->SetCheck(1);
-    } else {
-        SetWaveLevel(m_sliderVolume->GetValue());
-        m_chkMute->SetCheck(0);
-    }
+    m_chkMute->SetCheck(m_chkMute->GetCheck() ? 1 : 0);
+    ApplyVolume();  // at volume 0 the box stays ticked: there is nothing to unmute
 }
 
 void CSamplePlayerDlg::OnBnClickedRearMirror()
@@ -860,6 +877,7 @@ void CSamplePlayerDlg::OnBnClickedClose()
 {
     if (m_bExporting)
         return;
+    SaveConfig();  // before the question: kept even when the user stays
     m_player.StopPlay();
     KillTimer(TIMER_POSITION);
     KillTimer(TIMER_CARD);

@@ -43,6 +43,8 @@ class CBitmapSlider;
 class CRecordingListView;
 class CStatusLine;
 class CVideoPaneWidget;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 
 
@@ -66,6 +68,7 @@ enum : int {
     IDC_LIST = 1013,
     IDC_ELAPSED = 1014,
     IDC_TOTAL = 1015,
+    IDC_SETTINGS = 1016,
     IDC_CAPTURE = 1017,
     IDC_FULLSCREEN = 1018,
     IDC_MUTE = 1023,
@@ -160,6 +163,23 @@ public:
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
     void OnBnClickedCapture();
 
+    // --- settings (CSamplePlayerDlg_Settings.cpp) ----------------------------------------------
+    // The camera's settings: drive dialog, settings file, settings dialog; message 421/422 when
+    // the file cannot be provided.
+    void OnBnClickedSettings();
+    // The file on the drive named by driveText (entries: what the drive dialog listed); runs the
+    // settings dialog and returns true, or false with m_strSettingsProblem set.
+    bool PrepareSettingsFile(const std::string& driveText, const std::vector<std::string>& entries);
+    // The viewer's own settings in ./config.cfg: restored at start-up, saved by the close command.
+    void InitConfig();
+    void SaveConfig();
+    // The sound level from the volume slider and the mute box (silent while muted or at 0).
+    void ApplyVolume();
+    // Ctrl+O: a folder chooser; the folder chosen, or one dropped on the window, becomes the card.
+    void OnOpenCardFolder();
+    void OpenCardFolder(const std::string& folder);
+    const std::string& CurrentDrive() const { return m_strDrive; }
+
     // --- telemetry display (CSamplePlayerDlg_Telemetry.cpp) -----------------------------------
     // The rebuild of the three G-sensor lines, at most once per new whole second.
     void UpdateGraph(int second);
@@ -214,6 +234,8 @@ protected:
     int OnNcHitTest(const QPoint& pos) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct CtlColor {
@@ -285,6 +307,7 @@ private:
     // Members in the window's own order; the ones that belong to the parts not built here
     // (map, graph, export, zoom, full screen) are absent rather than dead.
     CBitmapButtonTrans* m_btnPause = nullptr;
+    CBitmapButtonTrans* m_btnSetting = nullptr;
     CKWOMediaPlayer m_player;
     CDecoder m_decoder;
     CAVIExtractor m_extractor;  // constructed and destroyed only
@@ -292,6 +315,7 @@ private:
     CWaveBox m_wave;
     HCARDLIB m_hCardLib = nullptr;
     char m_cCard = 0;  // card byte of the last poll; 0 = no card
+    char m_cListCard = 0;  // the last card seen present; the list's rows are of that card
     CVideoPaneWidget* m_staticFront = nullptr;
     CVideoPaneWidget* m_staticRear = nullptr;
     int m_nLayoutMode = 1;
@@ -334,6 +358,8 @@ private:
     CBitmapButtonTrans* m_btnAll = nullptr;
     QLabel* m_staticSpeed = nullptr;
     std::atomic<int> m_bExporting{0};  // non-zero while an export runs
+    std::string m_strDrive;            // the drive text of the last settings command
+    std::string m_strSettingsProblem;  // why the last PrepareSettingsFile failed
 
     // The user pressed stop and nothing has been opened since: an end notice still on its way
     // (from the last picture of the run, or from stop's own seek) must not start a recording.

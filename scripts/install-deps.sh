@@ -10,7 +10,7 @@ PACKAGES=(
   libopencv-core-dev libasound2-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core
-  desktop-file-utils appstream
+  desktop-file-utils appstream qt6-translations-l10n
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -655,7 +655,8 @@ TEST_F(MainWindowTest, UpAndDownMoveTheVolumeUnlessTheCursorIsOverTheList)
     Key(Window(), Qt::Key_Down);
     Key(Window(), Qt::Key_Down);
     EXPECT_EQ(volume->GetValue(), 45);
-    EXPECT_EQ(Volume(), level);  // only the slider moved
+    EXPECT_NE(Volume(), level);
+    EXPECT_EQ(Volume(), WaveVolumeValue(45));  // the sound follows the keys
     volume->SetValue(97);
     Key(Window(), Qt::Key_Up);
     EXPECT_EQ(volume->GetValue(), 99);

@@ -59,6 +59,9 @@ protected:
             new QApplication(argc, argv);
         if (!s_card.empty())
             return;
+        const fs::path work = fs::temp_directory_path() / ("bbv-window-work-" + std::to_string(getpid()));
+        fs::create_directories(work);
+        fs::current_path(work);
         const fs::path card = fs::temp_directory_path() / ("bbv-window-card-" + std::to_string(getpid()));
         fs::remove_all(card);
         fs::create_directories(card / "REC");
@@ -80,11 +83,15 @@ protected:
             std::error_code ec;
             fs::remove_all(s_card, ec);
             fs::remove_all(cache, ec);
+            fs::remove_all(fs::temp_directory_path() / ("bbv-window-work-" + std::to_string(getpid())), ec);
         });
     }
 
     void SetUp() override
     {
+        // The window keeps its own settings in ./config.cfg: every test starts without one,
+        // in a working folder of the suite's own.
+        ::unlink("config.cfg");
         m_scope = std::make_unique<ModalUiScope>(&m_script);
         CardLib_SetCardFolder(s_card.string());
         m_dlg = std::make_unique<CSamplePlayerDlg>();
