@@ -29,7 +29,7 @@ bool IsTheSourceFile(const char* name, const char* destination)
         bare.resize(cut);
     if (!bare.empty() && bare[0] == '/')
         bare.erase(0, 1);
-    const std::string source = CCardFolder(CardLib_GetCardFolder(CardLib_GetCurrentHandle())).FindRecording(bare);
+    const std::string source = CardLib_RecordingPath(CardLib_GetCurrentHandle(), bare.c_str());
     return !source.empty() && ::stat(source.c_str(), &s) == 0 && s.st_dev == d.st_dev && s.st_ino == d.st_ino;
 }
 

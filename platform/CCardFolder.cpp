@@ -6,12 +6,44 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace {
+
+std::atomic<uint64_t> g_directoryScans{0};
+
+// opendir, counted.
+DIR* OpenDirectory(const std::string& dir)
+{
+    if (dir.empty())
+        return nullptr;
+    g_directoryScans.fetch_add(1, std::memory_order_relaxed);
+    return ::opendir(dir.c_str());
+}
+
+bool ListableName(const std::string& name, size_t maxNameLength)
+{
+    return name.size() >= 5 && name.size() < maxNameLength &&
+           ::strcasecmp(name.c_str() + name.size() - 4, ".avi") == 0;
+}
+
+CCardFolder::Entry EntryFromStat(std::string name, const struct stat& st)
+{
+    CCardFolder::Entry e;
+    e.name = std::move(name);
+    e.size = static_cast<uint64_t>(st.st_size);
+    e.changeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    e.modifyNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    e.inode = static_cast<uint64_t>(st.st_ino);
+    return e;
+}
 
 const char* const kCameraFolders[] = {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"};
 
@@ -47,7 +79,7 @@ std::string CCardFolder::ChildPath(const std::string& dir, const std::string& na
     struct stat st {};
     if (::stat(exact.c_str(), &st) == 0)
         return exact;
-    DIR* d = ::opendir(dir.c_str());
+    DIR* d = OpenDirectory(dir);
     if (!d)
         return std::string();
     std::string found;
@@ -85,31 +117,55 @@ std::string CCardFolder::Locate(const std::string& configured)
     return std::string();
 }
 
-std::vector<CCardFolder::Entry> CCardFolder::List(int kind, size_t maxNameLength) const
+std::string CCardFolder::KindFolder(int kind) const
 {
-    std::vector<Entry> out;
     const char* folder = KindFolderName(kind);
     if (!folder || m_root.empty())
-        return out;
-    const std::string dir = ChildPath(m_root, folder);
-    DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
+        return std::string();
+    return ChildPath(m_root, folder);
+}
+
+bool CCardFolder::StatEntry(const std::string& dir, const std::string& name, size_t maxNameLength, Entry* out)
+{
+    if (dir.empty() || !ListableName(name, maxNameLength) || name.find('/') != std::string::npos)
+        return false;
+    struct stat st {};
+    if (::stat(Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (out)
+        *out = EntryFromStat(name, st);
+    return true;
+}
+
+std::vector<CCardFolder::Entry> CCardFolder::List(int kind, size_t maxNameLength, std::vector<Entry>* tooLong) const
+{
+    std::vector<Entry> out;
+    const std::string dir = KindFolder(kind);
+    DIR* d = OpenDirectory(dir);
     if (!d)
         return out;
+    const int dfd = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() < 5 || name.size() >= maxNameLength)
+        if (e->d_type != DT_UNKNOWN && e->d_type != DT_REG && e->d_type != DT_LNK)
             continue;
-        if (::strcasecmp(name.c_str() + name.size() - 4, ".avi") != 0)
+        std::string name = e->d_name;
+        const bool fits = ListableName(name, maxNameLength);
+        if (!fits && !(tooLong && ListableName(name, static_cast<size_t>(-1))))
             continue;
         struct stat st {};
-        if (::stat(Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        out.push_back(Entry{name, static_cast<uint64_t>(st.st_size)});
+        (fits ? out : *tooLong).push_back(EntryFromStat(std::move(name), st));
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    std::sort(out.begin(), out.end(), byName);
+    if (tooLong)
+        std::sort(tooLong->begin(), tooLong->end(), byName);
     return out;
 }
+
+uint64_t CCardFolder::DirectoryScans() { return g_directoryScans.load(std::memory_order_relaxed); }
 
 std::string CCardFolder::FindInFolder(const char* folder, const std::string& name) const
 {
@@ -124,11 +180,22 @@ std::string CCardFolder::FindInFolder(const char* folder, const std::string& nam
 
 std::string CCardFolder::FindRecording(const std::string& name) const
 {
-    for (int kind = 0; kind < 4; ++kind) {
-        std::string p = FindInFolder(KindFolderName(kind), name);
-        struct stat st {};
-        if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            return p;
+    // The name as given in every kind folder first: a scan (for another case) only when no
+    // folder holds it as given.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::string p;
+            if (pass == 0) {
+                const std::string dir = KindFolder(kind);
+                if (!dir.empty() && !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos)
+                    p = Join(dir, name);
+            } else {
+                p = FindInFolder(KindFolderName(kind), name);
+            }
+            struct stat st {};
+            if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                return p;
+        }
     }
     return std::string();
 }

@@ -4,7 +4,8 @@
 // as a FAT card may show them either way): the folder given on the command line, or else the
 // mount point of a removable volume.
 //
-// Threads: no state beyond the root; any thread may use its own instance.
+// Threads: no state beyond the root; any thread may use its own instance. The scan counter is
+// atomic and shared by all instances.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@ public:
     struct Entry {
         std::string name;  // file name, as stored
         uint64_t size = 0;
+        // What tells a changed file from the one listed: a rewrite or a replacement changes
+        // the change time or the inode even when the size stays (FAT's 2-second times included).
+        int64_t changeNs = 0;
+        int64_t modifyNs = 0;
+        uint64_t inode = 0;
+        bool SameFileAs(const Entry& o) const
+        {
+            return size == o.size && changeNs == o.changeNs && modifyNs == o.modifyNs && inode == o.inode;
+        }
     };
 
     // Folder names of the library's kind codes (0 event, 1 regular, 2 parking, 3 manual);
@@ -32,14 +42,24 @@ public:
     const std::string& Root() const { return m_root; }
     bool Empty() const { return m_root.empty(); }
 
-    // The recordings of one kind: regular files named *.avi, sorted by name. Names of
-    // maxNameLength or more bytes are left out (the caller's name texts cannot hold them).
-    std::vector<Entry> List(int kind, size_t maxNameLength) const;
+    // The recordings of one kind: regular files named *.avi, sorted by name; one directory scan
+    // and one stat per file. Names of maxNameLength or more bytes are left out (the caller's
+    // name texts cannot hold them); when tooLong is given, they are put there, sorted.
+    std::vector<Entry> List(int kind, size_t maxNameLength, std::vector<Entry>* tooLong = nullptr) const;
+    // The kind folder's path (matched without regard to case), "" when the card has none.
+    std::string KindFolder(int kind) const;
+    // One stat of dir/name: true when it is an entry List would give (a regular file named
+    // *.avi of fewer than maxNameLength bytes), with its size and change marks in *out.
+    static bool StatEntry(const std::string& dir, const std::string& name, size_t maxNameLength, Entry* out);
     // Full path of a recording given by its bare file name, searched in every kind folder;
     // "" when it is not on the card or the name is not a plain file name.
     std::string FindRecording(const std::string& name) const;
     // Full path of an entry of a camera folder (case-insensitive), "" when missing.
     std::string FindInFolder(const char* folder, const std::string& name) const;
+
+    // Directories read (opened and walked) by any instance since the process started: what a
+    // caller counts to see how many scans an operation costs.
+    static uint64_t DirectoryScans();
 
 private:
     // Path of a direct child of dir matched without regard to case; "" when missing.

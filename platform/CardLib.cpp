@@ -1,7 +1,8 @@
 // The card library over a card folder. Each instance keeps the card it last found, the recording
 // it has open and the number of key frames it has handed out since that open; one mutex per
 // instance guards all of it, so a listing from the window thread and the reader thread's frame
-// calls never meet inside the same state.
+// calls never meet inside the same state. The listings of the kind folders are the process's
+// shared cache (CCardListing), taken after the instance's own lock.
 #include "platform/CardLib.h"
 
 #include <strings.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 
 #include "platform/CCardFolder.h"
+#include "platform/CCardListing.h"
 #include "platform/CCardRecordingFile.h"
 
 struct CardLibInstance {
@@ -22,8 +24,9 @@ struct CardLibInstance {
     bool located = false;  // card holds the result of a search (possibly "no card")
     uint8_t identity[kCardIdentitySize] = {};
     CCardRecordingFile recording;
-    int openKind = -1;      // kind folder and listing position of the open recording; -1 unknown
-    int openPosition = -1;
+    int openKind = -1;      // kind folder of the open recording; -1 unknown
+    int openPosition = -1;  // its index in that kind's listing; -1 when opened without a listing
+    std::string openName;   // its file name
     long long keyFramesOut = 0;  // kind-0 frames handed out since the open
     CardOpenResult openResult = CARD_OPEN_NOT_FOUND;  // of the last open
     std::string cardIdentity;  // folder and device of the card the byte stands for
@@ -81,12 +84,23 @@ std::string CardIdentity(const std::string& root)
     return root + "\n" + std::to_string(static_cast<unsigned long long>(st.st_dev));
 }
 
-// Caller holds h->lock.
+CCardListing& Listings() { return CCardListing::Shared(); }
+
+// Caller holds h->lock. The card poll's part in the listings: each listing of the card is read
+// again at its next use as a listing, so that files added, removed or resized since show.
+void RefreshListingsAtPoll(HCARDLIB h)
+{
+    Listings().Polled(h->card.Root());
+}
+
+// Caller holds h->lock. Each new look for the card (the poll, a card inserted, an instance's
+// first call) refreshes the listings.
 const CCardFolder& Card(HCARDLIB h)
 {
     if (!h->located) {
         h->card = CCardFolder(FindCardFolder());
         h->located = true;
+        RefreshListingsAtPoll(h);
     }
     return h->card;
 }
@@ -113,14 +127,119 @@ const char* StripSlash(const char* name)
     return name[0] == '/' ? name + 1 : name;
 }
 
-int PositionInKind(const CCardFolder& card, int kind, const std::string& name)
+// A recording found on the card: its path, kind folder and index in that kind's listing (-1
+// when it was found without a listing).
+struct Located {
+    std::string path;
+    int kind = -1;
+    int position = -1;
+};
+
+Located At(const CCardListing::Snapshot& s, int kind, int index)
 {
-    const auto list = card.List(kind, kCardNameSize);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (::strcasecmp(list[i].name.c_str(), name.c_str()) == 0)
-            return static_cast<int>(i);
+    Located l;
+    if (index >= 0 && static_cast<size_t>(index) < s.entries.size()) {
+        l.path = s.PathOf(static_cast<size_t>(index));
+        l.kind = kind;
+        l.position = index;
     }
-    return -1;
+    return l;
+}
+
+// Whether entry index of s is still the file the listing saw (one stat).
+bool StillListed(const CCardListing::Snapshot& s, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= s.entries.size())
+        return false;
+    const CCardFolder::Entry& listed = s.entries[static_cast<size_t>(index)];
+    CCardFolder::Entry now;
+    return CCardFolder::StatEntry(s.dir, listed.name, kCardNameSize, &now) && now.SameFileAs(listed);
+}
+
+// Entry `index` of the kind's listing held (read only when none is), checked with one stat; a
+// file that changed or went makes the listing be read again, and the index counts in that.
+Located ByIndex(const CCardFolder& card, int kind, int index)
+{
+    if (index < 0)
+        return Located();
+    CCardListing::Ptr s = Listings().Held(card, kind);
+    if (static_cast<size_t>(index) < s->entries.size() && !StillListed(*s, index))
+        s = Listings().Reread(card, kind);
+    return At(*s, kind, index);
+}
+
+// The kind of the name's first word first, then the others in kind order.
+void KindOrder(const std::string& bare, int order[4])
+{
+    const int first = KindOfName(bare.c_str());
+    int n = 0;
+    if (first >= 0)
+        order[n++] = first;
+    for (int k = 0; k < 4; ++k)
+        if (k != first)
+            order[n++] = k;
+}
+
+// A recording by its bare file name, in any kind folder: a lookup in the listings held (one stat
+// to check the file), else one stat per kind folder for the name as given; only a name in
+// another case that no listing holds makes the listings that are missing be read.
+Located ByName(const CCardFolder& card, const std::string& bare)
+{
+    if (bare.empty() || bare == "." || bare == ".." || bare.find('/') != std::string::npos || card.Empty())
+        return Located();
+    int order[4];
+    KindOrder(bare, order);
+    for (int k : order) {
+        CCardListing::Ptr s = Listings().Peek(card, k);
+        const int i = s ? s->Find(bare) : -1;
+        if (i < 0)
+            continue;
+        if (StillListed(*s, i))
+            return At(*s, k, i);
+        s = Listings().Reread(card, k);
+        if (const int j = s->Find(bare); j >= 0)
+            return At(*s, k, j);
+    }
+    for (int k : order) {
+        const std::string dir = card.KindFolder(k);
+        if (!CCardFolder::StatEntry(dir, bare, kCardNameSize, nullptr))
+            continue;
+        if (!Listings().Peek(card, k)) {
+            Located l;  // no listing of that kind yet: none is read for one open
+            l.path = dir + "/" + bare;
+            l.kind = k;
+            return l;
+        }
+        // On the card but not in the listing held: added since it was read.
+        CCardListing::Ptr s = Listings().Reread(card, k);
+        if (const int j = s->Find(bare); j >= 0)
+            return At(*s, k, j);
+    }
+    for (int k : order) {
+        if (Listings().Peek(card, k))
+            continue;  // searched above
+        CCardListing::Ptr s = Listings().Held(card, k);
+        if (const int j = s->Find(bare); j >= 0 && StillListed(*s, j))
+            return At(*s, k, j);
+    }
+    return Located();
+}
+
+// Position of a name in a kind's listing held; a file that changed, or one added since the
+// listing was read, makes it be read again.
+int PositionInKind(const CCardFolder& card, int kind, const std::string& bare)
+{
+    CCardListing::Ptr s = Listings().Held(card, kind);
+    const int i = s->Find(bare);
+    if (i >= 0 ? !StillListed(*s, i) : CCardFolder::StatEntry(s->dir, bare, kCardNameSize, nullptr))
+        return Listings().Reread(card, kind)->Find(bare);
+    return i;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void Put16(uint8_t* p, int v)
@@ -137,6 +256,7 @@ void OpenPath(HCARDLIB h, const std::string& path, int kind, int position, uint8
     h->recording.Close();
     h->keyFramesOut = 0;
     h->openKind = h->openPosition = -1;
+    h->openName.clear();
     if (count0)
         *count0 = 0;
     if (count1)
@@ -158,6 +278,7 @@ void OpenPath(HCARDLIB h, const std::string& path, int kind, int position, uint8
     h->openResult = CARD_OPEN_OK;
     h->openKind = kind;
     h->openPosition = position;
+    h->openName = BaseName(path);
     const CCardRecordingFile& r = h->recording;
     if (header) {
         header[3] = static_cast<uint8_t>(std::clamp(r.Fps(0), 0, 255));
@@ -180,18 +301,8 @@ void OpenPath(HCARDLIB h, const std::string& path, int kind, int position, uint8
 // Caller holds h->lock. Opens a recording by its bare file name, found in any kind folder.
 void OpenName(HCARDLIB h, const char* name, uint8_t* header, uint16_t* count0, uint16_t* count1, char* info)
 {
-    const std::string bare = StripSlash(name);
-    const CCardFolder& card = Card(h);
-    const std::string path = card.FindRecording(bare);
-    int kind = -1, position = -1;
-    for (int k = 0; k < 4 && !path.empty(); ++k) {
-        position = PositionInKind(card, k, bare);
-        if (position >= 0) {
-            kind = k;
-            break;
-        }
-    }
-    OpenPath(h, path, kind, position, header, count0, count1, info);
+    const Located l = ByName(Card(h), StripSlash(name));
+    OpenPath(h, l.path, l.kind, l.position, header, count0, count1, info);
 }
 
 }  // namespace
@@ -260,7 +371,7 @@ unsigned CardLib_GetCount(HCARDLIB h, char card, int kind)
     if (!h || card == 0)
         return 0;
     std::lock_guard<std::mutex> g(h->lock);
-    return static_cast<unsigned>(Card(h).List(kind, kCardNameSize).size());
+    return static_cast<unsigned>(Listings().Fresh(Card(h), kind)->entries.size());
 }
 
 int CardLib_GetList(HCARDLIB h, char card, int kind, unsigned count, char* names, uint64_t* sizes,
@@ -269,7 +380,8 @@ int CardLib_GetList(HCARDLIB h, char card, int kind, unsigned count, char* names
     if (!h || card == 0 || !names)
         return 0;
     std::lock_guard<std::mutex> g(h->lock);
-    const auto list = Card(h).List(kind, kCardNameSize);
+    const CCardListing::Ptr s = Listings().Fresh(Card(h), kind);
+    const auto& list = s->entries;
     const size_t n = std::min<size_t>(count, list.size());
     for (size_t i = 0; i < n; ++i) {
         char* slot = names + i * kCardNameSize;
@@ -303,12 +415,10 @@ void CardLib_OpenByIndex(HCARDLIB h, const char* name, int index, uint8_t* heade
     // outside that listing, falls back to the name.
     const char* bare = StripSlash(name);
     const int kind = KindOfName(bare);
-    const CCardFolder& card = Card(h);
     if (kind >= 0 && index >= 0) {
-        const auto list = card.List(kind, kCardNameSize);
-        if (static_cast<size_t>(index) < list.size()) {
-            OpenPath(h, card.FindInFolder(CCardFolder::KindFolderName(kind), list[static_cast<size_t>(index)].name),
-                     kind, index, header, count0, count1, info);
+        const Located l = ByIndex(Card(h), kind, index);
+        if (!l.path.empty()) {
+            OpenPath(h, l.path, l.kind, l.position, header, count0, count1, info);
             return;
         }
     }
@@ -320,7 +430,18 @@ int CardLib_GetPositionByName(HCARDLIB h, int kind, const char* name)
     if (!h)
         return -1;
     std::lock_guard<std::mutex> g(h->lock);
-    return PositionInKind(Card(h), kind, StripSlash(name));
+    const std::string bare = StripSlash(name);
+    const CCardFolder& card = Card(h);
+    // The open recording keeps the position it was opened at; one opened without a listing has
+    // -1, which StartRead reads as the open recording too.
+    if (h->recording.IsOpen() && kind == h->openKind && ::strcasecmp(bare.c_str(), h->openName.c_str()) == 0) {
+        if (h->openPosition >= 0)
+            return h->openPosition;
+        const CCardListing::Ptr s = Listings().Peek(card, kind);
+        const int i = s ? s->Find(bare) : -1;
+        return i >= 0 && StillListed(*s, i) ? i : -1;
+    }
+    return PositionInKind(card, kind, bare);
 }
 
 int CardLib_GetPositionByIndex(HCARDLIB h, int kind, int index)
@@ -328,7 +449,7 @@ int CardLib_GetPositionByIndex(HCARDLIB h, int kind, int index)
     if (!h || index < 0)
         return -1;
     std::lock_guard<std::mutex> g(h->lock);
-    return static_cast<size_t>(index) < Card(h).List(kind, kCardNameSize).size() ? index : -1;
+    return static_cast<size_t>(index) < Listings().Held(Card(h), kind)->entries.size() ? index : -1;
 }
 
 void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position)
@@ -342,14 +463,12 @@ void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position)
         h->recording.Rewind();
         return;
     }
-    const CCardFolder& card = Card(h);
-    const auto list = card.List(kind, kCardNameSize);
-    if (static_cast<size_t>(position) >= list.size()) {
+    const Located l = ByIndex(Card(h), kind, position);
+    if (l.path.empty()) {
         h->recording.Rewind();
         return;
     }
-    OpenPath(h, card.FindInFolder(CCardFolder::KindFolderName(kind), list[static_cast<size_t>(position)].name),
-             kind, position, nullptr, nullptr, nullptr, nullptr);
+    OpenPath(h, l.path, l.kind, l.position, nullptr, nullptr, nullptr, nullptr);
 }
 
 signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
@@ -504,6 +623,25 @@ const char* CardLib_FactorySettingsText()
            "hour=12\r\n"
            "min=0\r\n"
            "sec=0\r\n";
+}
+
+std::string CardLib_RecordingPath(HCARDLIB h, const char* name)
+{
+    if (!h)
+        return std::string();
+    std::lock_guard<std::mutex> g(h->lock);
+    return ByName(Card(h), StripSlash(name)).path;
+}
+
+std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind)
+{
+    std::vector<std::string> out;
+    if (!h)
+        return out;
+    std::lock_guard<std::mutex> g(h->lock);
+    for (const auto& e : Listings().Fresh(Card(h), kind)->tooLong)
+        out.push_back(e.name);
+    return out;
 }
 
 void CardLib_SetCurrentHandle(HCARDLIB h) { g_current.store(h); }

@@ -3,9 +3,14 @@
 // folder (REC/ EVENT/ PARKING/ MANUAL/ SETTING/, one AVI file per recording).
 // Every function but CardLib_Create takes the handle first. A handle is used by one thread at a
 // time (the caller serialises: the window thread for listing, the reader thread for frames).
+// The listings of the kind folders are kept between calls in one cache that every handle of the
+// process shares, under a lock of its own (platform/CCardListing.h): counting and listing read a
+// folder again only after a card poll (ordinal 6) or when a call has found a file changed;
+// probes, opens by name and positions are lookups in the listing held, with one stat of the file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct CardLibInstance* HCARDLIB;
 
@@ -95,6 +100,13 @@ void CardLib_SetReadHook(CardReadHook hook);
 // settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory
 // text when the card has no store.
 const char* CardLib_FactorySettingsText();
+
+// Not an ordinal: the path of a recording by its file name (as an open by name finds it, any
+// kind folder, either case), "" when the card holds none that the library would list.
+std::string CardLib_RecordingPath(HCARDLIB h, const char* name);
+// Not an ordinal: the recordings of one kind left out of the listing because their names do not
+// fit a 40-byte name text, from the same listing as ordinals 9 and 10.
+std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind);
 
 // The process-wide handle that the window sets before each open and each download; the card
 // parser uses it for every call.

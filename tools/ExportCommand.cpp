@@ -62,21 +62,16 @@ bool ParseArgs(const std::vector<std::string>& args, ExportArgs* out, std::strin
     return true;
 }
 
-// Every recording name the card lists, over all kinds.
-std::set<std::string> ListedNames(HCARDLIB h, char card)
+// The names asked for that the card lists, spelt as listed: one lookup each, not a listing of
+// every kind folder (a card of many recordings would cost more than the export).
+std::set<std::string> ListedNames(HCARDLIB h, const std::vector<std::string>& asked)
 {
     std::set<std::string> names;
-    for (int kind = 0; kind < 4; ++kind) {
-        const unsigned count = CardLib_GetCount(h, card, kind);
-        if (count == 0)
-            continue;
-        std::vector<char> text(static_cast<size_t>(count) * kCardNameSize, 0);
-        std::vector<uint64_t> sizes(count + 1, 0);
-        std::vector<uint32_t> indexes(count + 2, 0);
-        const int n = CardLib_GetList(h, card, kind, count, text.data(), sizes.data(), indexes.data());
-        for (int i = 0; i < n; ++i)
-            names.insert(std::string(text.data() + static_cast<size_t>(i) * kCardNameSize,
-                                     strnlen(text.data() + static_cast<size_t>(i) * kCardNameSize, kCardNameSize)));
+    for (const std::string& n : asked) {
+        const std::string path = CardLib_RecordingPath(h, n.c_str());
+        const size_t slash = path.rfind('/');
+        if (!path.empty() && path.compare(slash + 1, std::string::npos, n) == 0)
+            names.insert(n);
     }
     return names;
 }
@@ -129,7 +124,7 @@ int RunExportCommand(const std::vector<std::string>& args)
         return 1;
     }
 
-    const std::set<std::string> listed = ListedNames(h, card);
+    const std::set<std::string> listed = ListedNames(h, a.names);
     bool unknown = false;
     for (const std::string& n : a.names) {
         std::string why;
@@ -169,7 +164,7 @@ int RunExportCommand(const std::vector<std::string>& args)
                 continue;
             }
             // Exporting into the card's own folder must not replace the recording with its copy.
-            if (SameFile(finalPath, CCardFolder(CardLib_GetCardFolder(h)).FindRecording(name))) {
+            if (SameFile(finalPath, CardLib_RecordingPath(h, name.c_str()))) {
                 std::fprintf(stderr, "export: %s is the recording itself; choose another folder\n", finalPath.c_str());
                 status = 1;
                 continue;

@@ -90,21 +90,10 @@ bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string*
 
 bool IsListed(HCARDLIB h, char card, const std::string& name)
 {
-    for (int kind = 0; kind < 4; ++kind) {
-        const unsigned count = CardLib_GetCount(h, card, kind);
-        if (count == 0)
-            continue;
-        std::vector<char> text(static_cast<size_t>(count) * kCardNameSize, 0);
-        std::vector<uint64_t> sizes(count + 1, 0);
-        std::vector<uint32_t> indexes(count + 2, 0);
-        const int n = CardLib_GetList(h, card, kind, count, text.data(), sizes.data(), indexes.data());
-        for (int i = 0; i < n; ++i) {
-            const char* p = text.data() + static_cast<size_t>(i) * kCardNameSize;
-            if (name == std::string(p, strnlen(p, kCardNameSize)))
-                return true;
-        }
-    }
-    return false;
+    // One lookup, spelt as listed: not a listing of every kind folder.
+    const std::string path = card ? CardLib_RecordingPath(h, name.c_str()) : std::string();
+    const size_t slash = path.rfind('/');
+    return !path.empty() && path.compare(slash + 1, std::string::npos, name) == 0;
 }
 
 // What the playback thread observes; read by the calling thread after the engine has stopped.
