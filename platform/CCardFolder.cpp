@@ -36,13 +36,7 @@ bool ListableName(const std::string& name, size_t maxNameLength)
 
 CCardFolder::Entry EntryFromStat(std::string name, const struct stat& st)
 {
-    CCardFolder::Entry e;
-    e.name = std::move(name);
-    e.size = static_cast<uint64_t>(st.st_size);
-    e.changeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    e.modifyNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    e.inode = static_cast<uint64_t>(st.st_ino);
-    return e;
+    return CCardFolder::Entry{std::move(name), static_cast<uint64_t>(st.st_size)};
 }
 
 const char* const kCameraFolders[] = {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"};

@@ -15,15 +15,6 @@ public:
     struct Entry {
         std::string name;  // file name, as stored
         uint64_t size = 0;
-        // What tells a changed file from the one listed: a rewrite or a replacement changes
-        // the change time or the inode even when the size stays (FAT's 2-second times included).
-        int64_t changeNs = 0;
-        int64_t modifyNs = 0;
-        uint64_t inode = 0;
-        bool SameFileAs(const Entry& o) const
-        {
-            return size == o.size && changeNs == o.changeNs && modifyNs == o.modifyNs && inode == o.inode;
-        }
     };
 
     // Folder names of the library's kind codes (0 event, 1 regular, 2 parking, 3 manual);
@@ -49,7 +40,7 @@ public:
     // The kind folder's path (matched without regard to case), "" when the card has none.
     std::string KindFolder(int kind) const;
     // One stat of dir/name: true when it is an entry List would give (a regular file named
-    // *.avi of fewer than maxNameLength bytes), with its size and change marks in *out.
+    // *.avi of fewer than maxNameLength bytes), with its size in *out.
     static bool StatEntry(const std::string& dir, const std::string& name, size_t maxNameLength, Entry* out);
     // Full path of a recording given by its bare file name, searched in every kind folder;
     // "" when it is not on the card or the name is not a plain file name.

@@ -146,14 +146,15 @@ Located At(const CCardListing::Snapshot& s, int kind, int index)
     return l;
 }
 
-// Whether entry index of s is still the file the listing saw (one stat).
+// Whether entry index of s is still on the card with the size listed (one stat): the size is
+// all a listing tells of a file; an open reads the file as it is now.
 bool StillListed(const CCardListing::Snapshot& s, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= s.entries.size())
         return false;
     const CCardFolder::Entry& listed = s.entries[static_cast<size_t>(index)];
     CCardFolder::Entry now;
-    return CCardFolder::StatEntry(s.dir, listed.name, kCardNameSize, &now) && now.SameFileAs(listed);
+    return CCardFolder::StatEntry(s.dir, listed.name, kCardNameSize, &now) && now.size == listed.size;
 }
 
 // Entry `index` of the kind's listing held (read only when none is), checked with one stat; a

@@ -81,6 +81,8 @@ TEST(RecordingOrder, NewestFirstByDateText)
 #include "tools/DemoCard.h"
 #include <unistd.h>
 
+#include "platform/CCardFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,6 +209,25 @@ TEST_F(CardListing, ProbingAnEntryOfUnknownSizeLeavesTheOpenRecordingPlaying)
     const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, CARD_KIND_REGULAR);
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_EQ(before + ReadToEnd(h), total) << "the listing ended or replaced the open recording";
+}
+
+TEST_F(CardListing, EachKindFolderIsReadOncePerFill)
+{
+    // Entries of unknown size are probed one by one; none of the probes reads the folder again.
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "REC_20140302_" + std::to_string(100000 + i) + "_D.avi";
+        MakeFile("REC", name.c_str(), 0);
+    }
+    MakeFile("REC", "REC_20140301_120000_D.avi", 524288);
+    MakeFile("EVENT", "EVENT_20140301_115959_S.avi", 3u << 20);
+    CardLib_SetCardFolder(m_dir.string());
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    ASSERT_NE(card, 0);
+    const uint64_t before = CCardFolder::DirectoryScans();
+    EXPECT_EQ(CRecordingBrowser::BuildRows(h, card, kKindAll).size(), 32u);
+    EXPECT_EQ(CCardFolder::DirectoryScans() - before, 4u) << "one reading of each kind folder";
     CardLib_Destroy(h);
 }
 
