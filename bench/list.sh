@@ -1,35 +1,105 @@
 #!/usr/bin/env bash
-# Filling the recording list with 10,000 recordings of a generated card (what the All button
-# does: list, size filter, sort newest first, one row each). The recordings are sparse copies of
-# 512 KiB and more (the list reads names and sizes only); only the listing is timed, in the
-# program itself. Reference: 0.3 s.
+# Listing cost on cards of many recordings. Each case is timed as whole processes (median of
+# LIST_RUNS runs, the cases' runs interleaved so that a busy machine weighs on both sides alike):
+#   big     --list of 100,000 recordings (sparse files of 600 KiB over the four kind folders)
+#           against `find DIR -name '*.avi' -printf '%s %p\n' | sort` on the same card;
+#           target: under 1.5 x find.
+#   zero    --list of a card holding 4,000 zero-size entries (each is probed by an open);
+#           target: under 0.2 s.
+#   export  --export of one recording of the small demo card beside 100,000 recordings against
+#           the same export on the demo card alone (ten recordings); target: under 1.5 x.
+#   window  filling the window's list with 10,000 recordings (what the All button does), timed
+#           in the program itself; reference: 0.3 s.
+# Each case prints its ratio against its target (under 1: within it); the last line is the
+# worst of them: "list: ratio=X".
 set -euo pipefail
+: "${BBV_BIN:?run through bench/run}"
+runs=${LIST_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-card="$work/card"
-mkdir -p "$card"/{REC,EVENT,PARKING,MANUAL,SETTING}
-folders=(EVENT REC PARKING MANUAL)
-words=(EVENT REC PARKING MANUAL)
-n=0
-for kind in 0 1 2 3; do
-  dir="$card/${folders[$kind]}"
-  word=${words[$kind]}
-  for ((i = 0; i < 2500; i++)); do
-    day=$(( i / 100 + 1 )); hh=$(( (i / 60) % 24 )); mm=$(( i % 60 ))
-    printf -v name '%s_202612%02d_%02d%02d%02d_%s.avi' "$word" $(( day % 28 + 1 )) $hh $mm $kind "$([ $((i % 2)) -eq 0 ] && echo D || echo S)"
-    echo "$dir/$name"
-    n=$((n + 1))
-  done
-done | xargs truncate -s 600K
-count=$(find "$card" -name '*.avi' | wc -l)
+now() { date +%s%N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ms() { awk -v n="$1" 'BEGIN{printf "%.1f", n / 1e6}'; }
+
+# Names of `count` recordings spread over the four kind folders of card $1, one path a line.
+names() {
+  awk -v card="$1" -v count="$2" -v year="$3" 'BEGIN {
+    split("EVENT REC PARKING MANUAL", word, " ")
+    for (i = 0; i < count; i++) {
+      k = i % 4 + 1; n = int(i / 4)
+      # one name per 7 seconds of a 28-day month, twelve months
+      t = n * 7; s = t % 60; m = int(t / 60) % 60; h = int(t / 3600) % 24; d = int(t / 86400)
+      printf "%s/%s/%s_%04d%02d%02d_%02d%02d%02d_%s.avi\n", card, word[k], word[k], year,
+             int(d / 28) % 12 + 1, d % 28 + 1, h, m, s, (i % 2 ? "S" : "D")
+    }
+  }'
+}
+card_dirs() { mkdir -p "$1"/{REC,EVENT,PARKING,MANUAL,SETTING}; }
+
+big="$work/big"; card_dirs "$big"
+names "$big" 100000 2025 | xargs truncate -s 600K
+zero="$work/zero"; card_dirs "$zero"
+names "$zero" 4000 2025 | xargs truncate -s 0
+demo="$work/demo"
+"$BBV_BIN" --make-demo-card "$demo" --small >/dev/null 2>&1
+beside="$work/beside"
+cp -a "$demo" "$beside"
+names "$beside" 100000 2024 | xargs truncate -s 600K
+src=$(ls -S "$demo"/REC/REC_*.avi | tail -n 1)
+rec=$(basename "$src")
+big_count=$(find "$big" -name '*.avi' | wc -l)
+zero_count=$(find "$zero" -name '*.avi' | wc -l)
+echo "cards: $big_count recordings; $zero_count zero-size entries; export of $rec ($(stat -c %s "$src") bytes) beside $(find "$beside" -name '*.avi' | wc -l) recordings"
+
+# One whole process: its wall time in ns on stdout; its output to $2 (checked by the caller).
+timed() {
+  local out=$1; shift
+  local t0 t1
+  t0=$(now); "$@" > "$out" 2>/dev/null; t1=$(now)
+  echo $((t1 - t0))
+}
+list_ours=() list_find=() zero_ours=() exp_beside=() exp_alone=()
+find "$big" -name '*.avi' -printf '%s %p\n' | sort > /dev/null  # warm the inode cache for both
+for ((r = 1; r <= runs; r++)); do
+  list_find+=("$(timed "$work/find.out" bash -c 'find "$1" -name "*.avi" -printf "%s %p\n" | sort' _ "$big")")
+  list_ours+=("$(timed "$work/list.out" "$BBV_BIN" --card "$big" --list)")
+  zero_ours+=("$(timed "$work/zero.out" "$BBV_BIN" --card "$zero" --list)")
+  rm -rf "$work/o1" "$work/o2"; mkdir -p "$work/o1" "$work/o2"
+  exp_alone+=("$(timed /dev/null "$BBV_BIN" --card "$demo" --export "$rec" --to "$work/o1")")
+  exp_beside+=("$(timed /dev/null "$BBV_BIN" --card "$beside" --export "$rec" --to "$work/o2")")
+done
+[ "$(wc -l < "$work/list.out")" = "$big_count" ] || { echo "--list gave $(wc -l < "$work/list.out") rows of $big_count" >&2; exit 1; }
+[ "$(wc -l < "$work/find.out")" = "$big_count" ] || { echo "find gave $(wc -l < "$work/find.out") rows" >&2; exit 1; }
+# Each zero-size entry is probed; one that the probe cannot open stays in the list (its info text
+# stays empty), as the browser's rule has it.
+[ "$(wc -l < "$work/zero.out")" = "$zero_count" ] || { echo "--list gave $(wc -l < "$work/zero.out") rows of $zero_count zero-size entries" >&2; exit 1; }
+cmp -s "$work/o1/$rec" "$work/o2/$rec" || { echo "the two exports differ" >&2; exit 1; }
+
+m_list=$(printf '%s\n' "${list_ours[@]}" | median); m_find=$(printf '%s\n' "${list_find[@]}" | median)
+m_zero=$(printf '%s\n' "${zero_ours[@]}" | median)
+m_beside=$(printf '%s\n' "${exp_beside[@]}" | median); m_alone=$(printf '%s\n' "${exp_alone[@]}" | median)
+r_big=$(awk -v o="$m_list" -v f="$m_find" 'BEGIN{printf "%.3f", o / f}')
+r_zero=$(awk -v o="$m_zero" 'BEGIN{printf "%.3f", o / 1e6}')
+r_export=$(awk -v b="$m_beside" -v a="$m_alone" 'BEGIN{printf "%.3f", b / a}')
+echo "big: --list $(ms "$m_list") ms, find | sort $(ms "$m_find") ms: $r_big x find (target 1.5), ratio=$(awk -v r="$r_big" 'BEGIN{printf "%.3f", r / 1.5}')"
+echo "zero: --list $(ms "$m_zero") ms (target 200 ms), ratio=$(awk -v o="$m_zero" 'BEGIN{printf "%.3f", o / 2e8}')"
+echo "export: beside 100,000 $(ms "$m_beside") ms, on the demo card $(ms "$m_alone") ms: $r_export x (target 1.5), ratio=$(awk -v r="$r_export" 'BEGIN{printf "%.3f", r / 1.5}')"
+
+# The window's list of 10,000 recordings, timed in the program (best of 3).
+win="$work/window"; card_dirs "$win"
+names "$win" 10000 2026 | xargs truncate -s 600K
+win_count=$(find "$win" -name '*.avi' | wc -l)
 best=""
 for run in 1 2 3; do
-  line=$(QT_QPA_PLATFORM=offscreen "$BBV_BIN" --card "$card" --bench-list 2>/dev/null | tail -1)
-  echo "$line"
-  ms=$(echo "$line" | sed -n 's/^list: \([0-9]*\) rows in \([0-9.]*\) ms$/\2/p')
+  line=$(QT_QPA_PLATFORM=offscreen "$BBV_BIN" --card "$win" --bench-list 2>/dev/null | tail -1)
+  w=$(echo "$line" | sed -n 's/^list: \([0-9]*\) rows in \([0-9.]*\) ms$/\2/p')
   rows=$(echo "$line" | sed -n 's/^list: \([0-9]*\) rows.*/\1/p')
-  [ "$rows" = "$count" ] || { echo "expected $count rows, got $rows" >&2; exit 1; }
-  if [ -z "$best" ] || awk "BEGIN{exit !($ms < $best)}"; then best=$ms; fi
+  [ "$rows" = "$win_count" ] || { echo "expected $win_count rows, got $rows" >&2; exit 1; }
+  if [ -z "$best" ] || awk "BEGIN{exit !($w < $best)}"; then best=$w; fi
 done
-echo "list: $count recordings, best of 3: $best ms (reference 300 ms)"
-awk "BEGIN{printf \"list: ratio=%.3f\n\", $best / 300}"
+echo "window: $win_count rows in $best ms, best of 3 (reference 300 ms), ratio=$(awk -v b="$best" 'BEGIN{printf "%.3f", b / 300}')"
+
+awk -v a="$r_big" -v z="$m_zero" -v e="$r_export" -v w="$best" 'BEGIN {
+  x = a / 1.5; if (z / 2e8 > x) x = z / 2e8; if (e / 1.5 > x) x = e / 1.5; if (w / 300 > x) x = w / 300
+  printf "list: ratio=%.3f\n", x
+}'

@@ -134,7 +134,7 @@ int ListCardRecordings(const std::string& cardDir, int kind)
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     // The card library cannot hand these out: said, not hidden.
-    for (const std::string& name : RecordingNamesTooLong(CardLib_GetCardFolder(h), kind)) {
+    for (const std::string& name : CardLib_NamesTooLong(h, kind)) {
         std::string why;
         RecordingNameIsPassable(name, &why);
         std::fprintf(stderr, "left out: %s: %s\n", EscapeNameForOutput(name).c_str(), why.c_str());

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/CCardFolder.h"
-
 bool RecordingNameIsPassable(const std::string& name, std::string* reason)
 {
     std::string why;
@@ -47,20 +45,4 @@ std::string EscapeNameForOutput(const std::string& name)
         }
     }
     return out;
-}
-
-std::vector<std::string> RecordingNamesTooLong(const std::string& cardRoot, int kind)
-{
-    std::vector<std::string> names;
-    const CCardFolder card(cardRoot);
-    for (int k = 0; k < 4; ++k) {
-        if (kind != 4 && kind != k)
-            continue;
-        for (const auto& e : card.List(k, static_cast<size_t>(-1))) {
-            if (e.name.size() > kLongestRecordingName)
-                names.push_back(e.name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }

@@ -26,8 +26,3 @@ bool RecordingNameIsPassable(const std::string& name, std::string* reason);
 // backslash doubled, so that the printed text stands for one name only. Other bytes, UTF-8 among
 // them, stay as they are.
 std::string EscapeNameForOutput(const std::string& name);
-
-// The recordings of a kind folder (0 event, 1 regular, 2 parking, 3 manual; 4 all of them) whose
-// names the card library cannot hold (kLongestRecordingName + 1 bytes or more), sorted, so that
-// a listing can say they were left out instead of hiding them. cardRoot: the card's folder.
-std::vector<std::string> RecordingNamesTooLong(const std::string& cardRoot, int kind);

@@ -22,6 +22,7 @@ struct CardLibInstance {
     std::mutex lock;  // guards every member below
     CCardFolder card;
     bool located = false;  // card holds the result of a search (possibly "no card")
+    bool pollDue = false;  // the next search is a card poll: the listings are read again after it
     uint8_t identity[kCardIdentitySize] = {};
     CCardRecordingFile recording;
     int openKind = -1;      // kind folder of the open recording; -1 unknown
@@ -43,12 +44,6 @@ std::atomic<HCARDLIB> g_current{nullptr};
 
 // The camera writes a key frame every this many front frames; a seek moves by whole groups.
 constexpr int kGroupFrames = 24;
-
-std::string ConfiguredFolder()
-{
-    std::lock_guard<std::mutex> g(g_folderLock);
-    return g_folder;
-}
 
 // Where the card is now: the folder set, else the first removable drive in the camera's
 // layout, else the stand-in folder until a drive has held a card once (a card taken out then
@@ -93,14 +88,17 @@ void RefreshListingsAtPoll(HCARDLIB h)
     Listings().Polled(h->card.Root());
 }
 
-// Caller holds h->lock. Each new look for the card (the poll, a card inserted, an instance's
-// first call) refreshes the listings.
+// Caller holds h->lock. A look for the card made as a poll (the card byte asked for, a card
+// inserted) refreshes the listings; an instance's first look otherwise (a probe's or a reader's
+// own handle) is not a poll and leaves the listings held to the other handles.
 const CCardFolder& Card(HCARDLIB h)
 {
     if (!h->located) {
         h->card = CCardFolder(FindCardFolder());
         h->located = true;
-        RefreshListingsAtPoll(h);
+        if (h->pollDue)
+            RefreshListingsAtPoll(h);
+        h->pollDue = false;
     }
     return h->card;
 }
@@ -345,6 +343,7 @@ void CardLib_GetCard(HCARDLIB h, char* card)
         return;
     std::lock_guard<std::mutex> g(h->lock);
     h->located = false;  // look again: the card may have come or gone
+    h->pollDue = true;
     const CCardFolder& c = Card(h);
     if (c.Empty()) {
         *card = 0;
@@ -365,6 +364,7 @@ void CardLib_CardInserted(HCARDLIB h)
         return;
     std::lock_guard<std::mutex> g(h->lock);
     h->located = false;
+    h->pollDue = true;
 }
 
 unsigned CardLib_GetCount(HCARDLIB h, char card, int kind)
@@ -640,8 +640,13 @@ std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind)
     if (!h)
         return out;
     std::lock_guard<std::mutex> g(h->lock);
-    for (const auto& e : Listings().Fresh(Card(h), kind)->tooLong)
-        out.push_back(e.name);
+    for (int k = 0; k < 4; ++k) {
+        if (kind != 4 && kind != k)
+            continue;
+        for (const auto& e : Listings().Fresh(Card(h), k)->tooLong)
+            out.push_back(e.name);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -104,8 +104,8 @@ const char* CardLib_FactorySettingsText();
 // Not an ordinal: the path of a recording by its file name (as an open by name finds it, any
 // kind folder, either case), "" when the card holds none that the library would list.
 std::string CardLib_RecordingPath(HCARDLIB h, const char* name);
-// Not an ordinal: the recordings of one kind left out of the listing because their names do not
-// fit a 40-byte name text, from the same listing as ordinals 9 and 10.
+// Not an ordinal: the recordings of one kind (4: all kinds) left out of the listing because their
+// names do not fit a 40-byte name text, sorted, from the same listings as ordinals 9 and 10.
 std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind);
 
 // The process-wide handle that the window sets before each open and each download; the card

@@ -214,10 +214,10 @@ int RunCheckCommand(const std::vector<std::string>& args)
         return 1;
     }
     std::vector<std::string> names = ListNames(h, card, kind);
-    CardLib_Destroy(h);
     // Names the library cannot hand out are on the card all the same: report them.
-    for (const std::string& longName : RecordingNamesTooLong(cardDir, kind))
+    for (const std::string& longName : CardLib_NamesTooLong(h, kind))
         names.push_back(longName);
+    CardLib_Destroy(h);
 
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const bool tty = ::isatty(STDERR_FILENO) == 1;

@@ -211,6 +211,42 @@ TEST_F(CardListing, ProbingAnEntryOfUnknownSizeLeavesTheOpenRecordingPlaying)
     EXPECT_EQ(before + ReadToEnd(h), total) << "the listing ended or replaced the open recording";
 }
 
+TEST_F(CardListing, TheSizeFilterSeesSizesAsOfTheLastPoll)
+{
+    // The window's handle lives on between fills; the camera writes meanwhile. Names sort so
+    // that the growing one is checked in the middle of the listing.
+    MakeFile("REC", "REC_20140301_100000_D.avi", 1u << 20);
+    MakeFile("REC", "REC_20140301_110000_D.avi", 1000);  // being written: too small for now
+    MakeFile("REC", "REC_20140301_120000_D.avi", 1u << 20);
+    CardLib_SetCardFolder(m_dir.string());
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    ASSERT_NE(card, 0);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const RecordingRow& r : CRecordingBrowser::BuildRows(h, card, CARD_KIND_REGULAR))
+            out.push_back(r.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"REC_20140301_120000_D.avi", "REC_20140301_100000_D.avi"}));
+
+    // Grown past the limit and written over in the same second (same folder time on FAT).
+    fs::resize_file(m_dir / "REC" / "REC_20140301_110000_D.avi", 2u << 20);
+    fs::resize_file(m_dir / "REC" / "REC_20140301_120000_D.avi", 4000);
+    CardLib_GetCard(h, &card);  // the window's next poll
+    EXPECT_EQ(names(), (std::vector<std::string>{"REC_20140301_110000_D.avi", "REC_20140301_100000_D.avi"}));
+
+    // Grown again without a poll: an open of the file finds the change and the next fill shows it.
+    fs::resize_file(m_dir / "REC" / "REC_20140301_120000_D.avi", 3u << 20);
+    HCARDLIB reader = CardLib_Create();
+    CardLib_OpenByName(reader, "REC_20140301_120000_D.avi", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CardLib_Destroy(reader);
+    EXPECT_EQ(names(), (std::vector<std::string>{"REC_20140301_120000_D.avi", "REC_20140301_110000_D.avi",
+                                                 "REC_20140301_100000_D.avi"}));
+    CardLib_Destroy(h);
+}
+
 TEST_F(CardListing, EachKindFolderIsReadOncePerFill)
 {
     // Entries of unknown size are probed one by one; none of the probes reads the folder again.

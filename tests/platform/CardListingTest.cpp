@@ -118,6 +118,13 @@ const FolderChange kChanges[] = {
     {"a recording rewritten longer",
      [](const std::string& rec) { cardtest::WriteRecording(rec + "/REC_20140301_100000_D.avi", RecordingShape{96}); },
      {"REC_20140301_100000_D.avi", "REC_20140301_110000_D.avi"}},
+    {"a recording that grows as it is written",
+     [](const std::string& rec) {
+         std::FILE* f = std::fopen((rec + "/REC_20140301_110000_D.avi").c_str(), "ab");
+         std::fputs("JUNK", f);
+         std::fclose(f);
+     },
+     {"REC_20140301_100000_D.avi", "REC_20140301_110000_D.avi"}},
     {"a recording cut to nothing", [](const std::string& rec) { ::truncate((rec + "/REC_20140301_110000_D.avi").c_str(), 0); },
      {"REC_20140301_100000_D.avi", "REC_20140301_110000_D.avi"}},
 };

@@ -45,8 +45,9 @@ TEST(ExportNameCheck, NamesAreLookedUpNotListed)
         const uint64_t scans = CCardFolder::DirectoryScans() - before;
         EXPECT_EQ(r.status, c.status) << c.names[0] << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(scans, 0u) << "the names check and the export read no folder";
+        }
     }
     cardtest::RemoveTree(dir);
 }
