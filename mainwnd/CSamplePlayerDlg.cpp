@@ -15,6 +15,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CVideoPaneWidget.h"
+#include "output/ui/CZoomDlg.h"
 #include "media/RecordingName.h"
 #include "media/TextLineHandler.h"
 #include "platform/Lang.h"
@@ -137,6 +138,7 @@ void CSamplePlayerDlg::CreateControls()
     m_btnRestore = button(IDC_RESTORE);
     m_btnSwap = button(IDC_SWAP);
     m_btnMapEnlarge = button(IDC_MAP_ENLARGE);
+    m_btnZoom = button(IDC_ZOOM);
     m_btnMinimize = button(IDC_MINIMIZE);
     m_btnClose = button(IDC_CLOSE);
     m_btnPrev = button(IDC_PREV);
@@ -227,6 +229,7 @@ void CSamplePlayerDlg::SkinControls()
         {m_btnAll, IDB_ALL, IDB_ALL_DOWN, IDB_ALL, 0},
         {m_btnMinimize, IDB_MINIMIZE, IDB_MINIMIZE_DOWN, IDB_MINIMIZE, 0},
         {m_btnCapture, IDB_CAPTURE, IDB_CAPTURE_DOWN, IDB_CAPTURE, 0},
+        {m_btnZoom, IDB_ZOOM, IDB_ZOOM_DOWN, IDB_ZOOM, 0},
         {m_btnSwap, IDB_SWAP, IDB_SWAP_DOWN, IDB_SWAP, IDB_SWAP_DISABLED},
         {m_btnMapEnlarge, IDB_MAP_ENLARGE, IDB_MAP_ENLARGE_DOWN, IDB_MAP_ENLARGE, IDB_MAP_ENLARGE_DISABLED},
         {m_btnFullScreen, IDB_FULLSCREEN, IDB_FULLSCREEN_DOWN, IDB_FULLSCREEN, 0},
@@ -418,6 +421,7 @@ void CSamplePlayerDlg::OnCommand(int id, int code)
     case IDC_REAR_CHOICE: OnBnClickedRearView(); break;
     case IDC_MAP_ENLARGE: OnBnClickedMapEnlarge(); break;
     case IDC_SETTINGS: OnBnClickedSettings(); break;
+    case IDC_ZOOM: OnBnClickedZoom(); break;
     default: break;
     }
 }
@@ -899,6 +903,7 @@ void CSamplePlayerDlg::OnDestroy()
     m_scan.Cancel();
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_POSITION);
+    m_pZoomDlg.reset();
     if (m_bInitialised) {
         m_player.Shutdown();  // also stops the card parser's reader thread
         if (m_hCardLib) {

@@ -45,6 +45,7 @@ class CStatusLine;
 class CVideoPaneWidget;
 class QDragEnterEvent;
 class QDropEvent;
+class CZoomDlg;
 class QLabel;
 
 
@@ -79,6 +80,7 @@ enum : int {
     IDC_MAP_ENLARGE = 1101,
     IDC_SLIDER_BRIGHTNESS = 1112,
     IDC_PAUSE = 1120,
+    IDC_ZOOM = 1121,
     IDC_EVENT = 1150,
     IDC_PARKING = 1151,
     IDC_DRIVING = 1152,
@@ -156,6 +158,9 @@ public:
     void OnBnClickedMapView();
     void OnBnClickedRearView();
     void OnBnClickedMapEnlarge();
+    // The magnifier: a new one each time (also during a download).
+    void OnBnClickedZoom();
+    CZoomDlg* ZoomDlg() const { return m_pZoomDlg.get(); }
     int LayoutMode() const { return m_nLayoutMode; }
     int MapView() const { return m_nMapView; }
     QRect WindowRectBeforeFullScreen() const { return m_rcWindow; }
@@ -334,6 +339,8 @@ private:
     CBitmapButtonTrans* m_btnRestore = nullptr;
     CBitmapButtonTrans* m_btnSwap = nullptr;
     CBitmapButtonTrans* m_btnMapEnlarge = nullptr;
+    CBitmapButtonTrans* m_btnZoom = nullptr;
+    std::unique_ptr<CZoomDlg> m_pZoomDlg;  // a window of its own, deleted with this one
     CxSkinButton* m_chkMapView = nullptr;
     CxSkinButton* m_chkRearView = nullptr;
     CBitmapButtonTrans* m_btnMinimize = nullptr;

@@ -11,6 +11,7 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "mainwnd/LayoutRects.h"
 #include "media/GpsFix.h"
+#include "output/ui/CZoomDlg.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "skin/CSkinBitmap.h"
@@ -392,4 +393,22 @@ void CSamplePlayerDlg::OnBnClickedMapEnlarge()
         F = 2, m_nMapView = 1, R = 0;
     }
     ApplyViewLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Magnifier (also during a download: it only reads the screen)
+
+void CSamplePlayerDlg::OnBnClickedZoom()
+{
+    m_pZoomDlg.reset();  // destroys the one made before
+    m_pZoomDlg = std::make_unique<CZoomDlg>();
+    m_pZoomDlg->Create();
+    // 425 x 330 screen pixels at (850, 465), frame included where a window manager adds one.
+    m_pZoomDlg->move(850, 465);
+    m_pZoomDlg->resize(425, 330);
+    m_pZoomDlg->show();
+    const QSize frame = m_pZoomDlg->frameGeometry().size() - m_pZoomDlg->size();
+    if (!frame.isEmpty() && frame.width() < 425 && frame.height() < 330)
+        m_pZoomDlg->resize(QSize(425, 330) - frame);
+    m_pZoomDlg->update();
 }
