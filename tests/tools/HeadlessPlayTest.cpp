@@ -44,8 +44,9 @@ std::map<std::string, double> Fields(const std::string& line)
     return m;
 }
 
-// Under a sanitizer every step runs several times slower, beside the rest of the suite: a
-// picture can come a frame late, so there only the mean offset is held to the bounds.
+// Under a sanitizer every step runs several times slower, beside the rest of the suite: pictures
+// come late by more than the bounds allow, so there only what was shown and played is checked
+// (the plain build holds the timing).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kTimingExact = false;
 #else
@@ -114,8 +115,10 @@ TEST_F(HeadlessPlayTest, TraceSetsEachWholeSecondFlashAgainstItsBeep)
     EXPECT_EQ(f["flash_beep_pairs"], 3) << r.err;
     // Far looser than lip sync asks for (that is measured on a full recording): within one sound
     // packet, so that a beep paired with the wrong flash or a lost hold shows.
-    EXPECT_GT(f["flash_beep_min_ms"], -240) << r.err;
-    EXPECT_LT(f["flash_beep_max_ms"], 240) << r.err;
+    if (kTimingExact) {
+        EXPECT_GT(f["flash_beep_min_ms"], -240) << r.err;
+        EXPECT_LT(f["flash_beep_max_ms"], 240) << r.err;
+    }
 }
 
 TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromTheGroupItLandsOn)
@@ -139,9 +142,9 @@ TEST_F(HeadlessPlayTest, PauseHoldsSoundAndPicturesTogether)
     const size_t at = r.err.find("av_offset_min_ms=");
     ASSERT_NE(at, std::string::npos) << r.err;
     auto e = Fields(r.err.substr(at, r.err.find('\n', at) - at));
-    EXPECT_GT(f["av_offset_mean_ms"], -125) << r.out;
-    EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
     if (kTimingExact) {
+        EXPECT_GT(f["av_offset_mean_ms"], -125) << r.out;
+        EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
         EXPECT_GT(e["av_offset_min_ms"], -125) << r.err;
         EXPECT_LT(e["av_offset_max_ms"], 45) << r.err;
     }
