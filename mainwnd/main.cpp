@@ -8,6 +8,7 @@
 #include "tools/CardCheck.h"
 #include "tools/ExportCommand.h"
 #include "tools/HeadlessPlay.h"
+#include "tools/TelemetryExportCommand.h"
 #ifdef BBV_WITH_UI
 #include "mainwnd/ViewerCommands.h"
 #endif
@@ -24,6 +25,7 @@ void PrintUsage()
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
         "  blackbox-viewer --card DIR --list [KIND]\n"
         "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
+        "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
         "  blackbox-viewer --card DIR --check [KIND]\n"
         "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");
 }
@@ -42,6 +44,10 @@ int main(int argc, char** argv)
     for (const auto& a : args) {
         if (a == "--make-demo-card")
             return RunMakeDemoCardCommand(args);
+    }
+    for (const auto& a : args) {
+        if (a == "--export-telemetry")
+            return RunTelemetryExportCommand(args);
     }
     for (const auto& a : args) {
         if (a == "--export")

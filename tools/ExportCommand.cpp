@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "device/CPartFile.h"
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
-#include "media/RecordingName.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
+#include "tools/CommandCard.h"
 
 namespace {
 
@@ -62,32 +61,6 @@ bool ParseArgs(const std::vector<std::string>& args, ExportArgs* out, std::strin
     return true;
 }
 
-// The names asked for that the card lists, spelt as listed: one lookup each, not a listing of
-// every kind folder (a card of many recordings would cost more than the export).
-std::set<std::string> ListedNames(HCARDLIB h, const std::vector<std::string>& asked)
-{
-    std::set<std::string> names;
-    for (const std::string& n : asked) {
-        const std::string path = CardLib_RecordingPath(h, n.c_str());
-        const size_t slash = path.rfind('/');
-        if (!path.empty() && path.compare(slash + 1, std::string::npos, n) == 0)
-            names.insert(n);
-    }
-    return names;
-}
-
-bool IsWritableFolder(const std::string& dir)
-{
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        if (::mkdir(dir.c_str(), 0777) != 0)
-            return false;
-        if (::stat(dir.c_str(), &st) != 0)
-            return false;
-    }
-    return S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 bool NoProgress(void*, int, int) { return true; }
 
 // Whether two paths name the same existing file.
@@ -110,33 +83,11 @@ int RunExportCommand(const std::vector<std::string>& args)
         return 2;
     }
 
-    CardLib_SetCardFolder(a.haveCard ? a.card : std::string());
-    HCARDLIB h = CardLib_Create();
     char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        if (a.haveCard)
-            std::fprintf(stderr, "export: no card at %s (it holds none of REC/ EVENT/ PARKING/ MANUAL/ SETTING/)\n",
-                         a.card.c_str());
-        else
-            std::fprintf(stderr, "export: no card found on a removable volume\n");
-        CardLib_Destroy(h);
+    HCARDLIB h = OpenCommandCard("export", a.haveCard, a.card, &card);
+    if (!h)
         return 1;
-    }
-
-    const std::set<std::string> listed = ListedNames(h, a.names);
-    bool unknown = false;
-    for (const std::string& n : a.names) {
-        std::string why;
-        if (!RecordingNameIsPassable(n, &why)) {
-            std::fprintf(stderr, "export: %s cannot be read: %s\n", EscapeNameForOutput(n).c_str(), why.c_str());
-            unknown = true;
-        } else if (!listed.count(n)) {
-            std::fprintf(stderr, "export: no recording named %s on the card\n", EscapeNameForOutput(n).c_str());
-            unknown = true;
-        }
-    }
-    if (unknown) {
+    if (!CheckRecordingNames("export", h, a.names)) {
         CardLib_Destroy(h);
         return 1;
     }

@@ -34,6 +34,8 @@ struct RecordingShape {
     int frontExtra = 0;      // bytes added to every front frame
     int gsensorEvery = 3;    // one 'M' line every n front frames
     int gpsEvery = 30;       // one 'G' line every n front frames
+    bool gsensorSame = false;       // every 'M' line the same sample
+    std::vector<std::string> gpsLines{};  // when not empty: the 'G' lines in order, then no more
 };
 
 inline std::vector<uint8_t> VideoPayload(int channel, int frame, size_t extra)
@@ -76,11 +78,16 @@ inline std::vector<Packet> MakePackets(const RecordingShape& s)
                 pcm[i] = static_cast<uint8_t>(i * 7 + f);
             out.push_back({2, pcm});
         }
+        // No byte of a sample is 0: the line would end there.
         if (s.gsensorEvery > 0 && f % s.gsensorEvery == 0)
-            out.push_back({3, {'M', 0x80, static_cast<uint8_t>(f), 0x7F, 0}});
+            out.push_back({3, {'M', 0x80, static_cast<uint8_t>(s.gsensorSame ? 0x70 : f % 255 + 1), 0x7F, 0}});
         if (s.gpsEvery > 0 && f % s.gpsEvery == 1) {
-            const std::string g = "GPGPRMC,120000.00,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*00";
-            out.push_back({3, std::vector<uint8_t>(g.begin(), g.end())});
+            const size_t k = static_cast<size_t>(f / s.gpsEvery);
+            const std::string g = s.gpsLines.empty()
+                                      ? "GPGPRMC,120000.00,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*00"
+                                      : k < s.gpsLines.size() ? s.gpsLines[k] : std::string();
+            if (!g.empty())
+                out.push_back({3, std::vector<uint8_t>(g.begin(), g.end())});
         }
     }
     return out;

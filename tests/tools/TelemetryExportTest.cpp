@@ -1,0 +1,455 @@
+// The telemetry export: the RMC sentence's own UTC time, XML and CSV escaping, the GPX and CSV
+// texts of recordings with bad GPS records and odd G-sensor samples, the command's messages and
+// exit codes, and writes that fail (file size limit, full or read-only folder) leaving no
+// incomplete file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/RmcSentence.h"
+#include "platform/CardLib.h"
+#include "tests/platform/CardFixture.h"
+#include "tests/tools/CommandCapture.h"
+#include "tools/CsvWriter.h"
+#include "tools/GpxWriter.h"
+#include "tools/TelemetryExportCommand.h"
+
+namespace {
+
+using cardtest::RecordingShape;
+
+// place: "latitude,N|S,longitude,E|W".
+std::string Rmc(const std::string& time, const std::string& status, const std::string& place, const std::string& date,
+                const std::string& knots = "10.5")
+{
+    return "G$GPRMC," + time + "," + status + "," + place + "," + knots + ",90.0," + date + ",,,A*00";
+}
+
+const std::string kPlace = "3733.1234,N,12658.5678,E";
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Text(const std::string& path)
+{
+    const auto bytes = cardtest::ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(RmcSentenceTest, TheSentencesOwnUtcTimeOrWhyItHasNone)
+{
+    const struct {
+        std::string line;
+        bool hasTime;
+        const char* timeOrProblem;
+        bool hasPosition;
+    } cases[] = {
+        {Rmc("001722.00", "A", kPlace, "251226"), true, "2026-12-25T00:17:22Z", true},
+        {Rmc("235959.25", "A", kPlace, "311299"), true, "1999-12-31T23:59:59.250Z", true},
+        {Rmc("000000", "V", ",,,", "010170"), true, "1970-01-01T00:00:00Z", false},
+        {Rmc("120000", "A", kPlace, "290224"), true, "2024-02-29T12:00:00Z", true},   // a leap day
+        {Rmc("120000", "A", kPlace, "310214"), false, "its date 310214 does not exist (31 February 2014)", true},
+        {Rmc("120000", "A", kPlace, "290223"), false, "its date 290223 does not exist (29 February 2023)", true},
+        {Rmc("120000", "A", kPlace, "001314"), false, "its date 001314 does not exist", true},
+        {Rmc("240000", "A", kPlace, "010314"), false, "its time 240000 does not exist", true},
+        {Rmc("126000", "A", kPlace, "010314"), false, "its time 126000 does not exist", true},
+        {Rmc("", "A", kPlace, "010314"), false, "it has no time", true},
+        {Rmc("1200", "A", kPlace, "010314"), false, "its time \"1200\" is not of the form hhmmss", true},
+        {Rmc("120000.x", "A", kPlace, "010314"), false, "its time \"120000.x\" is not of the form hhmmss", true},
+        {Rmc("120000", "A", kPlace, ""), false, "it has no date", true},
+        {Rmc("120000", "A", kPlace, "1403"), false, "its date \"1403\" is not of the form ddmmyy", true},
+        {"G$GPRMC,120000,A,3733.1234,N", false, "the sentence ends before its date", false},
+    };
+    for (const auto& c : cases) {
+        const RmcSentence r = ReadRmcSentence(c.line.data(), c.line.size());
+        EXPECT_EQ(r.hasTime, c.hasTime) << c.line;
+        EXPECT_EQ(r.hasPosition, c.hasPosition) << c.line;
+        EXPECT_EQ(r.hasTime ? FormatUtcTime(r.utcMs) : r.timeProblem, c.timeOrProblem) << c.line;
+    }
+    // Years 70..99 are 1970..1999, 00..69 2000..2069.
+    const std::string y69 = Rmc("000000", "A", kPlace, "010169"), y70 = Rmc("000000", "A", kPlace, "010170");
+    EXPECT_EQ(FormatUtcTime(ReadRmcSentence(y69.data(), y69.size()).utcMs), "2069-01-01T00:00:00Z");
+    EXPECT_EQ(ReadRmcSentence(y70.data(), y70.size()).utcMs, 0);
+}
+
+TEST(TelemetryTextTest, XmlAndCsvEscaping)
+{
+    const struct {
+        std::string in, xml;
+    } xml[] = {
+        {"REC_20140301_120000_D.avi", "REC_20140301_120000_D.avi"},
+        {"a&b<c>\"d\"'e'", "a&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;"},
+        {"\xEB\x8F\x84\xEB\xA1\x9C", "\xEB\x8F\x84\xEB\xA1\x9C"},        // UTF-8 stays
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                                 // not UTF-8
+        {"a\xC0\xAF", "a\xEF\xBF\xBD\xEF\xBF\xBD"},                         // overlong '/'
+        {"a\xED\xA0\x80", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},         // a surrogate
+        {"a\x01" "b\x1B", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},                 // not allowed in XML
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                           // cut short
+    };
+    for (const auto& c : xml)
+        EXPECT_EQ(XmlText(c.in), c.xml) << c.in;
+
+    const struct {
+        const char *in, *csv;
+    } csv[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {"it's <fine> & ok", "it's <fine> & ok"},
+    };
+    for (const auto& c : csv)
+        EXPECT_EQ(CsvField(c.in), c.csv) << c.in;
+}
+
+class TelemetryExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = cardtest::TempDir(std::string("telemetry_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_dir.empty());
+        m_card = m_dir + "/card";
+        m_out = m_dir + "/out \"x\" 'y'";  // a folder name with spaces and quotes
+        for (const char* sub : {"", "/REC", "/EVENT", "/PARKING", "/MANUAL"})
+            cardtest::MakeFolder(m_card + sub);
+    }
+    void TearDown() override
+    {
+        SetTelemetryWriteHook(nullptr);
+        CardLib_SetReadHook(nullptr);
+        CardLib_SetCardFolder(std::string());
+        cardtest::RemoveTree(m_dir);
+    }
+
+    // A driving recording with one GPS line a second (the given ones) and ten G-sensor lines.
+    std::string Make(const std::string& name, const std::vector<std::string>& gps, RecordingShape s = {})
+    {
+        s.frames = 30 * static_cast<int>(std::max<size_t>(gps.size(), 1));
+        s.gsensorEvery = s.gsensorEvery == 0 ? 0 : 3;
+        s.gpsLines = gps;
+        s.gpsEvery = gps.empty() ? 0 : 30;
+        EXPECT_TRUE(cardtest::WriteRecording(m_card + "/REC/" + name, s)) << name;
+        return name;
+    }
+    CommandRun Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--card", m_card});
+        return RunCaptured(&RunTelemetryExportCommand, args, m_dir);
+    }
+
+    std::string m_dir, m_card, m_out;
+};
+
+TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
+{
+    const std::string ok = Rmc("120000.00", "A", kPlace, "010314");
+    const struct {
+        const char* what;
+        std::vector<std::string> gps;
+        int status;
+        size_t points, segments;
+        const char* message;  // on stderr ("" none)
+        const char* gpxHolds;
+    } cases[] = {
+        {"good", {ok, Rmc("120001.00", "A", kPlace, "010314")}, 0, 2, 1, "", "<time>2014-03-01T12:00:01Z</time>"},
+        {"NaN latitude", {ok, Rmc("120001", "A", "nan,N,12658.5678,E", "010314")}, 3, 1, 1,
+         "the GPS fix at 1.066 s: its status says valid but its latitude is not a number; left out of the track of "
+         "REC_20140301_120000_D.gpx",
+         ""},
+        {"latitude out of range", {Rmc("120000", "A", "9130.0000,N,12658.5678,E", "010314"), ok}, 3, 1, 1,
+         "its latitude 91.500000 lies outside -90..90", ""},
+        {"past the date line", {ok, Rmc("120001", "A", "3733.1234,N,18030.0000,E", "010314")}, 3, 1, 1,
+         "its longitude 180.500000 lies past the date line (outside -180..180)", ""},
+        {"west of the date line", {ok, Rmc("120001", "A", "3733.1234,N,18030.0000,W", "010314")}, 3, 1, 1,
+         "its longitude -180.500000 lies past the date line", ""},
+        {"no position", {ok, Rmc("120001", "A", ",,,", "010314")}, 3, 1, 1, "its sentence has no position", ""},
+        {"cut short", {ok, "G$GPRMC,120001,A,3733.1234,N,12658"}, 3, 1, 1, "its sentence ends before its date", ""},
+        {"31 February", {Rmc("120000", "A", kPlace, "310214"), ok}, 3, 2, 1,
+         "its date 310214 does not exist (31 February 2014); written without a time",
+         "<trkpt lat=\"37.55205667\" lon=\"126.97613000\"><extensions>"},
+        {"clock going back", {Rmc("120005", "A", kPlace, "010314"), ok}, 0, 2, 2,
+         "the clock goes back from 2014-03-01T12:00:05Z to 2014-03-01T12:00:00Z; a new track segment starts there",
+         "<time>2014-03-01T12:00:05Z</time>"},
+        {"a gap of more than 5 s", {ok, Rmc("120005", "A", kPlace, "010314"), Rmc("120011", "A", kPlace, "010314")}, 0,
+         3, 2, "", "<time>2014-03-01T12:00:11Z</time>"},
+        {"a gap of 5 s", {ok, Rmc("120005", "A", kPlace, "010314")}, 0, 2, 1, "", ""},
+        {"across midnight", {Rmc("235959", "A", kPlace, "280214"), Rmc("000000", "A", kPlace, "010314")}, 0, 2, 1, "",
+         "<time>2014-02-28T23:59:59Z</time>"},
+        {"no fix at all", {Rmc("120000", "V", ",,,", "010314"), Rmc("120001", "V", ",,,", "010314")}, 0, 0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        cardtest::RemoveTree(m_dir + "/card");
+        for (const char* sub : {"", "/REC"})
+            cardtest::MakeFolder(m_card + sub);
+        const std::string name = Make("REC_20140301_120000_D.avi", c.gps);
+        const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        if (*c.message) {
+            EXPECT_NE(r.err.find(std::string("export-telemetry: ") + name + ": "), std::string::npos) << c.what << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << c.what;
+        }
+        const std::string gpx = Text(m_out + "/REC_20140301_120000_D.gpx");
+        EXPECT_EQ(Count(gpx, "<trkpt "), c.points) << c.what << "\n" << gpx;
+        EXPECT_EQ(Count(gpx, "<trkseg>"), c.segments) << c.what << "\n" << gpx;
+        EXPECT_NE(gpx.find(c.gpxHolds), std::string::npos) << c.what << "\n" << gpx;
+        if (c.points == 0) {
+            EXPECT_NE(r.out.find(name + ": 2 GPS fixes (0 valid), 20 G-sensor samples; no valid GPS fix: the track has "
+                                        "no points"),
+                      std::string::npos)
+                << r.out;
+        }
+        // The CSV keeps every record, the bad ones marked not valid.
+        const std::string csv = Text(m_out + "/REC_20140301_120000_D.csv");
+        EXPECT_EQ(Count(csv, ",gps,"), c.gps.size()) << c.what;
+        EXPECT_EQ(Count(csv, ",gsensor,"), 10 * c.gps.size()) << c.what;
+        EXPECT_EQ(Count(csv, ",1,,,\r\n"), c.points) << c.what << "\n" << csv;
+        EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{"REC_20140301_120000_D.csv", "REC_20140301_120000_D.gpx"}));
+    }
+}
+
+TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
+{
+    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000.50", "A", kPlace, "010314", "10.5"),
+                                                                Rmc("120001", "V", ",,,", "010314", ""),
+                                                                Rmc("120002", "A", kPlace, "310214", "1")});
+    const CommandRun r = Run({"--export-telemetry", name, "--to", m_out, "--format", "csv"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"REC_20140301_120000_D.csv"});
+    const std::string csv = Text(m_out + "/REC_20140301_120000_D.csv");
+    const std::string lines[] = {
+        "recording,offset_ms,kind,utc_time,latitude,longitude,speed_kmh,valid,x,y,z\r\n",
+        // The fixture's first sample: 128 - 0x80, 128 - 1, 128 - 0x7F.
+        name + ",33,gsensor,,,,,,0,127,1\r\n" + name + ",66,gps,2014-03-01T12:00:00.500Z,37.55205667,126.97613000,19.45,1,,,\r\n",
+        name + ",1066,gps,2014-03-01T12:00:01Z,,,,0,,,\r\n",
+        name + ",2066,gps,,37.55205667,126.97613000,1.85,1,,,\r\n",
+    };
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        const size_t found = csv.find(l, at);
+        ASSERT_NE(found, std::string::npos) << l << "\n" << csv;
+        at = found + l.size();
+    }
+    EXPECT_EQ(csv.compare(0, lines[0].size(), lines[0]), 0);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 + 30);
+}
+
+TEST_F(TelemetryExportTest, NamesWithQuotesAreEscapedInBothFiles)
+{
+    const std::string name = Make("REC_\"q\"&'a'<b>_D.avi", {Rmc("120000", "A", kPlace, "010314")});
+    const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string base = m_out + "/REC_\"q\"&'a'<b>_D";
+    EXPECT_NE(Text(base + ".gpx").find("<name>REC_&quot;q&quot;&amp;&apos;a&apos;&lt;b&gt;_D.avi</name>"),
+              std::string::npos)
+        << Text(base + ".gpx");
+    EXPECT_NE(Text(base + ".csv").find("\r\n\"REC_\"\"q\"\"&'a'<b>_D.avi\",66,gps,"), std::string::npos);
+    // A name the card reader would cut at its space is refused, as by --export.
+    ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC 1.avi", RecordingShape{30}));
+    const CommandRun spaced = Run({"--export-telemetry", "REC 1.avi", "--to", m_out});
+    EXPECT_EQ(spaced.status, 1);
+    EXPECT_NE(spaced.err.find("export-telemetry: REC 1.avi cannot be read: its name holds a comma or space"),
+              std::string::npos)
+        << spaced.err;
+}
+
+TEST_F(TelemetryExportTest, GSensorSamplesAllTheSameOrMissingAreNamed)
+{
+    const std::vector<std::string> gps = {Rmc("120000", "A", kPlace, "010314")};
+    RecordingShape same;
+    same.gsensorSame = true;
+    RecordingShape none;
+    none.gsensorEvery = 0;
+    const struct {
+        const char* name;
+        RecordingShape shape;
+        const char* message;
+        size_t rows;
+    } cases[] = {
+        {"REC_20140301_120000_D.avi", same,
+         "REC_20140301_120000_D.avi: all its 10 G-sensor samples are the same (0, 16, 1): the sensor may not have "
+         "worked (REC_20140301_120000_D.csv)",
+         11},
+        {"REC_20140301_130000_D.avi", none,
+         "REC_20140301_130000_D.avi: it holds no G-sensor samples; the CSV has GPS rows only (REC_20140301_130000_D.csv)",
+         1},
+    };
+    for (const auto& c : cases) {
+        Make(c.name, gps, c.shape);
+        const CommandRun r = Run({"--export-telemetry", c.name, "--to", m_out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        const std::string csv = Text(m_out + "/" + std::string(c.name).substr(0, 21) + ".csv");
+        EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), 1 + c.rows) << c.name;
+    }
+}
+
+TEST_F(TelemetryExportTest, NumbersHaveAPointInADecimalCommaLocale)
+{
+    const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const char* found = nullptr;
+    for (const char* l : locales)
+        if ((found = std::setlocale(LC_ALL, l)))
+            break;
+    if (!found)
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000", "A", kPlace, "010314", "10.5")});
+    const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_STREQ(probe, "1,5") << "the locale does use a decimal comma";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Text(m_out + "/REC_20140301_120000_D.gpx").find("lat=\"37.55205667\" lon=\"126.97613000\""),
+              std::string::npos);
+    EXPECT_NE(Text(m_out + "/REC_20140301_120000_D.csv").find(",37.55205667,126.97613000,19.45,1,"), std::string::npos);
+}
+
+TEST_F(TelemetryExportTest, FailuresLeaveNoIncompleteFile)
+{
+    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000", "A", kPlace, "010314")});
+    // A full folder, a read-only one, and one that fills up after the GPX.
+    const struct {
+        const char* what;
+        TelemetryWriteHook hook;
+        const char* message;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"full", [](const std::string&) { return ENOSPC; },
+         "REC_20140301_120000_D.gpx: writing failed (No space left on device); nothing was kept", {}},
+        {"read-only", [](const std::string&) { return EROFS; }, "writing failed (Read-only file system)", {}},
+        {"full after the GPX",
+         [](const std::string& part) { return part.find(".csv.") != std::string::npos ? ENOSPC : 0; },
+         "REC_20140301_120000_D.csv: writing failed (No space left on device); nothing was kept",
+         {"REC_20140301_120000_D.gpx"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(m_out);
+        SetTelemetryWriteHook(c.hook);
+        const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+        SetTelemetryWriteHook(nullptr);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(m_out), std::string::npos) << "names the folder: " << r.err;
+        EXPECT_NE(r.out.find("not all files written"), std::string::npos) << r.out;
+        EXPECT_EQ(FilesIn(m_out), c.files) << c.what;
+    }
+
+    // A real write failure: files may not grow past 200 bytes.
+    std::filesystem::remove_all(m_out);
+    cardtest::MakeFolder(m_out);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const int err = ::open((m_dir + "/child_err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(err, 2);
+        ::_exit(RunTelemetryExportCommand({"--card", m_card, "--export-telemetry", name, "--to", m_out}));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(SlurpText(m_dir + "/child_err").find("writing failed (File too large)"), std::string::npos)
+        << SlurpText(m_dir + "/child_err");
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{}) << "neither the files nor their temporary files";
+
+    // A recording that cannot be read to its end gives no files.
+    std::filesystem::remove_all(m_out);
+    // Its headers and index can be read, the middle cannot.
+    static uint64_t s_size;
+    s_size = std::filesystem::file_size(m_card + "/REC/" + name);
+    CardLib_SetReadHook([](const char*, uint64_t offset, size_t) { return offset < s_size / 3 || offset > s_size / 2; });
+    const CommandRun unread = Run({"--export-telemetry", name, "--to", m_out});
+    CardLib_SetReadHook(nullptr);
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_NE(unread.err.find("REC_20140301_120000_D.avi could not be read to its end (read error); nothing was written"),
+              std::string::npos)
+        << unread.err;
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{});
+
+    // A folder this process may not write to (root may write anywhere).
+    if (::geteuid() != 0) {
+        cardtest::MakeFolder(m_dir + "/locked");
+        ::chmod((m_dir + "/locked").c_str(), 0555);
+        const CommandRun locked = Run({"--export-telemetry", name, "--to", m_dir + "/locked"});
+        ::chmod((m_dir + "/locked").c_str(), 0755);
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_NE(locked.err.find("cannot write to folder " + m_dir + "/locked"), std::string::npos) << locked.err;
+    }
+}
+
+TEST_F(TelemetryExportTest, ReportsWhatStopsIt)
+{
+    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000", "A", kPlace, "010314")});
+    cardtest::MakeFolder(m_dir + "/empty");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--export-telemetry", name, "--to", m_out, "--format", "kml"}, 2, "--format kml: gpx or csv"},
+        {{"--export-telemetry", name, "--to", m_out, "--format"}, 2, "--format needs gpx or csv"},
+        {{"--export-telemetry", name}, 2, "--to OUTDIR is missing"},
+        {{"--export-telemetry", "--to", m_out}, 2, "--export-telemetry needs at least one recording name"},
+        {{"--export-telemetry", name, "--to", m_out, "--bogus"}, 2, "unexpected argument --bogus"},
+        {{"--export-telemetry", "REC_19990101_000000_D.avi", "--to", m_out}, 1,
+         "no recording named REC_19990101_000000_D.avi on the card"},
+        {{"--export-telemetry", name, "--to", m_dir + "/nofolder/sub"}, 1, "cannot write to folder"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(std::string("export-telemetry: ") + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{}) << c.message;
+    }
+    const CommandRun noCard =
+        RunCaptured(&RunTelemetryExportCommand, {"--card", m_dir + "/empty", "--export-telemetry", name, "--to", m_out},
+                    m_dir);
+    EXPECT_EQ(noCard.status, 1);
+    EXPECT_NE(noCard.err.find("export-telemetry: no card at"), std::string::npos) << noCard.err;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The card and the output folder of the command-line modes that write files from named
+// recordings (--export, --export-telemetry): one way to find the card, to check the names given
+// and to prepare the output folder, with the same messages, each prefixed by the mode's word
+// ("export: ...", "export-telemetry: ...") and written to standard error.
+//
+// Threads: plain functions; they use the card library on the calling thread.
+#include <string>
+#include <vector>
+
+#include "platform/CardLib.h"
+
+// Sets the card library to `dir` (or, without --card, to the first card on a removable volume)
+// and opens a handle on it. Returns the handle and sets *card, or prints why there is no card,
+// destroys the handle and returns nullptr.
+HCARDLIB OpenCommandCard(const char* mode, bool haveCard, const std::string& dir, char* card);
+
+// True when every name can be handed to the card reader and is a recording the card lists;
+// otherwise prints one line per name that is not and returns false.
+bool CheckRecordingNames(const char* mode, HCARDLIB h, const std::vector<std::string>& names);
+
+// Creates `dir` when it is missing (one level). True when it is a folder this process may
+// write into.
+bool IsWritableFolder(const std::string& dir);
