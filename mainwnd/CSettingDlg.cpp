@@ -74,7 +74,7 @@ QSlider* LevelBar()
     bar->setTickInterval(1);
     bar->setSingleStep(1);
     bar->setPageStep(1);
-    bar->setMinimumWidth(120);
+    bar->setMinimumWidth(180);
     return bar;
 }
 
@@ -179,6 +179,7 @@ void CSettingDlg::CreateControls()
     sensorGrid->setHorizontalSpacing(8);
     auto ends = [&](int row, int left, int right) {
         auto* line = new QHBoxLayout;
+        line->setSpacing(12);
         line->addWidget(label(left, "hint"));
         line->addStretch(1);
         line->addWidget(label(right, "hint"));
@@ -433,9 +434,8 @@ bool CSettingDlg::SaveSettings()
         std::printf("voltage_Value => %f\n", volts);
         const double product = volts * 1000;
         std::printf("Test => %f", product);
-        // 12.2 * 1000 is 12199.999...: truncating it would write a value the camera and this
-        // dialog do not know, so the product is rounded to the nearest millivolt.
-        voltage = number(int(product + 0.5));
+        // Truncated: the three products are exact in double arithmetic (11800, 12000, 12200).
+        voltage = number(int(product));
         std::printf("Voltage => %s", voltage.c_str());
     }
     if (!write("blackbox", "power_off_vlt", voltage))

@@ -31,7 +31,10 @@ void ApplySkinDialogStyle(QWidget* dialog)
         "QGroupBox { border: 1px solid #3a4048; border-radius: 4px; margin-top: 1.1em;"
         " padding: 0.6em 0.5em 0.4em 0.5em; font-weight: bold; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 0.7em; padding: 0 0.3em; color: #8fbaff; }"
-        "QLabel { background: transparent; font-weight: normal; }"
+        // Colours named here: under a style sheet a label takes the application's text colour
+        // (black) rather than the dialog's palette.
+        "QLabel { background: transparent; color: #e8ecf0; font-weight: normal; }"
+        "QLabel:disabled { color: #5c646e; }"
         "QLabel[role=\"hint\"] { color: #aab2bc; }"
         "QLabel[role=\"value\"] { color: #ffffff; font-weight: bold; }"
         "QComboBox { background-color: #202428; color: #ffffff; border: 1px solid #4a525c;"
@@ -39,7 +42,7 @@ void ApplySkinDialogStyle(QWidget* dialog)
         "QComboBox:disabled { color: #5c646e; border-color: #2c3238; }"
         "QComboBox QAbstractItemView { background-color: #202428; color: #ffffff;"
         " selection-background-color: #1c4f8c; border: 1px solid #4a525c; }"
-        "QCheckBox { background: transparent; font-weight: normal; spacing: 0.4em; }"
+        "QCheckBox { background: transparent; color: #e8ecf0; font-weight: normal; spacing: 0.4em; }"
         "QCheckBox::indicator { width: 0.9em; height: 0.9em; border: 1px solid #7d8793;"
         " border-radius: 2px; background-color: #15181b; }"
         "QCheckBox::indicator:checked { background-color: #3d8bfd; border-color: #8fbaff; }"

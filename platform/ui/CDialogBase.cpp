@@ -1,11 +1,15 @@
 #include "platform/ui/CDialogBase.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 #include <QWindow>
@@ -118,12 +122,40 @@ int CDialogBase::DoModal()
         return m_modalResult;
     if (isWindow())
         setWindowModality(Qt::ApplicationModal);  // the other windows wait, as for a modal dialog
+    CenterOnOwner();
     show();
     QEventLoop loop;
     m_modalLoop = &loop;
     loop.exec();
     m_modalLoop = nullptr;
     return m_modalResult;
+}
+
+void CDialogBase::CenterOnOwner()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!isWindow() || !owner || !owner->isVisible())
+        return;
+    // The size the dialog will show with: a fixed-size layout sets it when activated.
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    // The frame the system adds, as far as it is known before the first show.
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect over = owner->frameGeometry();
+    QRect r(QPoint(0, 0), size().grownBy(frame));
+    r.moveCenter(over.center());
+    // Whole on the owner's screen, title bar first when it does not fit.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect avail = screen->availableGeometry();
+        r.moveRight(std::min(r.right(), avail.right()));
+        r.moveBottom(std::min(r.bottom(), avail.bottom()));
+        r.moveLeft(std::max(r.left(), avail.left()));
+        r.moveTop(std::max(r.top(), avail.top()));
+    }
+    move(r.topLeft());
 }
 
 void CDialogBase::EndDialog(int result)

@@ -87,6 +87,8 @@ public:
     // Shows the dialog (application-modal when it is a window) and runs a local event loop until
     // EndDialog; returns its result. A dialog object runs once: after EndDialog, DoModal returns
     // the old result at once.
+    // A dialog with an owner opens centred over the owner's window, kept on its screen, as the
+    // system's dialog manager places one.
     int DoModal();
     // Ends the dialog: hides it, calls OnDestroy once, and makes DoModal return result.
     void EndDialog(int result);
@@ -122,6 +124,8 @@ protected:
 
 private:
     bool FilterKey(QObject* watched, QKeyEvent* key);
+
+    void CenterOnOwner();
 
     std::map<int, QPointer<QWidget>> m_controls;  // id -> control; null once destroyed
     std::map<UINT_PTR, QTimer*> m_timers;     // id -> running timer (children of this dialog)

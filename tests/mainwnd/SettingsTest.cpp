@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -502,6 +503,40 @@ TEST_F(SettingsDialogTest, TextsInBothLanguages)
         ClickButton(dlg->GetDlgItem(CSettingDlg::IDC_SAVE));
         ASSERT_EQ(m_script.Asked().size(), 1u);
         EXPECT_TRUE(m_script.Asked()[0].text.contains(QString::fromUtf8(c.nameless))) << m_script.Asked()[0].text.toStdString();
+    }
+}
+
+// Relative luminance contrast of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto lum = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST_F(SettingsDialogTest, EveryTextIsReadableOnTheDialogsFace)
+{
+    auto settings = Dialog();
+    CSelectDriveDlg drives(nullptr, m_dir.string());
+    drives.OnInitDialog();
+    for (QWidget* dlg : {static_cast<QWidget*>(settings.get()), static_cast<QWidget*>(&drives)}) {
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        const QColor face = dlg->palette().color(QPalette::Window);
+        int seen = 0;
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled() || !(qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)))
+                continue;
+            const QColor text = w->palette().color(w->foregroundRole());
+            EXPECT_GE(Contrast(text, face), 4.5) << dlg->objectName().toStdString() << ": "
+                                                 << w->metaObject()->className() << " "
+                                                 << CDialogBase::GetDlgCtrlID(w) << " " << text.name().toStdString();
+            ++seen;
+        }
+        EXPECT_GE(seen, 2) << dlg->objectName().toStdString();  // the drive dialog has two
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -249,6 +251,39 @@ TEST(DialogModal, EndDialogReturnsItsResultAndDestroysOnce)
     EXPECT_FALSE(dlg.isVisible());
     dlg.EndDialog(IDOK);
     EXPECT_EQ(dlg.destroyed, 1);
+}
+
+TEST(DialogModal, OpensCentredOverItsOwnerAndOnItsScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QRect owner;
+        bool centred;  // else pushed back onto the screen
+    } cases[] = {
+        {QRect(screen.left() + 200, screen.top() + 100, 800, 600), true},
+        {QRect(screen.left() + 40, screen.top() + 30, 400, 300), true},
+        {QRect(screen.right() - 100, screen.bottom() - 80, 800, 600), false},
+    };
+    for (const auto& c : cases) {
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        RecorderDialog dlg;
+        dlg.setParent(&owner, Qt::Dialog);
+        QRect shown, frame;
+        QTimer::singleShot(0, &dlg, [&] {
+            shown = dlg.geometry();
+            frame = dlg.frameGeometry();
+            dlg.SendMessage(WM_CLOSE);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown.size(), QSize(300, 200)) << "the dialog keeps its size";
+        if (c.centred)
+            EXPECT_LE((frame.center() - owner.frameGeometry().center()).manhattanLength(), 2);
+        else
+            EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+    }
 }
 
 TEST(DialogModal, EscapeCancels)
