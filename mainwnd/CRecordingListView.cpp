@@ -61,11 +61,31 @@ void CRecordingListView::SetUpColumns(uint16_t langId)
         headings << QString::fromStdString(LoadResString(korean ? c.ko : c.en));
     setHeaderLabels(headings);
     for (int i = 0; i < 6; ++i) {
-        const int width = korean ? columns[i].koWidth : columns[i].enWidth;
+        m_widths[i] = korean ? columns[i].koWidth : columns[i].enWidth;
         headerItem()->setTextAlignment(i, columns[i].align | Qt::AlignVCenter);
-        setColumnWidth(i, width);
-        setColumnHidden(i, width == 0);
+        setColumnWidth(i, m_widths[i]);
     }
+    FitColumns();
+}
+
+void CRecordingListView::FitColumns()
+{
+    // The English size column (never filled) would start 20 pixels before the edge of a list
+    // 320 wide and could not be scrolled to: a stub of a heading is worse than none.
+    const int room = viewport()->width();
+    int right = 0;
+    for (int i = 0; i < 6; ++i) {
+        right += m_widths[i];
+        setColumnHidden(i, m_widths[i] == 0 || right > room);
+        if (m_widths[i] != 0 && columnWidth(i) != m_widths[i])
+            setColumnWidth(i, m_widths[i]);
+    }
+}
+
+void CRecordingListView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    FitColumns();
 }
 
 void CRecordingListView::DeleteAllItems()
@@ -91,6 +111,8 @@ void CRecordingListView::AppendRows(const std::vector<RecordingRow>& rows)
         const auto failed = m_failures.find(r.name);
         if (failed != m_failures.end())
             ApplyFailure(item, failed->second);
+        if (!m_playing.empty() && r.name == m_playing)
+            ApplyPlaying(item, true);
         items.push_back(item);
     }
     addTopLevelItems(items);
@@ -178,6 +200,36 @@ QString CRecordingListView::Failure(int row) const
     return failed == m_failures.end() ? QString() : failed->second;
 }
 
+void CRecordingListView::SetPlaying(const std::string& name)
+{
+    if (name == m_playing)
+        return;
+    m_playing = name;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        ApplyPlaying(item, !name.empty() && item->text(1).toStdString() == name);
+    }
+}
+
+int CRecordingListView::PlayingRow() const
+{
+    if (m_playing.empty())
+        return -1;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->text(1).toStdString() == m_playing)
+            return i;
+    return -1;
+}
+
+void CRecordingListView::ApplyPlaying(QTreeWidgetItem* item, bool playing)
+{
+    QFont f = font();
+    f.setBold(playing);
+    for (int c = 0; c < columnCount(); ++c)
+        item->setFont(c, f);
+    viewport()->update(visualItemRect(item));
+}
+
 void CRecordingListView::ApplyFailure(QTreeWidgetItem* item, const QString& reason)
 {
     for (int c = 0; c < columnCount(); ++c)
@@ -188,7 +240,14 @@ void CRecordingListView::ApplyFailure(QTreeWidgetItem* item, const QString& reas
 void CRecordingListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeWidget::drawRow(painter, option, index);
-    if (index.parent().isValid() || Failure(index.row()).isEmpty())
+    if (index.parent().isValid())
+        return;
+    // The recording in the player: a bar of the skin's blue along the row's left edge.
+    const QTreeWidgetItem* item = itemFromIndex(index);
+    if (!m_playing.empty() && item && item->text(1).toStdString() == m_playing)
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), kPlayingBarWidth, option.rect.height()),
+                          QColor(kPlayingBarColor));
+    if (Failure(index.row()).isEmpty())
         return;
     // Dimmed: the row's own colours (selected or not) under a veil of the list's black.
     painter->fillRect(option.rect, QColor(0, 0, 0, 150));

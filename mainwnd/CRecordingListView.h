@@ -3,7 +3,10 @@
 // path, the last two never filled), a tick box on each row, every row white on black, a header
 // that can be neither clicked nor resized. Rows are addressed by index as in a list-view
 // control. Rows of recordings that failed to play are drawn dimmed, with the reason as their
-// tooltip; the failures are kept by name, so they outlive a change of kind. UI thread only.
+// tooltip; the failures are kept by name, so they outlive a change of kind. The recording in
+// the player is marked (bold, with a bar of the skin's blue) by name too, so its row is found again in
+// any kind that lists it. A column that would be cut at the right edge (there is no sideways
+// scrolling) is not drawn. UI thread only.
 #include <QTreeWidget>
 #include <map>
 #include <string>
@@ -14,6 +17,10 @@
 class CRecordingListView : public QTreeWidget {
     Q_OBJECT
 public:
+    // The mark of the recording in the player, besides its bold texts.
+    static constexpr int kPlayingBarWidth = 3;
+    static constexpr QRgb kPlayingBarColor = 0xFF3D8BFDu;
+
     explicit CRecordingListView(QWidget* parent = nullptr);
 
     // Headings and widths of the six columns in the language given by its primary id.
@@ -42,6 +49,10 @@ public:
     void ClearFailures();  // another card
     QString Failure(int row) const;  // "" when the row has not failed
 
+    // The recording in the player, by name ("" for none): its row is marked wherever it is.
+    void SetPlaying(const std::string& name);
+    int PlayingRow() const;  // -1 when the list does not hold it
+
 signals:
     // A double-click; row is -1 below the last row.
     void RowDoubleClicked(int row);
@@ -50,9 +61,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The list's custom draw: a failed row is drawn as usual, then dimmed.
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The viewport's size changed (the vertical scroll bar came or went): columns fitted again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyFailure(QTreeWidgetItem* item, const QString& reason);
+    void ApplyPlaying(QTreeWidgetItem* item, bool playing);
+    // Shows the columns of non-zero width that end inside the viewport, hides the others.
+    void FitColumns();
+
+    std::string m_playing;  // name of the recording in the player; "" none
+    int m_widths[6] = {};   // the widths of the language's columns, 0 = hidden
 
     std::map<std::string, QString> m_failures;  // name -> reason
 };

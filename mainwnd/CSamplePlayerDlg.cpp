@@ -110,6 +110,7 @@ bool CSamplePlayerDlg::OnInitDialog()
     SetLayout(m_nLayoutMode);
     SizeToBackground();
     SkinControls();
+    ApplyControlTips();
     InitConfig();
     setAcceptDrops(true);  // a folder dropped on the window opens as the card
     InitTelemetryDisplay();
@@ -456,6 +457,7 @@ void CSamplePlayerDlg::CardPoll()
         if (m_cListCard != 0 && m_cCard != m_cListCard) {
             m_list->DeleteAllItems();
             m_nCurItem = -1;
+            ShowListedKind(-1);
         }
         m_cListCard = m_cCard;
     }
@@ -576,6 +578,7 @@ void CSamplePlayerDlg::OnKindButton(int kind)
         return;
     m_list->DeleteAllItems();
     FillRecordingList(kind);
+    ShowListedKind(kind);
 }
 
 bool CSamplePlayerDlg::FillRecordingList(int kind)
@@ -649,8 +652,11 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     if (!refused)
         m_player.OpenFile(name.c_str());
     StartTelemetryScan(name);  // also clears the marks of the recording before
-    if (!OpenedOrSkipped(name, refused, nameReason))
+    if (!OpenedOrSkipped(name, refused, nameReason)) {
+        m_list->SetPlaying(std::string());
         return true;
+    }
+    m_list->SetPlaying(name);
 
     g_nTotalSec = m_player.m_nDurationMs.load() / 1000;
     if (g_nTotalSec <= 0)
@@ -727,6 +733,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     SetLabel(m_staticElapsed, "00:00:00");
     SetLabel(m_staticTotal, "00:00:00");
     m_nCurItem = -1;
+    m_list->SetPlaying(std::string());
     ShowPlayButton(true);
     m_btnPlay->SizeToContent();
     m_player.StopPlay();

@@ -213,6 +213,7 @@ public:
     CBitmapSlider* VolumeSlider() const { return m_sliderVolume; }
     CxSkinButton* MuteBox() const { return m_chkMute; }
     int CurItem() const { return m_nCurItem; }
+    int ListedKind() const { return m_nListedKind; }
     char CardByte() const { return m_cCard; }
     int FrontView() const { return m_nFrontView; }
     int RearView() const { return m_nRearView; }
@@ -253,6 +254,10 @@ private:
     void CreateControls();
     void SkinControls();
     void OnKindButton(int kind);
+    // Tooltips of every control in the user's language (CSamplePlayerDlg_Cues.cpp).
+    void ApplyControlTips();
+    // Draws the kind button of `kind` as chosen and the others not (-1: none listed).
+    void ShowListedKind(int kind);
     void CardPoll();
     bool KeyDown(int vk);
     bool IsCursorOverList() const;
@@ -353,6 +358,7 @@ private:
     CBitmapButtonTrans* m_btnBrightness = nullptr;
     CRecordingListView* m_list = nullptr;
     int m_nCurItem = -1;  // list row of the recording in the engine; -1 none
+    int m_nListedKind = -1;  // kind of the rows in the list (0..3, 4 all); -1 none
     CxSkinButton* m_chkMute = nullptr;
     CxSkinButton* m_chkRearMirror = nullptr;
     CBitmapButtonTrans* m_btnForward = nullptr;

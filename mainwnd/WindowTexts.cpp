@@ -70,6 +70,7 @@ QString ControlTip(int id, uint16_t langId)
         {1112, {"밝기", "Brightness"}},
         {1120, {"일시 정지 (Space)", "Pause (Space)"}},
         {1121, {"돋보기", "Magnifier"}},
+        {1136, {"모든 영상 선택/해제", "Tick or untick every recording"}},
         {1143, {"선택한 영상을 PC에 저장", "Download the ticked recordings"}},
         {1150, {"이벤트 녹화", "Event recordings"}},
         {1151, {"주차 녹화", "Parking recordings"}},
