@@ -2,7 +2,7 @@
 
 namespace {
 
-const char kHeader[] = "recording,offset_ms,kind,utc_time,latitude,longitude,speed_kmh,valid,x,y,z\r\n";
+const char kHeader[] = "offset_ms,kind,utc_time,latitude,longitude,speed_kmh,valid,x,y,z\r\n";
 
 }  // namespace
 
@@ -19,21 +19,18 @@ std::string CsvField(const std::string& field)
     return out + "\"";
 }
 
-std::string MakeTelemetryCsv(const std::string& recordingName, const TelemetryRecords& records)
+std::string MakeTelemetryCsv(const TelemetryRecords& records)
 {
-    const std::string name = CsvField(recordingName);
     std::string out = kHeader;
-    out.reserve(out.size() + records.records.size() * (name.size() + 64));
+    out.reserve(out.size() + records.records.size() * 64);
     for (const TelemetryRecord& r : records.records) {
-        out += name;
-        out += ',';
         out += std::to_string(r.ms);
         if (r.kind == TelemetryRecord::Kind::Gps) {
             out += ",gps,";
             if (r.sentence.hasTime)
-                out += FormatUtcTime(r.sentence.utcMs);
+                out += CsvField(FormatUtcTime(r.sentence.utcMs));  // the one text field
             out += ',';
-            if (r.sentence.hasPosition) {
+            if (r.sentence.hasPosition || r.usable) {
                 out += FixedNumber(r.fix.GetLatitudeDegrees(), 8);
                 out += ',';
                 out += FixedNumber(r.fix.GetLongitudeDegrees(), 8);

@@ -2,15 +2,16 @@
 // CSV text (RFC 4180: CRLF line ends, a field in double quotes when it holds a comma, a double
 // quote, CR or LF, its quotes doubled) of a recording's telemetry: a header row, then one row per
 // record in file order:
-//   recording, offset_ms, kind (gps | gsensor), utc_time (the fix's own, when it has one),
+//   offset_ms, kind (gps | gsensor), utc_time (the fix's own, when it has one),
 //   latitude, longitude (decimal degrees), speed_kmh, valid (1 | 0), x, y, z (raw sensor steps)
-// A field that does not apply to the kind, or a value that is not finite, is empty. Numbers are
+// A field that does not apply to the kind, a value the sentence does not hold, or one that is
+// not finite, is empty; a valid fix always has the position the GPX gives it. Numbers are
 // written with a '.' whatever the locale. Pure computation; any thread.
 #include <string>
 
 #include "tools/TelemetryRecords.h"
 
-std::string MakeTelemetryCsv(const std::string& recordingName, const TelemetryRecords& records);
+std::string MakeTelemetryCsv(const TelemetryRecords& records);
 
 // One field as RFC 4180 writes it.
 std::string CsvField(const std::string& field);

@@ -101,6 +101,9 @@ std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& re
                 problems->push_back({r.ms, why, TelemetryProblem::Effect::LeftOutOfTrack});
             continue;
         }
+        if (!r.sentence.hasPosition)
+            problems->push_back({r.ms, "its status says valid but its sentence has no position",
+                                 TelemetryProblem::Effect::NoPosition});
         if (!r.sentence.hasTime)
             problems->push_back({r.ms, r.sentence.timeProblem, TelemetryProblem::Effect::WithoutTime});
         bool newSegment = previous == nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // GPX 1.1 text of a recording's GPS track: one track named after the recording, holding its
-// usable fixes in file order (latitude and longitude in decimal degrees, the sentence's own UTC
+// valid fixes (TelemetryRecord::usable) in file order (latitude and longitude in decimal degrees, the sentence's own UTC
 // time, the ground speed in km/h as the extension element bbv:speed, since GPX 1.1 has no speed
 // element). A fix more than kTrackSegmentGapMs after the previous usable one, or one whose clock
 // goes back, starts a new track segment. A recording without usable fixes gives a track without
@@ -20,7 +20,8 @@ struct GpxSummary {
 
 // `recordingName` is any byte string: it is written as XML text (escaped, and bytes that are not
 // UTF-8 or not allowed in XML replaced by U+FFFD). Problems met on the way (a fix that says valid
-// but is not, one without a time, a clock going back) are appended to *problems.
+// but is not, one without position fields or without a time, a clock going back) are appended to
+// *problems.
 std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& records, GpxSummary* summary,
                     std::vector<TelemetryProblem>* problems);
 

@@ -236,6 +236,10 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
                 effect = "written without a time";
                 leftOut = true;
                 break;
+            case TelemetryProblem::Effect::NoPosition:
+                effect = "written at 0, 0, where the viewer's map puts it";
+                leftOut = true;
+                break;
             case TelemetryProblem::Effect::NewSegment:
                 effect = a.gpx ? "a new track segment starts there" : "written as it is";
                 break;
@@ -265,7 +269,7 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
                 wrote = false;
         }
         if (a.csv) {
-            if (WriteOutput(a.target, csvName, MakeTelemetryCsv(name, records)))
+            if (WriteOutput(a.target, csvName, MakeTelemetryCsv(records)))
                 files += " " + EscapeNameForOutput(csvName);
             else
                 wrote = false;

@@ -22,6 +22,8 @@ std::string FixedNumber(double v, int decimals)
 {
     if (!std::isfinite(v))
         return std::string();
+    if (v == 0)
+        v = 0;  // an empty hemisphere field negates the 0 of an empty coordinate: no "-0.000"
     char text[400];  // the longest double in fixed notation with a few decimals fits
     const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
     return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
@@ -40,7 +42,7 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan)
             r.ms = scan.gps[g].ms;
             r.fix = scan.gps[g].fix;
             r.sentence = ReadRmcSentence(line.text.data(), line.text.size());
-            r.usable = IsValidFix(r.fix) && r.sentence.hasPosition && r.sentence.reachesDate;
+            r.usable = IsValidFix(r.fix);
             ++g;
             ++out.fixes;
             out.usableFixes += r.usable;
@@ -66,15 +68,8 @@ std::string UnusableFixReason(const TelemetryRecord& r)
 {
     if (r.kind != TelemetryRecord::Kind::Gps || r.usable || !r.fix.m_bValid)
         return std::string();
-    std::string why;
-    if (!r.sentence.reachesDate)
-        why = "its sentence ends before its date";
-    else if (!r.sentence.hasPosition)
-        why = "its sentence has no position";
-    else {
-        why = RangeProblem("latitude", r.fix.GetLatitudeDegrees(), 90.0, "outside -90..90");
-        if (why.empty())
-            why = RangeProblem("longitude", r.fix.GetLongitudeDegrees(), 180.0, "past the date line (outside -180..180)");
-    }
+    std::string why = RangeProblem("latitude", r.fix.GetLatitudeDegrees(), 90.0, "outside -90..90");
+    if (why.empty())
+        why = RangeProblem("longitude", r.fix.GetLongitudeDegrees(), 180.0, "past the date line (outside -180..180)");
     return "its status says valid but " + why;
 }

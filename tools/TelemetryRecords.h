@@ -1,8 +1,10 @@
 #pragma once
 // The records of a recording's telemetry in file order, as the telemetry export writes them:
 // every GPS fix and every G-sensor sample of a telemetry scan, each GPS fix with its sentence's
-// own UTC time and whether it is a usable position, and the problems found in them (a fix that
-// claims to be valid but is not, a time that does not exist, a clock that goes back).
+// own UTC time and whether it is valid by the viewer's one rule (media/GpsFix.h, the rule of the
+// speed label, the map and the drawn track), and the problems found in them (a fix that claims
+// to be valid but is not, one without position fields, a time that does not exist, a clock that
+// goes back).
 // Pure computation; any thread.
 #include <cstdint>
 #include <string>
@@ -19,7 +21,7 @@ struct TelemetryRecord {
     // Kind::Gps
     CGPSData fix;
     RmcSentence sentence;
-    bool usable = false;  // IsValidFix, and the sentence holds its position and runs to its date
+    bool usable = false;  // IsValidFix: the window would show it
     // Kind::GSensor: raw sensor steps
     int x = 0, y = 0, z = 0;
 };
@@ -28,14 +30,14 @@ struct TelemetryProblem {
     enum class Effect {
         LeftOutOfTrack,  // a fix whose status says valid is no usable position: not in the GPX
         WithoutTime,     // a usable fix without a usable time: in both files without one
+        NoPosition,      // a usable fix whose sentence has no position fields: at 0, 0 as the
+                         // window reads it, in both files
         NewSegment,      // the clock goes back: written as it is, a new track segment starts
     };
     int64_t ms = 0;
     std::string what;  // e.g. "its status says valid but its latitude is not a number"
     Effect effect = Effect::LeftOutOfTrack;
 };
-
-
 
 struct TelemetryRecords {
     std::vector<TelemetryRecord> records;  // file order
@@ -49,8 +51,8 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan);
 // is not 'A': such a fix is simply no position).
 std::string UnusableFixReason(const TelemetryRecord& record);
 
-// `v` in fixed notation with `decimals` decimals and a '.' whatever the locale; "" when it is not
-// finite.
+// `v` in fixed notation with `decimals` decimals and a '.' whatever the locale, 0 without a sign;
+// "" when it is not finite.
 std::string FixedNumber(double v, int decimals);
 
 // A fix more than this long after the previous usable one starts a new track segment.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "media/GpsFix.h"
 #include "media/RmcSentence.h"
 #include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
@@ -198,8 +199,14 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
          "its longitude 180.500000 lies past the date line (outside -180..180)", ""},
         {"west of the date line", {ok, Rmc("120001", "A", "3733.1234,N,18030.0000,W", "010314")}, 3, 1, 1,
          "its longitude -180.500000 lies past the date line", ""},
-        {"no position", {ok, Rmc("120001", "A", ",,,", "010314")}, 3, 1, 1, "its sentence has no position", ""},
-        {"cut short", {ok, "G$GPRMC,120001,A,3733.1234,N,12658"}, 3, 1, 1, "its sentence ends before its date", ""},
+        // Valid by the window's rule, which reads empty fields as 0 and a sentence cut short as far
+        // as it goes: in the track as the window shows them, and named.
+        {"no position", {ok, Rmc("120001", "A", ",,,", "010314")}, 3, 2, 1,
+         "its status says valid but its sentence has no position; written at 0, 0, where the viewer's map puts it",
+         "<trkpt lat=\"0.00000000\" lon=\"0.00000000\"><time>2014-03-01T12:00:01Z</time>"},
+        {"cut short", {ok, "G$GPRMC,120001,A,3733.1234,N,12658"}, 3, 2, 1,
+         "the sentence ends before its date; written without a time",
+         "<trkpt lat=\"37.55205667\" lon=\"126.96666667\"></trkpt>"},
         {"31 February", {Rmc("120000", "A", kPlace, "310214"), ok}, 3, 2, 1,
          "its date 310214 does not exist (31 February 2014); written without a time",
          "<trkpt lat=\"37.55205667\" lon=\"126.97613000\"><extensions>"},
@@ -228,6 +235,11 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
         }
         const std::string gpx = Text(m_out + "/REC_20140301_120000_D.gpx");
         EXPECT_EQ(Count(gpx, "<trkpt "), c.points) << c.what << "\n" << gpx;
+        // The track holds the fixes the window takes as valid, by the one rule.
+        size_t windowValid = 0;
+        for (const std::string& line : c.gps)
+            windowValid += IsValidFix(CGPSData(line.c_str(), 0)) ? 1 : 0;
+        EXPECT_EQ(windowValid, c.points) << c.what;
         EXPECT_EQ(Count(gpx, "<trkseg>"), c.segments) << c.what << "\n" << gpx;
         EXPECT_NE(gpx.find(c.gpxHolds), std::string::npos) << c.what << "\n" << gpx;
         if (c.points == 0) {
@@ -255,17 +267,17 @@ TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
     EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"REC_20140301_120000_D.csv"});
     const std::string csv = Text(m_out + "/REC_20140301_120000_D.csv");
     const std::string lines[] = {
-        "recording,offset_ms,kind,utc_time,latitude,longitude,speed_kmh,valid,x,y,z\r\n",
+        "offset_ms,kind,utc_time,latitude,longitude,speed_kmh,valid,x,y,z\r\n",
         // The fixture's first sample: 128 - 0x80, 128 - 1, 128 - 0x7F.
-        name + ",33,gsensor,,,,,,0,127,1\r\n" + name + ",66,gps,2014-03-01T12:00:00.500Z,37.55205667,126.97613000,19.45,1,,,\r\n",
-        name + ",1066,gps,2014-03-01T12:00:01Z,,,,0,,,\r\n",
-        name + ",2066,gps,,37.55205667,126.97613000,1.85,1,,,\r\n",
+        "\n33,gsensor,,,,,,0,127,1\r\n66,gps,2014-03-01T12:00:00.500Z,37.55205667,126.97613000,19.45,1,,,\r\n",
+        "\n1066,gps,2014-03-01T12:00:01Z,,,,0,,,\r\n",
+        "\n2066,gps,,37.55205667,126.97613000,1.85,1,,,\r\n",
     };
     size_t at = 0;
     for (const std::string& l : lines) {
         const size_t found = csv.find(l, at);
         ASSERT_NE(found, std::string::npos) << l << "\n" << csv;
-        at = found + l.size();
+        at = found + l.size() - 1;  // the next row starts after this one's "\n"
     }
     EXPECT_EQ(csv.compare(0, lines[0].size(), lines[0]), 0);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 + 30);
@@ -280,7 +292,7 @@ TEST_F(TelemetryExportTest, NamesWithQuotesAreEscapedInBothFiles)
     EXPECT_NE(Text(base + ".gpx").find("<name>REC_&quot;q&quot;&amp;&apos;a&apos;&lt;b&gt;_D.avi</name>"),
               std::string::npos)
         << Text(base + ".gpx");
-    EXPECT_NE(Text(base + ".csv").find("\r\n\"REC_\"\"q\"\"&'a'<b>_D.avi\",66,gps,"), std::string::npos);
+    EXPECT_NE(Text(base + ".csv").find("\r\n66,gps,2014-03-01T12:00:00Z,"), std::string::npos) << Text(base + ".csv");
     // A name the card reader would cut at its space is refused, as by --export.
     ASSERT_TRUE(cardtest::WriteRecording(m_card + "/REC/REC 1.avi", RecordingShape{30}));
     const CommandRun spaced = Run({"--export-telemetry", "REC 1.avi", "--to", m_out});

@@ -58,6 +58,8 @@ def sentences(path):
         if f[3] and f[5]:
             s["lat"], s["lon"] = degrees(f[3], f[4]), degrees(f[5], f[6])
             s["valid"] = s["valid"] and abs(s["lat"]) <= 90 and abs(s["lon"]) <= 180
+        elif s["valid"]:
+            s["lat"], s["lon"] = 0.0, 0.0  # the viewer reads empty fields as 0
         if f[7]:
             s["kmh"] = float(f[7]) * 1.852
         out.append(s)
@@ -123,32 +125,32 @@ for name, path in recordings.items():
 
     with open(base + ".csv", newline="") as f:
         rows = list(csv.reader(f))
-    check(rows[0] == ["recording", "offset_ms", "kind", "utc_time", "latitude", "longitude", "speed_kmh", "valid",
+    check(rows[0] == ["offset_ms", "kind", "utc_time", "latitude", "longitude", "speed_kmh", "valid",
                       "x", "y", "z"], name + ": header " + repr(rows[0]))
     body = rows[1:]
-    gps = [r for r in body if r[2] == "gps"]
-    gsensor = [r for r in body if r[2] == "gsensor"]
+    gps = [r for r in body if r[1] == "gps"]
+    gsensor = [r for r in body if r[1] == "gsensor"]
     check(len(gps) + len(gsensor) == len(body), name + ": rows of another kind")
-    check(all(len(r) == 11 and r[0] == name for r in body), name + ": a row without 11 fields or its name")
-    offsets = [int(r[1]) for r in body]
+    check(all(len(r) == 10 for r in body), name + ": a row without 10 fields")
+    offsets = [int(r[0]) for r in body]
     check(offsets == sorted(offsets), name + ": offsets not in file order")
     # The demo camera writes ten G-sensor samples a second and one fix a second.
     check(len(gps) == len(stored), "%s: %d gps rows for %d sentences" % (name, len(gps), len(stored)))
     check(len(gsensor) == 10 * len(stored), "%s: %d gsensor rows for %d s" % (name, len(gsensor), len(stored)))
     for i, (r, s) in enumerate(zip(gps, stored)):
-        check(r[3] == iso(s["utc"]), "%s gps row %d: time %s for %s" % (name, i, r[3], iso(s["utc"])))
-        check(r[7] == ("1" if s["valid"] else "0"), "%s gps row %d: valid %s" % (name, i, r[7]))
+        check(r[2] == iso(s["utc"]), "%s gps row %d: time %s for %s" % (name, i, r[2], iso(s["utc"])))
+        check(r[6] == ("1" if s["valid"] else "0"), "%s gps row %d: valid %s" % (name, i, r[6]))
         if s["lat"] is None:
-            check(r[4] == "" and r[5] == "", "%s gps row %d: a position without one stored" % (name, i))
+            check(r[3] == "" and r[4] == "", "%s gps row %d: a position without one stored" % (name, i))
         else:
-            check(abs(float(r[4]) - s["lat"]) < 1e-7 and abs(float(r[5]) - s["lon"]) < 1e-7,
-                  "%s gps row %d: %s,%s for %.9f,%.9f" % (name, i, r[4], r[5], s["lat"], s["lon"]))
+            check(abs(float(r[3]) - s["lat"]) < 1e-7 and abs(float(r[4]) - s["lon"]) < 1e-7,
+                  "%s gps row %d: %s,%s for %.9f,%.9f" % (name, i, r[3], r[4], s["lat"], s["lon"]))
         if s["kmh"] is not None:
-            check(abs(float(r[6]) - s["kmh"]) < 0.01, "%s gps row %d: speed %s for %.3f" % (name, i, r[6], s["kmh"]))
+            check(abs(float(r[5]) - s["kmh"]) < 0.01, "%s gps row %d: speed %s for %.3f" % (name, i, r[5], s["kmh"]))
     for r in gsensor:
-        check(r[3:8] == [""] * 5 and all(-127 <= int(v) <= 128 for v in r[8:11]), name + ": gsensor row " + repr(r))
+        check(r[2:7] == [""] * 5 and all(-127 <= int(v) <= 128 for v in r[7:10]), name + ": gsensor row " + repr(r))
     # The same fixes in both files.
-    csv_points = [(float(r[4]), float(r[5])) for r in gps if r[7] == "1"]
+    csv_points = [(float(r[3]), float(r[4])) for r in gps if r[6] == "1"]
     check(len(csv_points) == len(points) and all(abs(a[0] - float(b[0])) < 1e-6 and abs(a[1] - float(b[1])) < 1e-6
                                                   for a, b in zip(csv_points, points)),
           name + ": the CSV's valid fixes are not the GPX's points")
