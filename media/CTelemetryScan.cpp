@@ -10,6 +10,17 @@ namespace {
 // Text lines are short; anything longer is passed over like a picture.
 constexpr int kLineBuffer = 4096;
 
+std::string OpenFailureText(int open)
+{
+    switch (open) {
+    case CARD_OPEN_NOT_FOUND: return "it is not on the card";
+    case CARD_OPEN_EMPTY: return "it is empty (zero length)";
+    case CARD_OPEN_NOT_RECORDING: return "it is not a RIFF AVI file with a data list";
+    case CARD_OPEN_NO_FRONT_FRAME: return "it holds no front picture that can be read";
+    default: return "it cannot be opened or read";
+    }
+}
+
 }  // namespace
 
 bool CTelemetryScan::IsGpsLine(const char* line, size_t length)
@@ -31,11 +42,13 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
     uint16_t count0 = 0, count1 = 0;
     char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
     CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, buffer, info, scratch);
-    if (CardLib_GetOpenResult(h) != CARD_OPEN_OK) {
-        r.error = "cannot be opened";
+    const int open = CardLib_GetOpenResult(h);
+    if (open != CARD_OPEN_OK) {
+        r.error = OpenFailureText(open);
         CardLib_Destroy(h);
         return r;
     }
+    r.opened = true;
     info[kCardInfoSize - 1] = '\0';
     r.fps = header[3] > 0 ? header[3] : 30;
 

@@ -37,6 +37,7 @@ struct TelemetryScanResult {
     // False when the recording could not be opened or a read failed; what was read before a
     // failed read is kept.
     bool complete = false;
+    bool opened = false;  // false: nothing could be read (error says why)
     std::string error;
     int fps = 0;
     std::vector<TelemetryLine> lines;      // every text line, file order

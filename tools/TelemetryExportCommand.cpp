@@ -208,6 +208,12 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
         const std::string& name = a.names[i];
         const std::string shown = EscapeNameForOutput(name);
         const TelemetryScanResult scan = CTelemetryScan::Scan(name);
+        if (!scan.opened) {
+            std::fprintf(stderr, "%s: %s cannot be read: %s; nothing was written for it\n", kMode, shown.c_str(),
+                         scan.error.c_str());
+            failed = true;
+            continue;
+        }
         if (!scan.complete) {
             std::fprintf(stderr, "%s: %s could not be read to its end (%s); nothing was written for it\n", kMode,
                          shown.c_str(), scan.error.c_str());

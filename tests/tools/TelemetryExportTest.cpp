@@ -434,6 +434,32 @@ TEST_F(TelemetryExportTest, FailuresLeaveNoIncompleteFile)
     }
 }
 
+TEST_F(TelemetryExportTest, RecordingsThatCannotBeOpenedGiveNoFilesAndSayWhy)
+{
+    const std::string good = Make("REC_20140301_120000_D.avi", {Rmc("120000", "A", kPlace, "010314")});
+    const std::string bad = "REC_20140301_130000_D.avi";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"zero length", "", "it is empty (zero length)"},
+        {"not RIFF AVI", std::string(4096, 'A'), "it is not a RIFF AVI file with a data list"},
+    };
+    for (const auto& c : cases) {
+        cardtest::WriteText(m_card + "/REC/" + bad, c.bytes);
+        std::filesystem::remove_all(m_out);
+        // The good recording after it is still exported.
+        const CommandRun r = Run({"--export-telemetry", bad, good, "--to", m_out});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("export-telemetry: " + bad + " cannot be read: " + c.reason + "; nothing was written for it"),
+                  std::string::npos)
+            << c.what << "\n" << r.err;
+        EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{"REC_20140301_120000_D.csv", "REC_20140301_120000_D.gpx"}))
+            << c.what;
+    }
+}
+
 TEST_F(TelemetryExportTest, ReportsWhatStopsIt)
 {
     const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000", "A", kPlace, "010314")});
