@@ -97,6 +97,13 @@ bool CPartFile::Create(const std::string& finalPath, std::string* error)
     return false;
 }
 
+size_t CPartFile::PartPathLength(const std::string& finalPath)
+{
+    char suffix[64];
+    const int n = std::snprintf(suffix, sizeof suffix, ".%ld.%016llx.part", static_cast<long>(::getpid()), 0ULL);
+    return finalPath.size() + static_cast<size_t>(n);
+}
+
 std::string CPartFile::PartialPathFor(const std::string& finalPath)
 {
     std::string base = finalPath;

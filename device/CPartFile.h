@@ -57,6 +57,9 @@ public:
     // appended when it has none.
     static std::string PartialPathFor(const std::string& finalPath);
     std::string PartialPath() const { return PartialPathFor(m_final); }
+    // The length of the temporary file's path Create would make for finalPath in this process
+    // (for callers that hand it on through a buffer of fixed size).
+    static size_t PartPathLength(const std::string& finalPath);
 
     Outcome Commit(std::string* error);
     Outcome KeepAsPartial(std::string* error);

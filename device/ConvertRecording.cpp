@@ -117,10 +117,13 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
         }
         if (AviWriter::AddData(g_packet.data(), size, slot))
             ++result.chunks;
+        else if (AviWriter::HadWriteError())
+            break;  // a full or removed disk: the file cannot be finished, the next one may
     }
 
     result.riffSize = AviWriter::Close();
     result.writeError = AviWriter::HadWriteError();  // covers the index and header written by Close
+    result.writeErrno = AviWriter::WriteErrorNumber();
     if (result.completed) {
         // Queried before Close: they hold until the next Open.
         const CMorvParser::ReadFailure end = card ? card->EndFailure() : CMorvParser::ReadFailure::None;

@@ -29,7 +29,9 @@ struct ConvertResult {
                                 // for the packet queue; reading went on, so the rest is there,
                                 // less that channel's pictures up to its next key frame), or
                                 // fewer front frames came than the open announced
-    bool writeError = false;    // some write to the destination failed
+    bool writeError = false;    // some write to the destination failed: the conversion stopped
+                                // there (the rest would fail too)
+    int writeErrno = 0;         // the first failed write's error number (0: none or not known)
     int frames = 0;             // front video packets written
     int chunks = 0;             // chunks the writer accepted
     int total = 0;              // front video packets the source announced

@@ -206,6 +206,7 @@ void CSamplePlayerDlg::CreateControls()
     m_staticRear = new CVideoPaneWidget(this);
     AddControl(IDC_REAR_VIDEO, m_staticRear);
     CreateTelemetryControls();
+    CreateDownloadControls();
 }
 
 void CSamplePlayerDlg::SkinControls()
@@ -237,6 +238,7 @@ void CSamplePlayerDlg::SkinControls()
         {m_btnRestore, IDB_RESTORE, IDB_RESTORE_DOWN, IDB_RESTORE, 0},
         {m_btnClose, IDB_CLOSE, IDB_CLOSE_DOWN, IDB_CLOSE, 0},
         {m_btnBrightness, IDB_BRIGHTNESS_ICON, 0, 0, 0},
+        {m_btnDownload, IDB_DOWNLOAD, IDB_DOWNLOAD_DOWN, IDB_DOWNLOAD, 0},
     };
     for (const auto& b : buttons) {
         b.button->SetTransparentColor(0);
@@ -290,6 +292,7 @@ void CSamplePlayerDlg::InitPlayer()
 
     m_cCard = 0;
     m_bExporting = 0;
+    InitDownload();
     m_player.Startup(m_staticFront->Pane(), m_staticRear->Pane());
 
     // No idle timer: one that does nothing would only wake the process a hundred times a second.
@@ -369,6 +372,9 @@ void CSamplePlayerDlg::SetLabel(QLabel* label, const QString& text)
 
 LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The window stays while a download writes (the close button is refused like the others).
+    if (message == WM_CLOSE && m_bExporting)
+        return 0;
     // The user's commands wait for the end of a transport hold, in the order they came.
     if ((message == WM_COMMAND || message == WM_SLIDER_CHANGED || message == WM_CLOSE) &&
         m_hold.Defer([this, message, wParam, lParam] {
@@ -384,6 +390,8 @@ LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnSliderChanged(int(wParam), int(lParam));
         return 0;
     }
+    if (OnDownloadMessage(message, wParam, lParam))
+        return 0;
     if (message == WM_SKIP_UNPLAYABLE) {
         if (!m_hold.Defer([this, wParam] { OnSkipUnplayable(int(wParam)); }))
             OnSkipUnplayable(int(wParam));
@@ -397,6 +405,8 @@ void CSamplePlayerDlg::OnCommand(int id, int code)
     if (code != BN_CLICKED)
         return;
     switch (id) {
+    case IDC_DOWNLOAD: OnBnClickedDownload(); break;
+    case IDC_SELECT_ALL: OnBnClickedSelectAll(); break;
     case IDC_MINIMIZE: OnBnClickedMinimize(); break;
     case IDC_CLOSE: OnBnClickedClose(); break;
     case IDC_PREV: OnBnClickedPrev(); break;
@@ -908,6 +918,7 @@ void CSamplePlayerDlg::OnDestroy()
 {
     m_hold.Cancel();
     m_scan.Cancel();
+    StopDownload();  // the worker uses the card parser: before the engine goes
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_POSITION);
     m_pZoomDlg.reset();

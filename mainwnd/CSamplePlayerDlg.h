@@ -20,9 +20,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "device/ExportToFile.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -31,6 +33,7 @@
 #include "media/CTextData.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
+#include "platform/CSingleThread.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CDialogBase.h"
 
@@ -42,6 +45,8 @@ class CxSkinButton;
 class CBitmapSlider;
 class CRecordingListView;
 class CStatusLine;
+class CProgressDlg;
+class QCheckBox;
 class CVideoPaneWidget;
 class QDragEnterEvent;
 class QDropEvent;
@@ -52,6 +57,13 @@ class QLabel;
 // Private window messages.
 constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
 constexpr UINT WM_SKIP_UNPLAYABLE = WM_USER + 1001;  // wParam: the open that could not be played
+// From the download worker to the UI thread (CSamplePlayerDlg_Download.cpp).
+constexpr UINT WM_DOWNLOAD_SHOW = WM_USER + 1010;    // show the progress window
+constexpr UINT WM_DOWNLOAD_FILE = WM_USER + 1011;    // wParam: file index, lParam: number of files
+constexpr UINT WM_DOWNLOAD_FRAMES = WM_USER + 1012;  // the front frame count has moved (see
+                                                      // m_downloadFrames; one notice at a time)
+constexpr UINT WM_DOWNLOAD_HIDE = WM_USER + 1013;    // Cancel seen: hide the progress window
+constexpr UINT WM_DOWNLOAD_DONE = WM_USER + 1014;    // the worker is done with the download
 
 // Control ids of the main dialog.
 enum : int {
@@ -92,6 +104,8 @@ enum : int {
     IDC_REAR_VIDEO = 1239,
     IDC_SPEED = 1240,
     IDC_GRAPH = 1156,
+    IDC_SELECT_ALL = 1136,
+    IDC_DOWNLOAD = 1143,
 };
 
 // Timers.
@@ -201,6 +215,22 @@ public:
     const std::vector<int64_t>& EventMarks() const { return m_eventMarksMs; }
     // The telemetry scan of the open recording (null until it is in).
     std::shared_ptr<const TelemetryScanResult> TelemetryScan() const { return m_pScan; }
+
+    // --- download (CSamplePlayerDlg_Download.cpp) ----------------------------------------------
+    // What became of one recording of the last download.
+    struct DownloadFileReport {
+        std::string name;
+        ExportFileOutcome outcome;
+    };
+    void OnBnClickedDownload();
+    void OnBnClickedSelectAll();
+    CProgressDlg* ProgressDlg() const { return m_pProgressDlg; }
+    bool IsExporting() const { return m_bExporting.load() != 0; }
+    const std::string& TargetFolder() const { return m_strTargetFolder; }
+    // The last finished download (UI thread): one entry per recording the worker began, in
+    // order, and the names it did not begin (cancelled, or the folder went away).
+    const std::vector<DownloadFileReport>& LastDownload() const { return m_lastDownload; }
+    const std::vector<std::string>& LastDownloadNotStarted() const { return m_lastNotStarted; }
 
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
@@ -314,6 +344,20 @@ private:
     // The end notice of a recording that opened: reports a read that stopped short, moves on.
     void AdvanceAfterEnd();
 
+    // Download (CSamplePlayerDlg_Download.cpp). DownloadStep and DownloadProgress run on the
+    // worker thread; the rest on the UI thread.
+    void CreateDownloadControls();
+    void InitDownload();  // reads the target folder, makes the progress window, starts the worker
+    void StopDownload();  // OnDestroy: ends a running download and the worker
+    bool OnDownloadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The checks before the worker starts: names and paths refused, same-name files asked about
+    // once. False when nothing is to be written (the user cancelled, or every name was refused).
+    bool PrepareDownload();
+    void FinishDownload();  // WM_DOWNLOAD_DONE: the summary, then commands are taken again
+    static bool DownloadStep(void* self);
+    static bool DownloadProgress(void* self, int frames, int total);
+    void RunDownload();
+
     // Members in the window's own order; the ones that belong to the parts not built here
     // (map, graph, export, zoom, full screen) are absent rather than dead.
     CBitmapButtonTrans* m_btnPause = nullptr;
@@ -408,4 +452,29 @@ private:
     bool m_bOpenFailed = false;           // the last open could not be played
     int m_nUnplayableRun = 0;             // unplayable opens in a row (one round of the list stops)
     bool m_bAutoAdvance = false;          // the open comes from the end of the one before
+
+    // Download. m_bExporting (above) is 1 from the start of a download until the worker has
+    // finished with it or seen Cancel, 2 from then until the UI thread has shown the summary,
+    // 0 when idle; every command is refused while it is non-zero. The UI thread writes the
+    // names, destinations and folder only while it is 0, before it stores 1; the worker reads
+    // them only while it is 1 (the atomic orders the two).
+    CBitmapButtonTrans* m_btnDownload = nullptr;
+    QCheckBox* m_chkSelectAll = nullptr;  // hidden; its state changes nothing
+    std::vector<std::string> m_arrDownload;     // ticked names to write, in list order
+    std::vector<std::string> m_arrDestination;  // the final path of each
+    std::string m_strTargetFolder;
+    CProgressDlg* m_pProgressDlg = nullptr;  // Qt child window of this one, for its whole life
+    CSingleThread m_threadWorker;            // runs DownloadStep
+    std::atomic<int> m_convertRun{0};        // the current file's run flag (cleared: that file ends)
+    std::atomic<int> m_downloadFrames{0};    // worker -> UI: front frames of the current file
+    std::atomic<int> m_downloadTotal{0};     // ... and its front frame count
+    std::atomic<bool> m_bFramesPosted{false};  // a WM_DOWNLOAD_FRAMES is on its way
+    std::mutex m_reportLock;  // guards the three below, written by the worker, read by the UI
+    std::vector<DownloadFileReport> m_downloadResults;
+    std::vector<std::string> m_downloadNotStarted;
+    bool m_bFolderGone = false;  // the target folder went away during the download
+    // UI thread: what was refused before the start (name and reason), the last download.
+    std::vector<std::pair<std::string, QString>> m_downloadRefused;
+    std::vector<DownloadFileReport> m_lastDownload;
+    std::vector<std::string> m_lastNotStarted;
 };

@@ -68,4 +68,10 @@ bool HadWriteError()
     return Writer().HadWriteError();
 }
 
+int WriteErrorNumber()
+{
+    std::lock_guard<std::mutex> g(g_mutex);
+    return Writer().WriteErrorNumber();
+}
+
 }  // namespace AviWriter

@@ -18,5 +18,7 @@ void SetSampleRate(int rate);
 void SetDualChannel(bool dual);
 // Whether some write of the last file (since its Open) failed; see CAVIWriter::HadWriteError.
 bool HadWriteError();
+// The error number of the first failed write of the last file; see CAVIWriter::WriteErrorNumber.
+int WriteErrorNumber();
 
 }  // namespace AviWriter

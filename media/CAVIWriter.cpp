@@ -1,5 +1,6 @@
 #include "media/CAVIWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -224,20 +225,37 @@ std::vector<uint8_t> CAVIWriter::BuildHeader(bool final) const
     return b;
 }
 
+void CAVIWriter::NoteWriteError(int err)
+{
+    if (!m_bWriteError)
+        m_nWriteErrno = err;
+    m_bWriteError = true;
+}
+
 bool CAVIWriter::WriteAll(const void* data, int n)
 {
     if (n <= 0)
         return true;
+    errno = 0;
     if (m_pFile->Write(data, n) == n)
         return true;
-    m_bWriteError = true;
+    NoteWriteError(errno);
     return false;
 }
 
 bool CAVIWriter::Open(const char* path)
 {
-    if (!m_pFile->Open(path, "wb"))
+    // A new file starts without the failures of the one before, also when it cannot be made
+    // (a file still open keeps its own: the open below refuses).
+    if (!m_pFile->IsOpen()) {
+        m_bWriteError = false;
+        m_nWriteErrno = 0;
+    }
+    errno = 0;
+    if (!m_pFile->Open(path, "wb")) {
+        m_nWriteErrno = errno;
         return false;
+    }
     m_nHeaderSize = HeaderListSize(m_bDualChannel) + 4;
     m_nHeaderRate[0] = m_nFps[0];
     m_nHeaderRate[1] = m_bDualChannel ? m_nFps[1] : 0;
@@ -249,7 +267,6 @@ bool CAVIWriter::Open(const char* path)
         s.bytes = 0;
         s.chunks = 0;
     }
-    m_bWriteError = false;
 
     const std::vector<uint8_t> h = BuildHeader(false);
     if (!WriteAll(h.data(), static_cast<int>(h.size()))) {
@@ -275,7 +292,7 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
         m_nHeaderSize + 28 + 24 * (int64_t{m_nChunkCount} + 1) + m_nDataBytes + padded;
     if (riffAfter > std::numeric_limits<int32_t>::max()) {
         std::printf("[CAVIWriter] AddData : file would exceed 2 GiB\n");
-        m_bWriteError = true;
+        NoteWriteError(EFBIG);
         return false;
     }
 
@@ -291,6 +308,7 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
     s.chunks += 1;
     s.bytes += padded;
 
+    errno = 0;
     int written = length > 0 ? m_pFile->Write(data, length) : 0;
     if (length & 1) {
         const uint8_t pad = 0;
@@ -298,7 +316,7 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
     }
     if (written != padded || !headOk) {
         std::printf("CAVIWriter::AddDataBody error %d != %d\n", written, padded);
-        m_bWriteError = true;
+        NoteWriteError(errno);
         return false;
     }
 
@@ -331,11 +349,13 @@ int CAVIWriter::Close()
     WriteAll(idx.data(), static_cast<int>(idx.size()));
 
     const std::vector<uint8_t> h = BuildHeader(true);
+    errno = 0;
     if (m_pFile->Seek(0, SEEK_SET) != 0)
-        m_bWriteError = true;
+        NoteWriteError(errno);
     else
         WriteAll(h.data(), static_cast<int>(h.size()));
+    errno = 0;
     if (!m_pFile->Close())
-        m_bWriteError = true;
+        NoteWriteError(errno);
     return static_cast<int>(m_nHeaderSize + 28 + 24 * int64_t{m_nChunkCount} + m_nDataBytes);
 }

@@ -49,6 +49,9 @@ public:
     // True when, since the last Open, some part of the file failed to reach the disk or a
     // chunk was refused for size: such a file must not be kept as a good copy.
     bool HadWriteError() const { return m_bWriteError; }
+    // The system's error number of the first failed write since the last Open (EFBIG for a
+    // chunk refused for size); 0 when none failed or the file system gave none.
+    int WriteErrorNumber() const { return m_nWriteErrno; }
     bool IsOpen() const { return m_pFile->IsOpen(); }
 
     // Bytes of the header list contents ("hdrl" and its chunks): 376 or 500.
@@ -65,6 +68,8 @@ private:
     // Everything before the first chunk: RIFF header, header list, "movi" list header.
     std::vector<uint8_t> BuildHeader(bool final) const;
     bool WriteAll(const void* data, int n);
+    // Marks the file as failed, keeping the error number of the first failure.
+    void NoteWriteError(int err);
 
     VFileSystem* m_pFile;
     std::vector<_tagData> m_arrIndex;
@@ -80,4 +85,5 @@ private:
     int32_t m_nHeaderRate[2] = {0, 0};  // fps taken at Open
     int32_t m_nSampleRate = 8000;
     bool m_bWriteError = false;
+    int m_nWriteErrno = 0;
 };

@@ -1,0 +1,84 @@
+#include "device/ExportToFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "device/CPartFile.h"
+#include "platform/CCardFolder.h"
+#include "platform/CardLib.h"
+
+bool ExportPathFits(const std::string& finalPath)
+{
+    const size_t limit = static_cast<size_t>(kDownloadPathSize);
+    return !finalPath.empty() && finalPath.size() < limit && CPartFile::PartPathLength(finalPath) < limit;
+}
+
+bool IsCardRecordingFile(const std::string& name, const std::string& finalPath)
+{
+    const std::string source = CCardFolder(CardLib_GetCardFolder(CardLib_GetCurrentHandle())).FindRecording(name);
+    struct stat a {}, b {};
+    return !source.empty() && ::stat(source.c_str(), &a) == 0 && ::stat(finalPath.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string& name, const std::string& finalPath,
+                                        std::atomic<int>& run, void* user, ConvertProgress progress)
+{
+    ExportFileOutcome out;
+    if (!ExportPathFits(finalPath)) {
+        out.reason = "the path is too long (" + std::to_string(kDownloadPathSize - 1) + " characters at most)";
+        return out;
+    }
+    if (IsCardRecordingFile(name, finalPath)) {
+        out.reason = "the target is the recording itself on the card";
+        return out;
+    }
+    CPartFile part;
+    errno = 0;
+    if (!part.Create(finalPath, &out.reason)) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.errorNumber = errno;
+        return out;
+    }
+    out.convert = ConvertRecording(parser, name.c_str(), part.PartPath().c_str(), run, user, progress);
+    const ConvertResult& r = out.convert;
+    if (r.refused) {
+        out.reason = "the destination was refused";
+        return out;  // the temporary file goes with `part`
+    }
+    if (!r.opened) {
+        out.kind = ExportFileOutcome::NotReadable;
+        out.reason = r.reason.empty() ? "the card reader cannot open it" : r.reason;
+        return out;
+    }
+    if (!r.writerOpened || r.writeError || r.riffSize <= 0) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.errorNumber = r.writeErrno;
+        out.reason = r.writeErrno != 0 ? std::strerror(r.writeErrno)
+                                       : (r.writerOpened ? "the file could not be written" : "the file could not be created");
+        return out;
+    }
+    std::string why;
+    if (!r.completed || r.partial) {
+        out.stopped = !r.completed;
+        out.reason = r.completed ? r.reason : "stopped";
+        if (part.KeepAsPartial(&why) != CPartFile::Outcome::Done) {
+            out.kind = ExportFileOutcome::WriteFailed;
+            out.reason = why;
+            return out;
+        }
+        out.kind = ExportFileOutcome::KeptPartial;
+        out.path = part.PartialPath();
+        return out;
+    }
+    if (part.Commit(&why) != CPartFile::Outcome::Done) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.reason = why;
+        return out;
+    }
+    out.kind = ExportFileOutcome::Saved;
+    out.path = finalPath;
+    return out;
+}

@@ -1,0 +1,57 @@
+#include "mainwnd/CProgressDlg.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+// 317 x 73 dialog units at the template's 9-point font (6 x 12 pixels a character cell: a
+// dialog unit is a quarter of its width and an eighth of its height).
+constexpr int kWidth = 317 * 6 / 4;
+constexpr int kHeight = 73 * 12 / 8;
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(QWidget* owner) : CDialogBase(owner, Qt::Dialog)
+{
+    setWindowTitle("Morv File Download");
+    setFixedSize(kWidth, kHeight);
+    setStyleSheet("QWidget { font-size: 12px; }");
+
+    m_staticName = new QLabel("Static", this);
+    m_staticName->setGeometry(10, 8, kWidth - 20, 16);
+    AddControl(IDC_PROGRESS_NAME, m_staticName);
+
+    m_progFrames = new QProgressBar(this);
+    m_progFrames->setGeometry(10, 28, kWidth - 20, 18);
+    m_progFrames->setTextVisible(false);
+    AddControl(IDC_PROGRESS_FRAMES, m_progFrames);
+
+    m_progFiles = new QProgressBar(this);
+    m_progFiles->setGeometry(10, 52, kWidth - 20, 18);
+    m_progFiles->setFormat("%v / %m");
+    AddControl(IDC_PROGRESS_FILES, m_progFiles);
+
+    m_btnCancel = new QPushButton(QString::fromUtf8("취소"), this);
+    m_btnCancel->setGeometry(kWidth - 90, kHeight - 32, 80, 24);
+    AddControl(IDC_PROGRESS_CANCEL, m_btnCancel);
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCommand(IDC_PROGRESS_CANCEL, BN_CLICKED); });
+    hide();
+}
+
+void CProgressDlg::SetFileName(const QString& text)
+{
+    m_staticName->setText(text);
+}
+
+void CProgressDlg::OnCommand(int id, int code)
+{
+    if (id == IDC_PROGRESS_CANCEL && code == BN_CLICKED)
+        m_bContinue.store(false);
+}
+
+void CProgressDlg::OnCancel()
+{
+    m_bContinue.store(false);
+}
