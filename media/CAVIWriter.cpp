@@ -315,8 +315,8 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
         written += m_pFile->Write(&pad, 1);
     }
     if (written != padded || !headOk) {
+        NoteWriteError(errno);  // before the print, which may set errno itself
         std::printf("CAVIWriter::AddDataBody error %d != %d\n", written, padded);
-        NoteWriteError(errno);
         return false;
     }
 
