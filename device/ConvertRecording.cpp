@@ -131,8 +131,7 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
         if (end != CMorvParser::ReadFailure::None)
             result.reason = CMorvParser::ReadFailureText(end);
         else if (result.passedOver > 0)
-            result.reason = std::to_string(result.passedOver) +
-                            (result.passedOver == 1 ? " frame was" : " frames were") + " too large and passed over";
+            result.reason = CMorvParser::PassedOverText(result.passedOver);
         else if (result.frames < result.total)
             result.reason = "the recording ended before all its front frames";
         result.partial = !result.reason.empty();

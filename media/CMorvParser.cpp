@@ -373,6 +373,14 @@ std::string CMorvParser::FailureText() const
     return ReadFailureText(open != ReadFailure::None ? open : EndFailure());
 }
 
+std::string CMorvParser::PassedOverText(int frames)
+{
+    if (frames <= 0)
+        return std::string();
+    return std::to_string(frames) + (frames == 1 ? " frame was" : " frames were") +
+           " passed over (too large to be handed on, or damaged)";
+}
+
 int* CMorvParser::GetVideoSize(int out[2], int channel)
 {
     if (channel == 0 || channel == 1) {

@@ -74,8 +74,11 @@ public:
     ReadFailure OpenFailure() const { return m_openFailure.load(); }
     ReadFailure EndFailure() const { return m_endFailure.load(); }
     // Frames passed over since Open because they cannot pass the queue (a frame of the queue's
-    // capacity or more). Reading goes on; that channel's pictures wait for its next key frame.
+    // capacity or more) or the library passed them over (larger than the reader's buffer, or
+    // damaged). Reading goes on; that channel's pictures wait for its next key frame.
     int FramesPassedOver() const { return m_nPassedOver.load(); }
+    // "N frame(s) ... passed over (...)" for a message; "" for 0.
+    static std::string PassedOverText(int frames);
     // The front frame count the open reported (cntVideo0): the frames a complete read yields.
     int ExpectedFrontFrames() const { return m_nExpectedFront.load(); }
     // Short English reason for the current failure: the open's, else the end's; "" if none.

@@ -366,9 +366,8 @@ bool CCardRecordingFile::LoadIndex(uint64_t offset, uint32_t size)
         const uint8_t* e = idx.data() + static_cast<size_t>(i) * 16;
         const uint64_t at = base + Le32(e + 8);
         const uint32_t length = Le32(e + 12);
-        // A chunk reaching past the end of the file (a truncated copy) cannot be read.
-        if (at + 8 + length > m_fileSize)
-            continue;
+        // Every entry stays, also one that points past the file: the recording announced that
+        // chunk, so it counts, and its read passes it over and says so (ReadNext).
         AddChunk(reinterpret_cast<const char*>(e), at, length);
     }
     return true;
@@ -414,7 +413,8 @@ void CCardRecordingFile::CountTextLines()
     const size_t n = m_chunks.size();
     size_t i = 0;
     while (i < n) {
-        if (m_chunks[i].type != CHUNK_TEXT || m_chunks[i].length == 0) {
+        if (m_chunks[i].type != CHUNK_TEXT || m_chunks[i].length == 0 ||
+            m_chunks[i].offset + 8 + m_chunks[i].length > m_fileSize) {
             ++i;
             continue;
         }
@@ -425,14 +425,14 @@ void CCardRecordingFile::CountTextLines()
             const uint64_t at = m_chunks[end].offset + 8;
             if (at < first || at - first >= kReadBlock)
                 break;
-            if (m_chunks[end].type == CHUNK_TEXT && m_chunks[end].length != 0)
+            if (m_chunks[end].type == CHUNK_TEXT && m_chunks[end].length != 0 && at + m_chunks[end].length <= m_fileSize)
                 last = std::max(last, at);
         }
         span.resize(static_cast<size_t>(last - first + 1));
         if (ReadAt(first, span.data(), span.size())) {
             for (size_t k = i; k < end; ++k) {
                 const Chunk& c = m_chunks[k];
-                if (c.type != CHUNK_TEXT || c.length == 0)
+                if (c.type != CHUNK_TEXT || c.length == 0 || c.offset + 8 + c.length > m_fileSize)
                     continue;
                 const uint8_t kind = span[static_cast<size_t>(c.offset + 8 - first)];
                 if (kind == 'M')
@@ -453,8 +453,21 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         return m_failure;
     if (Changed())
         return m_failure = READ_CHANGED;
+    // A chunk that cannot be handed out is passed over and said to be too big: what it was
+    // (channel, kind) and a length beyond the buffer.
+    const auto passOver = [&](const Chunk& c, uint64_t length) {
+        frame->size = static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(length, static_cast<uint64_t>(capacity) + 1),
+                                                          0x7FFFFFFF));
+        frame->channel = c.type == CHUNK_REAR ? 1 : 0;
+        frame->kind = c.type == CHUNK_FRONT || c.type == CHUNK_REAR ? FRAME_VIDEO
+                      : c.type == CHUNK_AUDIO                       ? FRAME_AUDIO
+                                                                    : FRAME_TEXT;
+        return READ_TOO_BIG;
+    };
     while (m_next < m_chunks.size()) {
         const Chunk& c = m_chunks[m_next++];
+        if (c.offset + 8 > m_fileSize)
+            return passOver(c, c.length);  // an index entry pointing past the file
         uint8_t head[8];
         const size_t want = std::min<size_t>(c.length, static_cast<size_t>(capacity));
         ReadHook hook = g_readHook.load();
@@ -465,16 +478,12 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         if (got < 8)
             return ReadFailure();
         const uint32_t length = Le32(head + 4);
-        if (length > c.length)
-            continue;  // the header disagrees with the index: not a chunk we can trust
-        if (length > static_cast<uint32_t>(capacity)) {
-            frame->size = static_cast<int>(std::min<uint32_t>(length, 0x7FFFFFFF));
-            frame->channel = c.type == CHUNK_REAR ? 1 : 0;
-            frame->kind = c.type == CHUNK_FRONT || c.type == CHUNK_REAR ? FRAME_VIDEO
-                          : c.type == CHUNK_AUDIO                       ? FRAME_AUDIO
-                                                                        : FRAME_TEXT;
-            return READ_TOO_BIG;
-        }
+        // A header that disagrees with the index, or a chunk that runs past the file, is
+        // damaged: not a chunk we can trust.
+        if (length > c.length || c.offset + 8 + length > m_fileSize)
+            return passOver(c, length);
+        if (length > static_cast<uint32_t>(capacity))
+            return passOver(c, length);
         if (static_cast<size_t>(got) < 8 + static_cast<size_t>(length)) {
             // A short read in the middle of the file: read the rest, or end here.
             const size_t have = static_cast<size_t>(got) - 8;

@@ -9,9 +9,10 @@
 // chunk, so the rear, audio and text chunks before it in file order are passed over.
 //
 // Threads: not locked; the card library instance that owns it serialises all calls.
-// A corrupt or truncated file never makes a read go past the caller's buffer: chunks that do
-// not fit the file are dropped when the index is loaded, and a read that comes up short ends
-// the recording with a failure (READ_FAILED, or READ_CHANGED when the file's size or
+// A corrupt or truncated file never makes a read go past the caller's buffer: a chunk that does
+// not fit the file or whose header disagrees with the index is passed over (READ_TOO_BIG, so
+// that the caller counts it and its channel waits for a key frame), and a read that comes up
+// short ends the recording with a failure (READ_FAILED, or READ_CHANGED when the file's size or
 // modification time is no longer what it was at the open). A failure stays until the next Open.
 #include <cstdint>
 #include <string>
@@ -26,8 +27,10 @@ public:
     enum FrameKind : uint8_t { FRAME_KEY = 0, FRAME_AUDIO = 1, FRAME_VIDEO = 2, FRAME_TEXT = 3 };
     enum ReadResult {
         READ_FRAME,     // a frame was delivered
-        READ_TOO_BIG,   // the next frame is larger than the buffer: passed over, size says its
-                        // length, channel and kind (never FRAME_KEY) what it was
+        READ_TOO_BIG,   // the next frame is larger than the buffer, or damaged (its header
+                        // disagrees with the index, or it runs past the file): passed over;
+                        // size says a length larger than the buffer, channel and kind (never
+                        // FRAME_KEY) what it was
         READ_END,       // no more frames
         READ_FAILED,    // a read failed or came up short in a file that did not change
         READ_CHANGED,   // the file was truncated or rewritten since the open

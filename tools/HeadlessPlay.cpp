@@ -279,7 +279,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     if (cardParser.EndFailure() != CMorvParser::ReadFailure::None)
         stoppedEarly = cardParser.FailureText();
     else if (const int n = cardParser.FramesPassedOver(); n > 0)
-        stoppedEarly = std::to_string(n) + (n == 1 ? " frame was" : " frames were") + " too large and passed over";
+        stoppedEarly = CMorvParser::PassedOverText(n);
 
     const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
     const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;

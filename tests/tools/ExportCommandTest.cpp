@@ -242,8 +242,8 @@ TEST_F(ExportCommandTest, RecordingReadInPartIsKeptOnlyAsPartialAndSaysSo)
         const char* message;  // after "<name> is incomplete: "
     } cases[] = {
         {"a frame of the queue's capacity", 30, kPacketBufferSize, false,
-         "54 of 72 front frames written (1 frame was too large and passed over)"},
-        {"a frame over 1 MiB", 30, 0, false, "54 of 72 front frames written (1 frame was too large and passed over)"},
+         "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))"},
+        {"a frame over 1 MiB", 30, 0, false, "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))"},
         {"reads that start failing", -1, 0, true, " of 72 front frames written (a read from the card failed)"},
     };
     for (const auto& c : cases) {

@@ -249,7 +249,7 @@ TEST_F(HeadlessPlayTest, FrameThatCannotPassTheQueueIsPassedOverAndPlayGoesOn)
             .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
         const CommandRun r = Play({"--card", card, "--play", s_name, "--headless"}, s_dir);
         EXPECT_EQ(r.status, 1) << "a recording not played whole is not reported as played";
-        EXPECT_NE(r.err.find("play: " + s_name + " was not played whole: 1 frame was too large and passed over"),
+        EXPECT_NE(r.err.find("play: " + s_name + " was not played whole: 1 frame was passed over (too large to be handed on, or damaged)"),
                   std::string::npos)
             << r.err;
         const auto f = Fields(r.out);
