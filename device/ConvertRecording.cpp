@@ -83,7 +83,11 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
     AviWriter::SetFps(0, static_cast<int>(info.nFps0));
     AviWriter::SetFps(1, static_cast<int>(info.nFps1));
     AviWriter::SetSampleRate(rate);
-    AviWriter::SetDualChannel(info.nFps1 != 0);
+    // Two channels when the source declares a rear stream, or holds rear pictures without
+    // declaring any stream (no header list). A one-channel file gets no rear packets: its
+    // writer would tag them as front pictures.
+    const bool dual = info.nFps1 != 0 || info.nFrameCount1 != 0;
+    AviWriter::SetDualChannel(dual);
     result.writerOpened = AviWriter::Open(destination);
 
     char tag[8] = {};
@@ -108,6 +112,8 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
                 ++result.frames;  // still written when the callback has just asked to stop
                 slot = 0;
             } else {
+                if (!dual)
+                    continue;
                 slot = 1;
             }
         } else if (tag[2] == 'w' && tag[3] == 'b') {

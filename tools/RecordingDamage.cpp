@@ -160,6 +160,26 @@ Bytes WithoutHeaderList(const Bytes& file)
     return b;
 }
 
+Bytes RearStreamListHidden(const Bytes& file)
+{
+    AviLayout l;
+    if (!ReadAviLayout(file, &l) || !l.hdrlAt)
+        return file;
+    Bytes b = file;
+    int videoLists = 0;
+    for (uint64_t at = l.hdrlAt + 12; at + 8 <= l.hdrlEnd;) {
+        const uint32_t size = U32(b, at + 4);
+        // "LIST" size "strl" "strh" size "vids"
+        if (TagIs(b, at, "LIST") && TagIs(b, at + 8, "strl") && TagIs(b, at + 12, "strh") && TagIs(b, at + 20, "vids") &&
+            ++videoLists == 2) {
+            std::memcpy(&b[at], "JUNK", 4);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return b;
+}
+
 Bytes IndexOffsetsShifted(const Bytes& file, int32_t delta)
 {
     AviLayout l;
@@ -254,6 +274,9 @@ std::vector<DamagedRecording> MakeDamageCorpus(const Bytes& source, int truncati
         std::memcpy(&b[l.hdrlAt], "JUNK", 4);
         return b;
     }());
+
+    add("one video stream declared", "rear stream list renamed JUNK", Expect::FrontAndSound,
+        RearStreamListHidden(source));
 
     add("wrong index offsets", "+2", Expect::Source, IndexOffsetsShifted(source, 2));
     add("wrong index offsets", "-8", Expect::Source, IndexOffsetsShifted(source, -8));

@@ -47,6 +47,9 @@ Bytes ZerosAppended(const Bytes& file, size_t n);
 Bytes FrontFrameResized(const Bytes& file, int frame, size_t length);
 // The header list cut out (the data list and the index stay, the RIFF size is mended).
 Bytes WithoutHeaderList(const Bytes& file);
+// The rear camera's stream list renamed "JUNK" (sizes kept): the header declares the front
+// camera only while the data list still holds its "01dc" chunks.
+Bytes RearStreamListHidden(const Bytes& file);
 // Every index entry's offset moved by `delta` bytes.
 Bytes IndexOffsetsShifted(const Bytes& file, int32_t delta);
 
@@ -57,13 +60,16 @@ enum class Expect {
     Remains,         // the file lost its end (a camera that lost power): a read reported whole
                      // gives the chunks that are still there in full (VideoAndAudioChunks of the
                      // damaged bytes)
+    FrontAndSound,   // the header declares no rear camera: a read reported whole gives the
+                     // source's front pictures and sound, and no rear pictures
     Failure,         // a frame cannot be handed on: never reported as read whole
     Anything,        // bytes changed at random: any outcome, as long as it is reported truthfully
 };
 
 struct DamagedRecording {
     std::string kind;   // "truncated", "bit flips", "lying size", "zero tail", "capacity frame",
-                        // "oversized frame", "no header list", "wrong index offsets"
+                        // "oversized frame", "no header list", "one video stream declared",
+                        // "wrong index offsets"
     std::string label;  // the kind and its parameter, e.g. "truncated at 1234"
     Expect expect;
     Bytes bytes;

@@ -112,6 +112,12 @@ std::string Describe(const ChildRun& r)
            r.err.substr(0, 2000);
 }
 
+// A sanitizer's report (its exit status would pass for a reported failure).
+bool SanitizerSpoke(const ChildRun& r)
+{
+    return r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos;
+}
+
 // Where two chunk lists part, for the failure message.
 std::string Difference(const std::vector<std::pair<std::string, damage::Bytes>>& got,
                        const std::vector<std::pair<std::string, damage::Bytes>>& want)
@@ -126,6 +132,16 @@ std::string Difference(const std::vector<std::pair<std::string, damage::Bytes>>&
     if (i < want.size())
         text += ", expected " + want[i].first + " of " + std::to_string(want[i].second.size()) + " bytes";
     return text;
+}
+
+// Chunks named by what they hold rather than by stream number: a one-channel file numbers its
+// sound stream 01, a two-channel one 02.
+using Chunks = std::vector<std::pair<std::string, damage::Bytes>>;
+Chunks ByKind(Chunks chunks)
+{
+    for (auto& c : chunks)
+        c.first = c.first == "00dc" ? "front" : c.first.compare(2, 2, "dc") == 0 ? "rear" : "sound";
+    return chunks;
 }
 
 int ShownFront(const std::string& summary)
@@ -176,15 +192,17 @@ protected:
     {
         ASSERT_FALSE(r.hung) << Describe(r);
         ASSERT_EQ(r.signal, 0) << Describe(r);
+        ASSERT_FALSE(SanitizerSpoke(r)) << Describe(r);
         const std::vector<std::string> left = FilesIn(m_out);
         if (r.status == 0) {
             EXPECT_NE(c.expect, damage::Expect::Failure) << "a frame the queue cannot take, reported as whole\n" << Describe(r);
             EXPECT_EQ(r.err, "");
             ASSERT_EQ(left, std::vector<std::string>{s_name});
             const damage::Bytes got = ReadBytes(FinalPath());
-            if (c.expect == damage::Expect::Source || c.expect == damage::Expect::Remains)
-                EXPECT_TRUE(damage::VideoAndAudioChunks(got) == Whole(c))
-                    << "reported whole, but not the recording's chunks\n" << Describe(r) << Difference(damage::VideoAndAudioChunks(got), Whole(c));
+            if (c.expect != damage::Expect::Anything)
+                EXPECT_TRUE(ByKind(damage::VideoAndAudioChunks(got)) == Whole(c))
+                    << "reported whole, but not the recording's chunks\n"
+                    << Describe(r) << Difference(ByKind(damage::VideoAndAudioChunks(got)), Whole(c));
             CAVIExtractor x;
             _tagMediaInfo info;
             EXPECT_NE(x.Open(FinalPath().c_str(), &info), 0) << "a file the viewer's own reader cannot open";
@@ -199,15 +217,19 @@ protected:
     }
 
     // The chunks a read reported whole must give.
-    static std::vector<std::pair<std::string, damage::Bytes>> Whole(const damage::DamagedRecording& c)
+    static Chunks Whole(const damage::DamagedRecording& c)
     {
-        return damage::VideoAndAudioChunks(c.expect == damage::Expect::Remains ? c.bytes : s_source);
+        Chunks whole = ByKind(damage::VideoAndAudioChunks(c.expect == damage::Expect::Remains ? c.bytes : s_source));
+        if (c.expect == damage::Expect::FrontAndSound)
+            whole.erase(std::remove_if(whole.begin(), whole.end(), [](const auto& k) { return k.first == "rear"; }),
+                        whole.end());
+        return whole;
     }
     static int WholeFrontFrames(const damage::DamagedRecording& c)
     {
         int n = 0;
         for (const auto& chunk : Whole(c))
-            n += chunk.first == "00dc";
+            n += chunk.first == "front";
         return n;
     }
 
@@ -248,6 +270,7 @@ TEST_F(DamagedRecordingCorpusTest, ListAndExportEveryDamagedCopy)
                 s_dir);
             EXPECT_FALSE(list.hung) << Describe(list);
             EXPECT_EQ(list.signal, 0) << Describe(list);
+            EXPECT_FALSE(SanitizerSpoke(list)) << Describe(list);
             EXPECT_TRUE(list.status == 0 || (list.status == 2 && list.out.empty())) << Describe(list);  // 2: no window, no --list
             EXPECT_LE(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;
         }
@@ -269,9 +292,10 @@ TEST_F(DamagedRecordingCorpusTest, HeadlessPlayOfOneCopyPerKindOfDamage)
         const ChildRun r = RunInChild([&] { return RunHeadlessPlay(args); }, s_dir);
         ASSERT_FALSE(r.hung) << Describe(r);
         ASSERT_EQ(r.signal, 0) << Describe(r);
+        ASSERT_FALSE(SanitizerSpoke(r)) << Describe(r);
         if (r.status == 0) {
             EXPECT_NE(c.expect, damage::Expect::Failure) << Describe(r);
-            if (c.expect == damage::Expect::Source || c.expect == damage::Expect::Remains)
+            if (c.expect != damage::Expect::Anything)
                 EXPECT_EQ(ShownFront(r.out), WholeFrontFrames(c)) << "played whole means every picture\n" << Describe(r);
         } else {
             EXPECT_EQ(r.status, 1) << Describe(r);
@@ -311,7 +335,7 @@ TEST_F(DamagedRecordingCorpusTest, CardFaultsWhileReadingMakeThePartialFile)
         CardLib_SetReadHook(f.hook);
         const ChildRun r = Export();
         CardLib_SetReadHook(nullptr);
-        ASSERT_FALSE(r.hung || r.signal) << Describe(r);
+        ASSERT_FALSE(r.hung || r.signal || SanitizerSpoke(r)) << Describe(r);
         EXPECT_EQ(r.status, 1) << Describe(r);
         EXPECT_NE(r.err.find(s_name + " is incomplete: "), std::string::npos) << Describe(r);
         EXPECT_NE(r.err.find(" of 90 front frames written"), std::string::npos) << Describe(r);
