@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "device/ConvertRecording.h"
@@ -19,6 +21,18 @@
 namespace {
 
 const char kName[] = "REC_20140301_120000_D.avi";
+
+std::string& CardDir()
+{
+    static std::string dir;
+    return dir;
+}
+
+void RemoveCardDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(CardDir(), ignored);
+}
 
 struct Card {
     std::string dir, recording, output;
@@ -31,6 +45,8 @@ struct Card {
         ::mkdir(dir.c_str(), 0777);
         for (const char* sub : {"/REC", "/EVENT", "/PARKING", "/MANUAL", "/SETTING"})
             ::mkdir((dir + sub).c_str(), 0777);
+        CardDir() = dir;
+        std::atexit(&RemoveCardDir);
         recording = dir + "/REC/" + kName;
         output = dir + "/export.part";
         CardLib_SetCardFolder(dir);

@@ -263,8 +263,10 @@ std::vector<DamagedRecording> MakeDamageCorpus(const Bytes& source, int truncati
     add("zero tail", "of 4 MiB appended over a cut index", Expect::Remains,
         ZerosAppended(Truncated(source, static_cast<size_t>(l.idx1At)), 4u << 20));
 
-    // Frames the packet queue (1 MiB) cannot take: a picture between key frames, a key frame.
+    // Frames the packet queue (1 MiB) cannot take: pictures between key frames, key frames.
     add("capacity frame", "front frame 30 of 1048576 bytes", Expect::Failure, FrontFrameResized(source, 30, 1u << 20));
+    add("capacity frame", "front key frame 24 of 1048576 bytes", Expect::Failure,
+        FrontFrameResized(source, 24, 1u << 20));
     add("oversized frame", "front frame 48 of 1048676 bytes", Expect::Failure,
         FrontFrameResized(source, 48, (1u << 20) + 100));
 
