@@ -120,8 +120,10 @@ int CDialogBase::DoModal()
 {
     if (m_destroyed)
         return m_modalResult;
+    // A modal dialog disables its owner (and the owner's owners) only: windows of their own,
+    // such as the magnifier, stay usable, also while the owner-less main dialog runs.
     if (isWindow())
-        setWindowModality(Qt::ApplicationModal);  // the other windows wait, as for a modal dialog
+        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::NonModal);
     CenterOnOwner();
     show();
     QEventLoop loop;

@@ -84,7 +84,8 @@ public:
     void SetBorderless(bool borderless);
     // Minimises the window (top-level only).
     void Minimize();
-    // Shows the dialog (application-modal when it is a window) and runs a local event loop until
+    // Shows the dialog (modal to its owner when it has one; a window without an owner blocks no
+    // other window) and runs a local event loop until
     // EndDialog; returns its result. A dialog object runs once: after EndDialog, DoModal returns
     // the old result at once.
     // A dialog with an owner opens centred over the owner's window, kept on its screen, as the

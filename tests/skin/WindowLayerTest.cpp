@@ -293,6 +293,54 @@ TEST(DialogModal, EscapeCancels)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// A modal dialog blocks its owner only, as a modal dialog disables its owner window: an
+// unowned window (the magnifier) takes keys from the window system both while the main
+// dialog runs modal and while a dialog it owns runs modal; the owner itself is blocked.
+TEST(DialogModal, BlocksItsOwnerOnly)
+{
+    struct Case {
+        const char* name;
+        bool ownedDialog;  // a second, owned dialog runs modal on top of the first
+    } cases[] = {{"main dialog modal", false}, {"owned dialog modal over it", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderDialog main;
+        RecorderDialog free;    // no owner
+        RecorderDialog* owned = new RecorderDialog;
+        owned->setParent(&main, Qt::Dialog);
+        free.swallowKeys = main.swallowKeys = true;
+        auto keys = [](const RecorderDialog& d) {
+            return std::count_if(d.preTranslated.begin(), d.preTranslated.end(),
+                                 [](const MSG& m) { return m.message == WM_KEYDOWN && m.wParam == VK_F3; });
+        };
+        QTimer::singleShot(0, &main, [&] {
+            free.move(50, 50);
+            free.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&free));
+            auto press = [&] {
+                QTest::keyClick(free.windowHandle(), Qt::Key_F3);
+                QTest::keyClick(main.windowHandle(), Qt::Key_F3);
+            };
+            if (!c.ownedDialog) {
+                press();
+                main.EndDialog(IDOK);
+                return;
+            }
+            QTimer::singleShot(0, owned, [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(owned));
+                press();
+                owned->EndDialog(IDOK);
+                main.EndDialog(IDOK);
+            });
+            owned->DoModal();
+        });
+        main.DoModal();
+        EXPECT_EQ(keys(free), 1) << "the unowned window was blocked";
+        EXPECT_EQ(keys(main), c.ownedDialog ? 0 : 1) << "the owner of a modal dialog takes keys";
+        delete owned;
+    }
+}
+
 TEST(DialogDrag, BorderlessWindowFollowsTheBackground)
 {
     RecorderDialog dlg;
