@@ -68,7 +68,14 @@ bool CQtModalUi::GetSaveFileName(QWidget* parent, const QString& caption, const 
 bool CQtModalUi::BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                                  QString* folder)
 {
-    QString chosen = QFileDialog::getExistingDirectory(parent, caption, startFolder);
+    // The toolkit's own dialog on every desktop, so that the folder can always be typed or
+    // pasted into its name box as well as picked.
+    QFileDialog dialog(parent, caption, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty())
         return false;
     if (folder)

@@ -3,7 +3,12 @@
 // scripted answers to modal dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -13,6 +18,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/ui/CQtModalUi.h"
 #include "platform/ui/CScriptedModalUi.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WindowMessages.h"
@@ -416,6 +422,51 @@ TEST(ScriptedModalUi, EmptyQueuesAnswerLikeCancelling)
     EXPECT_EQ(path, "unchanged");
     script.PushFolder("");
     EXPECT_FALSE(GetModalUi().BrowseForFolder(nullptr, "f", "/", &path));
+}
+
+// The toolkit's folder browser: its own dialog (also where a desktop would offer another), with
+// a name box that takes a typed folder; Escape cancels.
+TEST(ToolkitModalUi, FolderBrowserTakesATypedFolderInItsNameBox)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("target/inner"));
+    const struct {
+        const char* typed;  // relative to the start folder; null: Escape
+        bool chosen;
+        const char* result;
+    } cases[] = {
+        {"target", true, "target"},
+        {"target/inner", true, "target/inner"},
+        {nullptr, false, ""},
+    };
+    CQtModalUi ui;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "Escape");
+        bool sawNameBox = false, sawCaption = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            sawCaption = d->windowTitle() == QString::fromUtf8("저장 폴더 지정");
+            QLineEdit* name = d->findChild<QLineEdit*>("fileNameEdit");
+            sawNameBox = name && name->isVisible();
+            if (!c.typed || !name) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            name->setText(QString(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start(20);
+        QString folder = "unchanged";
+        EXPECT_EQ(ui.BrowseForFolder(nullptr, QString::fromUtf8("저장 폴더 지정"), dir.path(), &folder), c.chosen);
+        EXPECT_TRUE(sawNameBox);
+        EXPECT_TRUE(sawCaption);
+        EXPECT_EQ(QDir::cleanPath(folder), c.chosen ? QDir::cleanPath(dir.path() + "/" + c.result) : QString("unchanged"));
+    }
 }
 
 TEST(ScriptedModalUi, ScopeRestoresThePreviousInstance)
