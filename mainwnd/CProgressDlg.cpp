@@ -1,5 +1,7 @@
 #include "mainwnd/CProgressDlg.h"
 
+#include "mainwnd/DialogStyle.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,7 +19,11 @@ CProgressDlg::CProgressDlg(QWidget* owner) : CDialogBase(owner, Qt::Dialog)
 {
     setWindowTitle("Morv File Download");
     setFixedSize(kWidth, kHeight);
-    setStyleSheet("QWidget { font-size: 12px; }");
+    ApplySkinDialogStyle(this);
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QProgressBar { background-color: #202428; color: #ffffff; border: 1px solid #4a525c;"
+                                 " border-radius: 3px; text-align: center; }"
+                                 "QProgressBar::chunk { background-color: #3d8bfd; border-radius: 2px; }"));
 
     m_staticName = new QLabel("Static", this);
     m_staticName->setGeometry(10, 8, kWidth - 20, 16);
@@ -34,7 +40,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : CDialogBase(owner, Qt::Dialog)
     AddControl(IDC_PROGRESS_FILES, m_progFiles);
 
     m_btnCancel = new QPushButton(QString::fromUtf8("취소"), this);
-    m_btnCancel->setGeometry(kWidth - 90, kHeight - 32, 80, 24);
+    m_btnCancel->setGeometry(kWidth - 90, kHeight - 32, 80, 26);
     AddControl(IDC_PROGRESS_CANCEL, m_btnCancel);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCommand(IDC_PROGRESS_CANCEL, BN_CLICKED); });
     hide();

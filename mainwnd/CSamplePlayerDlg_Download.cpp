@@ -22,6 +22,7 @@
 #include "mainwnd/CProgressDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CStatusLine.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
@@ -92,6 +93,9 @@ void CSamplePlayerDlg::InitDownload()
 {
     m_strTargetFolder = GetApplicationProfileString("Info", "TargetFolder", "");
     m_pProgressDlg = new CProgressDlg(this);
+    m_pProgressDlg->GetDlgItem(IDC_PROGRESS_CANCEL)
+        ->setToolTip(Tr("저장을 멈춥니다: 쓰던 파일은 .partial.avi로 남고 나머지는 시작하지 않습니다",
+                        "Stop the download: the file being written is kept as .partial.avi, the rest are not begun"));
     m_threadWorker.BeginThread(&CSamplePlayerDlg::DownloadStep, this, 0, 0);
 }
 
@@ -161,6 +165,8 @@ void CSamplePlayerDlg::OnBnClickedDownload()
     m_pProgressDlg->m_progFiles->setValue(0);
     m_pProgressDlg->m_progFrames->setRange(0, 1000);
     m_pProgressDlg->m_progFrames->setValue(0);
+    if (m_statusLine)
+        m_statusLine->Clear();  // what it said is about something before this download
     m_bExporting.store(1);  // the worker takes over at its next turn
 }
 
