@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "device/CPartFile.h"
+#include "output/ui/CZoomDlg.h"
 #include "device/ConvertRecording.h"
 #include "mainwnd/CProgressDlg.h"
 #include "mainwnd/CRecordingListView.h"
@@ -384,6 +385,10 @@ TEST_F(DownloadTest, CommandsDuringADownloadAreRefused)
     EXPECT_EQ(List()->GetItemCount(), rows) << "the kind buttons wait";
     Click(IDC_PLAY);
     EXPECT_EQ(m_dlg->CurItem(), -1) << "nothing is opened";
+    Click(IDC_ZOOM);
+    ASSERT_NE(m_dlg->ZoomDlg(), nullptr) << "the magnifier works during a download";
+    EXPECT_TRUE(m_dlg->ZoomDlg()->isVisible());
+    EXPECT_TRUE(m_dlg->ZoomDlg()->IsTimerRunning(TIMER_ZOOM));
     QTest::keyClick(m_dlg.get(), Qt::Key_Return);
     EXPECT_EQ(m_dlg->LayoutMode(), 1) << "Enter does not go full screen";
     Click(IDC_CLOSE);
