@@ -59,6 +59,7 @@ void CCardRecordingFile::Close()
     m_fileSize = m_moviStart = m_moviEnd = 0;
     m_mtimeNs = 0;
     m_failure = READ_FRAME;
+    m_endResult = READ_END;
     m_videoStreams = 0;
     for (int c = 0; c < 2; ++c)
         m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = 0;
@@ -203,7 +204,7 @@ bool CCardRecordingFile::Open(const std::string& path)
         m_width[1] = m_height[1] = m_fps[1] = 0;
     }
     if (!HasReadableFrontFrame())
-        return Fail(OPEN_NO_FRONT);
+        return Fail(m_frontAt.empty() && m_endResult != READ_END ? OPEN_UNREADABLE : OPEN_NO_FRONT);
     m_next = 0;
     return true;
 }
@@ -378,6 +379,7 @@ void CCardRecordingFile::WalkChunks()
     // Chunk headers are read a block at a time: small chunks (audio, text, rear pictures) share
     // a block, a larger chunk costs one read for the block at its successor.
     m_chunks.clear();
+    m_endResult = READ_END;
     std::vector<uint8_t> block(kReadBlock);
     uint64_t blockAt = 0;
     size_t blockLength = 0;
@@ -385,8 +387,12 @@ void CCardRecordingFile::WalkChunks()
     while (pos + 8 <= m_moviEnd) {
         if (pos < blockAt || pos + 8 > blockAt + blockLength) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadBlock, m_moviEnd - pos));
-            if (!ReadAt(pos, block.data(), want))
+            if (!ReadAt(pos, block.data(), want)) {
+                // The chunks from here on are unknown, not absent: reading ends on this
+                // failure once the chunks before it have been handed out.
+                m_endResult = Changed() ? READ_CHANGED : READ_FAILED;
                 break;
+            }
             blockAt = pos;
             blockLength = want;
         }
@@ -508,6 +514,8 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         }
         return READ_FRAME;
     }
+    if (m_endResult != READ_END)
+        return m_failure = m_endResult;
     return READ_END;
 }
 

@@ -13,7 +13,8 @@
 // not fit the file or whose header disagrees with the index is passed over (READ_TOO_BIG, so
 // that the caller counts it and its channel waits for a key frame), and a read that comes up
 // short ends the recording with a failure (READ_FAILED, or READ_CHANGED when the file's size or
-// modification time is no longer what it was at the open). A failure stays until the next Open.
+// modification time is no longer what it was at the open); so does a read past the last chunk
+// that a walk found when it stopped at a failed read. A failure stays until the next Open.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,6 +124,8 @@ private:
     int64_t m_mtimeNs = 0;     // modification time at the open
     OpenResult m_openResult = OPEN_OK;
     ReadResult m_failure = READ_FRAME;  // READ_FAILED / READ_CHANGED once a read has failed
+    ReadResult m_endResult = READ_END;  // after the last chunk: READ_FAILED / READ_CHANGED when
+                                        // the walk of the chunks stopped at a failed read
     uint64_t m_moviStart = 0;  // file offset of the "movi" type code; 0 when none was found
     uint64_t m_moviEnd = 0;    // first byte after the data list
     int m_videoStreams = 0;

@@ -603,6 +603,89 @@ TEST_F(CardRecordingFileTest, IndexCutShortGivesEveryChunkThatIsThere)
     }
 }
 
+// Reads that touch [g_badFrom, g_badTo) fail, as on a card with a bad region.
+std::atomic<uint64_t> g_badFrom{0}, g_badTo{0};
+bool FailInBadRegion(const char*, uint64_t offset, size_t length)
+{
+    return offset + length <= g_badFrom.load() || offset >= g_badTo.load();
+}
+
+TEST_F(CardRecordingFileTest, WalkThatMeetsAFailedReadEndsOnThatFailure)
+{
+    // A recording that has to be walked (no index, or one cut short) over a card region that
+    // fails to read: the chunks before it are read, and the reading ends on a failed read, not
+    // on the end of a recording that looked whole. The region reads again after the open (a
+    // card that failed once), so that only the walk's part is tried.
+    RecordingShape s;
+    s.frames = 240;
+    s.frontExtra = 2000;  // about 500 KB: several blocks of the walk
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> good = cardtest::ReadAll(m_path);
+    const size_t idx = FindTag(good, "idx1");
+    const uint64_t bad = good.size() / 2;  // to three quarters
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"never finished", Unfinished(good)},
+        {"index cut short", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(idx + 8 + 16 * 5))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.file);
+        CCardRecordingFile r;
+        g_badFrom = bad;
+        g_badTo = bad + good.size() / 4;
+        CCardRecordingFile::SetReadHook(&FailInBadRegion);
+        const bool opened = r.Open(m_path);
+        CCardRecordingFile::SetReadHook(nullptr);
+        ASSERT_TRUE(opened) << "the front frames before the bad region can be read";
+        EXPECT_GT(r.FrameCount(0), 0);
+        EXPECT_LT(r.FrameCount(0), s.frames);
+        std::vector<uint8_t> buf(1 << 20);
+        CCardRecordingFile::Frame f;
+        int frames = 0;
+        CCardRecordingFile::ReadResult last;
+        while ((last = r.ReadNext(buf.data(), int(buf.size()), &f)) == CCardRecordingFile::READ_FRAME)
+            ++frames;
+        EXPECT_EQ(frames, r.ChunkCount()) << "every chunk walked is read";
+        EXPECT_EQ(last, CCardRecordingFile::READ_FAILED);
+        EXPECT_EQ(r.ReadNext(buf.data(), int(buf.size()), &f), CCardRecordingFile::READ_FAILED) << "and it stays";
+        // Read again from the start, the same: the end of what could be walked is no end.
+        r.Rewind();
+        EXPECT_EQ(r.ReadNext(buf.data(), int(buf.size()), &f), CCardRecordingFile::READ_FAILED);
+    }
+
+    // The region starts where the chunks do: nothing is known of the recording but that it
+    // cannot be read.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", from the first chunk");
+        Write(c.file);
+        CCardRecordingFile r;
+        g_badFrom = FindTag(c.file, "movi") + 4;
+        g_badTo = c.file.size() - 200;
+        CCardRecordingFile::SetReadHook(&FailInBadRegion);
+        EXPECT_FALSE(r.Open(m_path));
+        CCardRecordingFile::SetReadHook(nullptr);
+        EXPECT_EQ(r.LastOpenResult(), CCardRecordingFile::OPEN_UNREADABLE);
+    }
+
+    // The same files with nothing failing: walked to their end.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", no failure");
+        Write(c.file);
+        CCardRecordingFile r;
+        ASSERT_TRUE(r.Open(m_path));
+        EXPECT_EQ(r.FrameCount(0), s.frames);
+        std::vector<uint8_t> buf(1 << 20);
+        CCardRecordingFile::Frame f;
+        CCardRecordingFile::ReadResult last;
+        while ((last = r.ReadNext(buf.data(), int(buf.size()), &f)) == CCardRecordingFile::READ_FRAME) {
+        }
+        EXPECT_EQ(last, CCardRecordingFile::READ_END);
+    }
+}
+
 TEST_F(CardRecordingFileTest, OneChannelFileGivesNoRearPictures)
 {
     // A two-channel recording whose header declares the rear stream as something else: the
