@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "device/CPartFile.h"
@@ -83,6 +84,10 @@ void CloseGateOn(const std::string& name, int after)
     CardLib_SetReadHook(&GatedRead);
 }
 void OpenGate() { g_gateClosed.store(false); }
+
+// A card pulled out: after some reads every read of a recording fails.
+std::atomic<int> g_readsBeforePull{0};
+bool PulledCardRead(const char*, uint64_t, size_t) { return g_readsBeforePull.fetch_sub(1) > 0; }
 
 struct FileShape {
     std::map<std::string, int> chunks;  // chunk tag -> count, in the data list
@@ -513,6 +518,85 @@ TEST_F(DownloadTest, FolderThatGoesAwayEndsTheDownloadWithASummary)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains("The folder " + QString::fromStdString(target.string()) + " is no longer there."))
         << boxes[0].toStdString();
+}
+
+TEST_F(DownloadTest, ACardPulledDuringADownloadKeepsWhatWasReadAndNamesEveryFile)
+{
+    StartWindow(Card("three"));
+    const std::vector<std::string> ticked = Tick();
+    g_readsBeforePull.store(60);
+    CardLib_SetReadHook(&PulledCardRead);
+    Download(m_out);
+    ASSERT_TRUE(WaitForEnd());
+    CardLib_SetReadHook(nullptr);
+
+    ASSERT_EQ(m_dlg->LastDownload().size(), 3u) << "each file is tried";
+    const auto& first = m_dlg->LastDownload()[0];
+    EXPECT_EQ(first.outcome.kind, ExportFileOutcome::KeptPartial);
+    EXPECT_FALSE(first.outcome.stopped);
+    EXPECT_GT(first.outcome.convert.frames, 0);
+    const fs::path partial = CPartFile::PartialPathFor((m_out / ticked[0]).string());
+    EXPECT_EQ(ShapeOf(partial).frontFrames, first.outcome.convert.frames);
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(m_dlg->LastDownload()[i].outcome.kind, ExportFileOutcome::NotReadable) << ticked[i];
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{partial.filename().string()})
+        << "nothing under a recording's own name";
+    const std::vector<QString> boxes = MessageTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith("0 of 3 recordings were saved")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(ticked[0]) + " is incomplete (")) << boxes[0].toStdString();
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_TRUE(boxes[0].contains(QString::fromStdString(ticked[i]) + " was not saved: it cannot be read"))
+            << boxes[0].toStdString();
+}
+
+// A viewer killed in the middle of a file leaves only its temporary file, which the next
+// download into that folder removes. The killed viewer is this test binary run again with the
+// folder in its environment: it starts a download that stalls in its first file.
+TEST_F(DownloadTest, AKilledDownloadLeavesOnlyATemporaryFileThatTheNextOneRemoves)
+{
+    if (const char* into = std::getenv("BBV_KILLED_DOWNLOAD_INTO")) {
+        StartWindow(Card("three"));
+        const std::vector<std::string> ticked = Tick();
+        CloseGateOn(ticked[0], 40);
+        Download(into);
+        WaitFor([] { return false; }, 120000);  // until killed
+        ::_exit(3);
+    }
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("BBV_KILLED_DOWNLOAD_INTO", m_out.c_str(), 1);
+        ::execl("/proc/self/exe", "mainwnd_tests", "--gtest_filter=DownloadTest.AKilledDownload*", nullptr);
+        ::_exit(127);
+    }
+    const bool writing = WaitFor(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(m_out, ec))
+                if (CPartFile::IsPartFileName(e.path().filename().string()))
+                    return true;
+            return false;
+        },
+        30000);
+    QTest::qWait(300);  // on into the recording, up to the stall (the writer buffers what it has)
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("bbv-download-" + std::to_string(pid)), ec);
+    ASSERT_TRUE(writing) << "the other viewer began writing";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = FilesIn(m_out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(CPartFile::IsPartFileName(left[0])) << left[0] << ": only the temporary file";
+
+    StartWindow(Card("three"));
+    Tick({kA});
+    Download(m_out);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{kA}) << "the killed viewer's file is gone";
 }
 
 TEST_F(DownloadTest, SameNameFilesAreAskedAboutOnce)
