@@ -44,35 +44,49 @@ wait_state() {
   exit 1
 }
 
-# "CPU_NS SWITCHES" summed over the process's threads now.
+# The viewer and its descendants (the web engine's zygote, renderer and GPU processes).
+family() {
+  local p=$1 c
+  echo "$p"
+  for c in $(pgrep -P "$p" 2>/dev/null); do family "$c"; done
+}
+
+# "CPU_NS SWITCHES" summed over the threads of the process (or, with "all", of the process and
+# its descendants) now: one awk over all of them, so that the sample itself costs little.
 sample() {
-  local ns=0 sw=0 t a b
-  for t in /proc/"$pid"/task/*; do
-    a=$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)
-    b=$(awk '/^(non)?voluntary_ctxt_switches:/ { s += $2 } END { print s + 0 }' "$t/status" 2>/dev/null || echo 0)
-    ns=$((ns + a)); sw=$((sw + b))
+  local p files=()
+  for p in $( [ "${1:-}" = all ] && family "$pid" || echo "$pid"); do
+    files+=(/proc/"$p"/task/*/schedstat /proc/"$p"/task/*/status)
   done
-  echo "$ns $sw"
+  awk 'FILENAME ~ /schedstat$/ { ns += $1; next }
+       /^(non)?voluntary_ctxt_switches:/ { sw += $2 }
+       END { printf "%.0f %.0f\n", ns, sw }' "${files[@]}" 2>/dev/null
 }
 
 worst=0
-measure() {
-  local state=$1 s0 s1 t0 t1
-  wait_state "$state"
-  sleep 1  # let the change settle
-  t0=$(date +%s%N); s0=$(sample)
-  sleep "$SECONDS_PER_STATE"
-  t1=$(date +%s%N); s1=$(sample)
-  read -r ns0 sw0 <<<"$s0"
-  read -r ns1 sw1 <<<"$s1"
-  local line
-  line=$(awk -v ns=$((ns1 - ns0)) -v sw=$((sw1 - sw0)) -v wall=$((t1 - t0)) -v st="$state" \
-    -v nt="$(ls /proc/"$pid"/task | wc -l)" 'BEGIN {
+# figures NAME NS SWITCHES WALL_NS THREADS: one line of figures; prints it, ratio last.
+figures() {
+  awk -v st="$1" -v ns="$2" -v sw="$3" -v wall="$4" -v nt="$5" 'BEGIN {
     cpu = 100 * ns / wall; wake = sw / (wall / 1e9);
     r = cpu / 0.5; if (wake / 150 > r) r = wake / 150;
-    printf "%s: %.3f %% of a core, %.0f wake-ups/s, %d threads (ratio %.2f)\n", st, cpu, wake, nt, r }')
+    printf "%s: %.3f %% of a core, %.0f wake-ups/s, %d threads (ratio %.2f)\n", st, cpu, wake, nt, r }'
+}
+measure() {
+  local state=$1 s0 s1 f0 f1 t0 t1 line r
+  wait_state "$state"
+  sleep 1  # let the change settle
+  t0=$(date +%s%N); s0=$(sample); f0=$(sample all)
+  sleep "$SECONDS_PER_STATE"
+  t1=$(date +%s%N); s1=$(sample); f1=$(sample all)
+  kill -0 "$pid" 2>/dev/null || { echo "the viewer ended while '$state' was measured" >&2; exit 1; }
+  read -r ns0 sw0 <<<"$s0"; read -r ns1 sw1 <<<"$s1"
+  read -r fns0 fsw0 <<<"$f0"; read -r fns1 fsw1 <<<"$f1"
+  line=$(figures "$state" $((ns1 - ns0)) $((sw1 - sw0)) $((t1 - t0)) "$(ls /proc/"$pid"/task | wc -l)")
   echo "$line"
-  local r=${line##*ratio }
+  # The web engine's processes (made with the map at the first open) for the record.
+  figures "  with its child processes" $((fns1 - fns0)) $((fsw1 - fsw0)) $((t1 - t0)) \
+    "$(for p in $(family "$pid"); do ls /proc/"$p"/task 2>/dev/null; done | wc -l)"
+  r=${line##*ratio }
   r=${r%)}
   worst=$(awk -v a="$worst" -v b="$r" 'BEGIN { print (b > a ? b : a) }')
 }

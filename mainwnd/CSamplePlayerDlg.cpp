@@ -863,8 +863,9 @@ void CSamplePlayerDlg::UpdatePosition()
     if (status < 0 || status > 2)
         return;
     const int64_t s = m_player.GetPlayTimeMs() / 1000;
-    m_sliderSeek->SetValue(int(s));
-    m_sliderSeek->update();
+    // Repainted only when the second changes: paused, the tick then paints nothing.
+    if (m_sliderSeek->GetValue() != int(s))
+        m_sliderSeek->SetValue(int(s));
     UpdateTimeLabels(s, g_nTotalSec);
     if (status != 0)
         return;

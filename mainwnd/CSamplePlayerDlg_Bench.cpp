@@ -18,7 +18,8 @@ void SayState(const char* state)
 
 void CSamplePlayerDlg::StartIdleBench(int seconds)
 {
-    const int hold = (seconds + 2) * 1000;
+    // Each state lasts the measured time and a margin for the script's settling and sampling.
+    const int hold = (seconds + 5) * 1000;
     const int playMs = 3000;
     QTimer::singleShot(0, this, [] { SayState("nothing-open"); });
     QTimer::singleShot(hold, this, [this] {

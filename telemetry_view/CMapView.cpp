@@ -99,6 +99,7 @@ CMapView::CMapView(QWidget* parent) : CExplorerMapViewWnd(parent) {}
 bool CMapView::LoadPage(const QString& url, bool tiles)
 {
     m_track.clear();
+    m_strShownCall.clear();
     CMapSchemeHandler::SetTilesEnabled(tiles);
     return Navigate(url);
 }
@@ -160,7 +161,13 @@ void CMapView::MoveMarker(const CGPSData& fix)
 {
     if (!IsValidFix(fix))
         return;
-    CallJavaScript(DrawCurrentCallText(fix.GetLatitudeDegrees(), fix.GetLongitudeDegrees()));
+    // The window asks ten times a second, also while paused: a position the page already has
+    // is not sent again, so that a standing picture keeps the web engine asleep.
+    std::string text = DrawCurrentCallText(fix.GetLatitudeDegrees(), fix.GetLongitudeDegrees());
+    if (!Document() || text == m_strShownCall)
+        return;
+    CallJavaScript(text);
+    m_strShownCall = std::move(text);
 }
 
 void CMapView::DrawTrack(const std::vector<CGPSData>& fixes)
@@ -188,6 +195,7 @@ void CMapView::SendTrack()
 
 void CMapView::OnDocumentReady()
 {
+    m_strShownCall.clear();  // a new document has its marker at its default place
     if (!m_track.empty())
         SendTrack();
 }

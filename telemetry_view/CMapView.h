@@ -26,7 +26,8 @@ public:
     std::string CallJavaScript(const std::string& text);
     std::string CallJavaScriptWait(const std::string& text, int timeoutMs);
     // "javascript:DrawCurrent('lat', 'lon')" in decimal degrees with six decimals (C locale),
-    // for a fix that passes IsValidFix; nothing otherwise.
+    // for a fix that passes IsValidFix and differs from the last one sent to the loaded
+    // document; nothing otherwise.
     void MoveMarker(const CGPSData& fix);
     // Draws the valid fixes of the list as the drive's track; kept and drawn again when a
     // page load ends after it.
@@ -40,6 +41,7 @@ protected:
 private:
     void SendTrack();
     std::vector<std::pair<double, double>> m_track;
+    std::string m_strShownCall;  // MoveMarker's last call to the loaded document ("" none)
 };
 
 // The parts of a call, as the page's call text gives them: the text after the first

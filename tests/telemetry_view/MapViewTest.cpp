@@ -270,6 +270,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "37.566048,126.977930", ""}),
     [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
 
+TEST_F(MapPage, APositionThePageHasIsNotSentAgain)
+{
+    // The window asks ten times a second, also while paused: the same place is sent once.
+    Load();
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    ASSERT_EQ(Call("LastDrawCurrent()"), "37.566048|126.977960");
+    Evaluate(Page(), "bbvLastArgs = []; 'x'");
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Call("LastDrawCurrent()"), "") << "the page already had this place";
+    // Another place goes out, and the first one again after it.
+    view->MoveMarker(CGPSData(kSouthWest, 0));
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Call("LastDrawCurrent()"), "37.566048|126.977960");
+    // A reloaded page starts at its default place: the same fix is sent to it.
+    Load();
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Marker(), "37.566048,126.977960");
+}
+
 TEST_F(MapPage, CallsRunByNameWithOrWithoutThePrefix)
 {
     Load();
