@@ -134,6 +134,7 @@ struct WaveOutDevice {
     uint64_t writtenBytes = 0;       // handed to ALSA since open/reset
     uint64_t snapPlayed = 0;         // written minus ALSA's delay, at snapTime
     SteadyClock::time_point snapTime{};
+    uint64_t shownPosition = 0;      // the largest position given out, so that it never goes back
 
     std::vector<uint8_t> scratch;    // device thread only
 
@@ -143,6 +144,7 @@ struct WaveOutDevice {
     void PlayNull(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
     void PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h);
     void FinishPlayedAlsa(std::unique_lock<std::mutex>& lk);
+    void RefreshAlsaPosition(std::unique_lock<std::mutex>& lk);
     SteadyClock::duration UntilNextPlayed();  // with m held
     void ApplyAlsaPause(std::unique_lock<std::mutex>& lk);
     bool WriteAlsa(const uint8_t* data, size_t bytes);
@@ -203,8 +205,14 @@ void WaveOutDevice::Run()
             ApplyAlsaPause(lk);
             continue;
         }
-        if (pcm)
+        if (pcm) {
+            if (written > 0 && !paused) {
+                RefreshAlsaPosition(lk);
+                if (Interrupted() || paused != pauseApplied)
+                    continue;
+            }
             FinishPlayedAlsa(lk);
+        }
         if (paused || queue.size() <= written)
             continue;
         if (pcm)
@@ -240,7 +248,7 @@ void WaveOutDevice::DoReset(std::unique_lock<std::mutex>& lk)
     returned.swap(queue);
     written = 0;
     writtenEnds.clear();
-    playedBytes = writtenBytes = snapPlayed = 0;
+    playedBytes = writtenBytes = snapPlayed = shownPosition = 0;
     offset = 0;
     blockStarted = false;
     lastEnd = SteadyClock::time_point{};
@@ -350,10 +358,30 @@ void WaveOutDevice::PlayAlsa(std::unique_lock<std::mutex>& lk, WAVEHDR* h)
         snd_pcm_start(pcm);
 }
 
+void WaveOutDevice::RefreshAlsaPosition(std::unique_lock<std::mutex>& lk)
+{
+    // What ALSA says it still holds now, so that a block is done when the device has played it,
+    // also when the device plays slower than the clock or stands (a stalled sound server).
+    snd_pcm_t* const p = pcm;
+    lk.unlock();
+    snd_pcm_sframes_t delay = 0;
+    const int r = snd_pcm_delay(p, &delay);
+    lk.lock();
+    if (pcm != p || alsaPaused)
+        return;
+    // An error (an underrun: the buffer ran dry) leaves nothing held.
+    const uint64_t delayBytes = r < 0 ? 0 : static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * wfx.nBlockAlign;
+    snapPlayed = writtenBytes - std::min(writtenBytes, delayBytes);
+    snapTime = SteadyClock::now();
+}
+
 void WaveOutDevice::FinishPlayedAlsa(std::unique_lock<std::mutex>& lk)
 {
-    // The position counts whole frames; a block's trailing part of a frame counts as played.
-    while (written > 0 && writtenEnds.front() < PositionBytes() + wfx.nBlockAlign) {
+    // Against ALSA's own position as just read (not the position given out, which never goes
+    // back and may have been carried past it by the clock). The position counts whole frames;
+    // a block's trailing part of a frame counts as played.
+    const uint64_t at = alsaPaused ? std::min(writtenBytes, snapPlayed) : AlsaEstimate(SteadyClock::now());
+    while (written > 0 && writtenEnds.front() < at - at % wfx.nBlockAlign + wfx.nBlockAlign) {
         --written;
         writtenEnds.pop_front();
         FinishFront(lk);
@@ -430,6 +458,9 @@ uint64_t WaveOutDevice::PositionBytes()
     uint64_t bytes;
     if (pcm) {
         bytes = alsaPaused ? std::min(writtenBytes, snapPlayed) : AlsaEstimate(now);
+        // A refresh of ALSA's delay may put the estimate back a little; what was given out stands.
+        bytes = std::max(bytes, std::min(writtenBytes, shownPosition));
+        shownPosition = bytes;
     } else {
         bytes = playedBytes;
         const auto at = paused ? pausedAt : now;  // the clock stands while paused

@@ -18,9 +18,11 @@
 // "Done": a block is done once it has been played. On ALSA the device thread hands the next
 // block on while the one before still plays out of ALSA's buffer (kept at about 100 ms; a sound
 // server adds its own latency), and reports that one done when the position (what was handed on
-// minus ALSA's delay) has passed its end; so the sound held by the device includes what ALSA and
-// the server still hold, as on the null device, where a block is done when its playing time has
-// passed.
+// minus ALSA's delay, read again each time the device thread wakes for it) has passed its end;
+// so the sound held by the device includes what ALSA and the server still hold, and a device
+// that stands finishes nothing, as on the null device, where a block is done when its playing
+// time has passed. The position given out between those reads moves on with the clock and
+// never goes back.
 //
 // Ownership: the caller owns WAVEHDR and its data. Between waveOutWrite and the block's done
 // callback (or the return of waveOutReset) the device reads them; the caller must not touch

@@ -8,6 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include <alsa/asoundlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "TestPcm.h"
 #include "platform/WaveOut.h"
 
 namespace {
@@ -460,6 +468,159 @@ TEST(WaveOutAlsa, PlaysResetsAndClosesOnAnAlsaDevice)
     ASSERT_EQ(waveOutReset(dev), MMSYSERR_NOERROR);
     EXPECT_EQ(e.DoneCount(), 4u);
     EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR) << "a paused stream closes";
+}
+
+// ALSA's configuration for the test PCM "bbvtest" (tests/platform/alsa_pcm) for as long as it
+// lives; afterwards ALSA reads its usual configuration again.
+class TestPcmConfig {
+public:
+    TestPcmConfig()
+    {
+        char dir[] = "/tmp/bbv-test-pcm-XXXXXX";
+        if (!mkdtemp(dir))
+            return;
+        m_path = std::string(dir) + "/asound.conf";
+        std::ofstream(m_path) << "pcm_type.bbvtest { lib \"" BBV_TEST_PCM_MODULE "\" }\n"
+                              << "pcm.bbvtest { type bbvtest }\n";
+        setenv("ALSA_CONFIG_PATH", m_path.c_str(), 1);
+    }
+    ~TestPcmConfig()
+    {
+        unsetenv("ALSA_CONFIG_PATH");
+        snd_config_update_free_global();
+        if (!m_path.empty()) {
+            std::remove(m_path.c_str());
+            rmdir(m_path.substr(0, m_path.rfind('/')).c_str());
+        }
+    }
+    bool Ok() const { return !m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+struct DeviceTimingCase {
+    const char* name;
+    int latencyMs;  // the device plays what it was given this long after its start
+    int holdMs;     // the device stands this long after the first write (0: never)
+};
+
+class WaveOutAlsaTiming : public ::testing::TestWithParam<DeviceTimingCase> {};
+
+// A block is reported done when the device has played it, not when it was handed on: at each
+// done callback the device has played past the block's end, however late the device plays.
+TEST_P(WaveOutAlsaTiming, BlocksAreDoneWhenTheDeviceHasPlayedThem)
+{
+    const DeviceTimingCase& c = GetParam();
+    TestPcmConfig config;
+    ASSERT_TRUE(config.Ok());
+    BbvTestPcmReset(c.latencyMs);
+    setenv("BLACKBOX_AUDIO", "alsa:bbvtest", 1);
+    Events e;
+    std::vector<unsigned long long> playedAtDone;
+    struct Probe {
+        Events* events;
+        std::vector<unsigned long long>* played;
+    } probe{&e, &playedAtDone};
+    auto onWave = [](HWAVEOUT h, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2) {
+        auto* pr = reinterpret_cast<Probe*>(instance);
+        if (msg == MM_WOM_DONE) {
+            std::lock_guard<std::mutex> lk(pr->events->m);
+            pr->played->push_back(BbvTestPcmPlayedFrames());
+        }
+        OnWave(h, msg, reinterpret_cast<DWORD_PTR>(pr->events), p1, p2);
+    };
+    HWAVEOUT dev = nullptr;
+    const WAVEFORMATEX f = Format(16, 48000, 2);  // 3840 bytes: 960 frames, 20 ms
+    ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(+onWave),
+                          reinterpret_cast<DWORD_PTR>(&probe), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    setenv("BLACKBOX_AUDIO", "null", 1);
+    ASSERT_FALSE(WaveOutIsNullDevice(dev)) << "the test PCM did not open";
+    ASSERT_EQ(BbvTestPcmOpens(), 1);
+
+    constexpr int kBlocks = 4;
+    constexpr unsigned long long kFrames = 960;
+    std::vector<std::unique_ptr<Block>> blocks;
+    if (c.holdMs > 0)
+        BbvTestPcmHold(1);
+    const auto t0 = SteadyClock::now();
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(std::make_unique<Block>(3840, 1));
+        ASSERT_EQ(waveOutPrepareHeader(dev, &blocks.back()->hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(dev, &blocks.back()->hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    if (c.holdMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+        EXPECT_EQ(e.DoneCount(), 0u) << "a device that stands has played nothing";
+        EXPECT_EQ(BbvTestPcmGivenFrames(), kBlocks * kFrames) << "all of it was handed on";
+        BbvTestPcmHold(0);
+    }
+    ASSERT_TRUE(e.WaitDone(kBlocks));
+    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
+    {
+        std::lock_guard<std::mutex> lk(e.m);
+        for (int i = 0; i < kBlocks; ++i) {
+            EXPECT_EQ(e.done[i], &blocks[i]->hdr) << "in the order written";
+            EXPECT_GE(playedAtDone[i] + 2, (i + 1) * kFrames) << "block " << i << " was done before it was played";
+        }
+    }
+    EXPECT_GE(ms, c.latencyMs + c.holdMs + kBlocks * 20 - 5);
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(dev, &t, sizeof t), MMSYSERR_NOERROR);
+    EXPECT_LE(t.u.cb, kBlocks * 3840u);
+    EXPECT_GE(t.u.cb + 8, kBlocks * 3840u);
+    for (auto& b : blocks)
+        ASSERT_EQ(waveOutUnprepareHeader(dev, &b->hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, WaveOutAlsaTiming,
+    ::testing::Values(DeviceTimingCase{"PlaysAtOnce", 0, 0}, DeviceTimingCase{"BehindASoundServer", 300, 0},
+                      DeviceTimingCase{"StandsAWhile", 0, 300}),
+    [](const ::testing::TestParamInfo<DeviceTimingCase>& i) { return std::string(i.param.name); });
+
+// The position stands while the device pauses in place, and goes on after the restart.
+TEST(WaveOutAlsaPause, PausesInPlaceOnADeviceThatCan)
+{
+    TestPcmConfig config;
+    ASSERT_TRUE(config.Ok());
+    BbvTestPcmReset(0);
+    setenv("BLACKBOX_AUDIO", "alsa:bbvtest", 1);
+    Events e;
+    HWAVEOUT dev = nullptr;
+    const WAVEFORMATEX f = Format(16, 48000, 2);
+    ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&OnWave),
+                          reinterpret_cast<DWORD_PTR>(&e), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    setenv("BLACKBOX_AUDIO", "null", 1);
+    ASSERT_FALSE(WaveOutIsNullDevice(dev));
+    Block a(3840 * 10, 1);  // 200 ms
+    ASSERT_EQ(waveOutPrepareHeader(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_EQ(waveOutPause(dev), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the device thread pauses it
+    const unsigned long long stood = BbvTestPcmPlayedFrames();
+    MMTIME t0{};
+    t0.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(dev, &t0, sizeof t0), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(BbvTestPcmPauses(), 1) << "paused in place";
+    EXPECT_EQ(BbvTestPcmPlayedFrames(), stood) << "the device stood";
+    MMTIME t1{};
+    t1.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(dev, &t1, sizeof t1), MMSYSERR_NOERROR);
+    EXPECT_EQ(t1.u.cb, t0.u.cb) << "so did the position";
+    EXPECT_LE(t1.u.cb, stood * 4 + 4);
+    EXPECT_EQ(e.DoneCount(), 0u);
+    ASSERT_EQ(waveOutRestart(dev), MMSYSERR_NOERROR);
+    ASSERT_TRUE(e.WaitDone(1));
+    EXPECT_GE(BbvTestPcmPlayedFrames() + 2, 9600u) << "done once played to its end";
+    ASSERT_EQ(waveOutUnprepareHeader(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
 }
 
 }  // namespace
