@@ -1,5 +1,7 @@
 #include "output/CFFMH264_Decoder.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -210,7 +212,7 @@ SwsContext* CFFMH264_Decoder::MakeScaler(int srcW, int srcH, int srcFmt, int dst
     av_opt_set_int(ctx, "dsth", dstH, 0);
     av_opt_set_int(ctx, "dst_format", AV_PIX_FMT_BGR24, 0);
     av_opt_set_int(ctx, "sws_flags", SWS_FAST_BILINEAR, 0);
-    av_opt_set_int(ctx, "threads", ConversionThreads(), 0);
+    av_opt_set_int(ctx, "threads", ConversionThreads(dstW, dstH), 0);
     if (sws_init_context(ctx, nullptr, nullptr) < 0) {
         sws_freeContext(ctx);
         return nullptr;
@@ -218,10 +220,12 @@ SwsContext* CFFMH264_Decoder::MakeScaler(int srcW, int srcH, int srcFmt, int dst
     return ctx;
 }
 
-int CFFMH264_Decoder::ConversionThreads()
+int CFFMH264_Decoder::ConversionThreads(int dstW, int dstH)
 {
     const int cpus = av_cpu_count();
-    return cpus < 1 ? 1 : (cpus > kMaxConversionThreads ? kMaxConversionThreads : cpus);
+    const long long pixels = static_cast<long long>(std::max(dstW, 1)) * std::max(dstH, 1);
+    const long long bands = std::max(1LL, pixels / kPixelsPerConversionBand);
+    return static_cast<int>(std::clamp<long long>(std::min<long long>(bands, cpus), 1, kMaxConversionThreads));
 }
 
 int CFFMH264_Decoder::ToFixed16(float value)

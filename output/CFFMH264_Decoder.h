@@ -66,9 +66,13 @@ public:
     bool GetColorAdjustment(int* brightness, int* contrast, int* saturation) const;
 
     // The conversion splits each picture into bands converted by the conversion context's own
-    // worker threads (at most this many; one on a single-CPU machine).
+    // worker threads (at most this many; one on a single-CPU machine), one band per
+    // kPixelsPerConversionBand output pixels: a pane-sized picture (640 x 360 and smaller) is
+    // converted on the caller's thread, where handing bands to workers costs more wake-ups and
+    // CPU time than it saves.
     static constexpr int kMaxConversionThreads = 8;
-    static int ConversionThreads();
+    static constexpr int kPixelsPerConversionBand = 640 * 360;
+    static int ConversionThreads(int dstW, int dstH);
 
 private:
     void ApplyColorAdjustment();
