@@ -107,9 +107,13 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
             if (tag[0] == '0' && tag[1] == '0') {
                 if (!exporting.load(std::memory_order_relaxed))
                     break;
-                if (progress && !progress(user, result.frames, info.nFrameCount0))
-                    exporting.store(0, std::memory_order_relaxed);
-                ++result.frames;  // still written when the callback has just asked to stop
+                // An empty packet keeps the place of a picture left out: written as an empty
+                // chunk, so that the pictures after it keep their time, but not counted.
+                if (size > 0) {
+                    if (progress && !progress(user, result.frames, info.nFrameCount0))
+                        exporting.store(0, std::memory_order_relaxed);
+                    ++result.frames;  // still written when the callback has just asked to stop
+                }
                 slot = 0;
             } else {
                 if (!dual)

@@ -32,7 +32,8 @@ struct ConvertResult {
     bool writeError = false;    // some write to the destination failed: the conversion stopped
                                 // there (the rest would fail too)
     int writeErrno = 0;         // the first failed write's error number (0: none or not known)
-    int frames = 0;             // front video packets written
+    int frames = 0;             // front pictures written (not the empty chunks that keep the place
+                                // of pictures left out)
     int chunks = 0;             // chunks the writer accepted
     int total = 0;              // front video packets the source announced
     int passedOver = 0;         // frames the source passed over (too large to be handed on)

@@ -429,7 +429,13 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
             m_nRunShown = 0;
         }
         if (kind == PT_VIDEO_FRONT) {
-            m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kFront);
+            // An empty packet is the place of a picture the source left out: held, so that
+            // the pictures after it keep their time against the sound.
+            static const uint8_t kHoldByte = 0;
+            if (length > 0)
+                m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kFront);
+            else
+                m_fifo.Push(&kHoldByte, 1, CPresentQueue::kHold);
             ++m_nQueuedFrames;
             ++m_nRunFrontRead;
             if (m_bPrebuffering) {
@@ -438,7 +444,7 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
                 m_bPrebuffering = false;
             }
         } else {
-            if (m_bWaitKeyRear && !key)
+            if (length == 0 || (m_bWaitKeyRear && !key))
                 return true;
             m_bWaitKeyRear = false;
             m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kRear);
@@ -493,14 +499,17 @@ bool CKWOMediaPlayer::ShowNext()
             }
             return true;
         case CPresentQueue::kFront:
+        case CPresentQueue::kHold:
             m_mediaSync.WaitDrain();
             m_mediaSync.PaceFrame(m_nFps.load());
             if (m_bSourceEnded)
                 PaceAfterEnd();
             m_nCurFrame.fetch_add(1);
             {
-                const bool shown = m_pDecoder &&
-                                   m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping);
+                // A hold leaves the last picture where it is.
+                const bool shown = type == CPresentQueue::kHold ||
+                                   (m_pDecoder &&
+                                    m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pShowBuffer, length, !stepping));
                 // The run's sound starts once the picture of its first packet is on screen (a
                 // step's picture counts: play goes on from it).
                 ++m_nRunShown;

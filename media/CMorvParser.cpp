@@ -236,14 +236,11 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
         // never succeed.
         if (m_queue.m_nCapacity > 0 && *size >= m_queue.m_nCapacity) {
             PassOver(video ? ch : -1);
-            *size = capacity;
-            return PT_NONE;
+            return LeftOut(video ? type : PT_NONE, size, capacity);
         }
         if (video && m_bWaitKey[ch]) {
-            if (kind != kFrameKey) {
-                *size = capacity;
-                return PT_NONE;  // refers to a picture that was passed over
-            }
+            if (kind != kFrameKey)
+                return LeftOut(type, size, capacity);  // refers to a picture that was passed over
             m_bWaitKey[ch] = false;
         }
         return type;
@@ -262,6 +259,15 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
     // No frame, but the size changed: the library passed over a frame larger than the buffer
     // and wrote its channel when it was a picture.
     PassOver(channel == 0 || channel == 1 ? channel : -1);
+    return LeftOut(channel == 0 ? PT_VIDEO_FRONT : channel == 1 ? PT_VIDEO_REAR : PT_NONE, size, capacity);
+}
+
+int CMorvParser::LeftOut(int type, int* size, int capacity)
+{
+    if (type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR) {
+        *size = 0;
+        return type;
+    }
     *size = capacity;
     return PT_NONE;
 }

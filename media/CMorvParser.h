@@ -75,7 +75,10 @@ public:
     ReadFailure EndFailure() const { return m_endFailure.load(); }
     // Frames passed over since Open because they cannot pass the queue (a frame of the queue's
     // capacity or more) or the library passed them over (larger than the reader's buffer, or
-    // damaged). Reading goes on; that channel's pictures wait for its next key frame.
+    // damaged). Reading goes on; that channel's pictures wait for its next key frame. Each
+    // picture left out (the one passed over and those up to the key frame) is handed on as an
+    // empty packet of its channel, so that the pictures after it keep their time: the engine
+    // holds the last picture for it, an export writes an empty chunk.
     int FramesPassedOver() const { return m_nPassedOver.load(); }
     // "N frame(s) ... passed over (...)" for a message; "" for 0.
     static std::string PassedOverText(int frames);
@@ -114,6 +117,9 @@ private:
     // Reader thread: counts a frame that cannot pass the queue; a picture of channel 0/1 makes
     // that channel wait for its next key frame.
     void PassOver(int channel);
+    // Reader thread: what ReadFrame returns for a frame left out: an empty packet for a picture
+    // (*size 0), else nothing (PT_NONE, *size back to the buffer's capacity).
+    static int LeftOut(int type, int* size, int capacity);
     // Sets running (controller) and wakes an idle reader.
     void ResumeReader(bool running);
 

@@ -13,8 +13,9 @@
 
 class CPresentQueue {
 public:
-    // Packet types of this queue.
-    enum { kFront = 0, kRear = 1, kText = 2 };
+    // Packet types of this queue. kHold keeps the place of a front picture the source left out
+    // (one byte, no picture): paced like a picture while the last one stays on screen.
+    enum { kFront = 0, kRear = 1, kText = 2, kHold = 3 };
 
     CPresentQueue();
     virtual ~CPresentQueue();

@@ -376,12 +376,17 @@ TEST_F(ConvertRecordingTest, FrameThatCannotPassTheQueueMakesAPartialFileWithThe
         EXPECT_EQ(r.passedOver, 1);
         EXPECT_NE(r.reason.find("passed over"), std::string::npos) << r.reason;
         EXPECT_EQ(r.total, 60);
+        // Each picture left out keeps its place as an empty chunk (-1 here): the pictures after
+        // it stay at their own time.
         std::vector<int> want;
-        for (int f = 0; f < 60; ++f)
-            if (f < c.bigFrame || f >= (c.bigFrame / 24 + 1) * 24)
-                want.push_back(f);
-        EXPECT_EQ(r.frames, static_cast<int>(want.size()));
-        EXPECT_EQ(FrontFramesIn(out), want) << "everything after the next key frame is there";
+        int pictures = 0;
+        for (int f = 0; f < 60; ++f) {
+            const bool kept = f < c.bigFrame || f >= (c.bigFrame / 24 + 1) * 24;
+            want.push_back(kept ? f : -1);
+            pictures += kept;
+        }
+        EXPECT_EQ(r.frames, pictures) << "the empty chunks are not counted as pictures";
+        EXPECT_EQ(FrontFramesIn(out), want) << "everything after the next key frame is there, in its place";
     }
 }
 

@@ -141,6 +141,38 @@ TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
     EXPECT_EQ(otherNotices.load(), 0);
 }
 
+// The source hands on an empty front packet in the place of each picture it left out (a frame
+// passed over and those up to the next key frame): the last picture stays for that time and
+// the rest keeps its time against the sound.
+TEST_F(PlayerTest, EmptyFrontPacketsHoldTheLastPictureInTheirPlace)
+{
+    RecordingShape shape;
+    shape.frames = 120;
+    std::vector<Packet> script = MakeRecording(shape);
+    for (Packet& p : script)
+        if (p.tag == "00dc" && p.front >= 30 && p.front < 48)
+            p.bytes.clear();
+    parser.SetScript(script);
+    Start();
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitEnd());
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    std::vector<uint32_t> wantFront;
+    for (int i = 0; i < shape.frames; ++i)
+        if (i < 30 || i >= 48)
+            wantFront.push_back(i);
+    EXPECT_EQ(Shown(0), wantFront) << "no empty packet reaches the decoder";
+    EXPECT_EQ(Shown(1).size(), 120u);
+    EXPECT_EQ(engine.m_nCurFrame.load(), shape.frames) << "each held place counts as a picture's time";
+    EXPECT_EQ(engine.GetPlayTimeMs(), 1200);
+    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 12; }));
+    // Paced like pictures: 120 frames at 100 fps, not the 102 pictures alone.
+    EXPECT_GE(wallMs, 1150) << "the held places took no time";
+    EXPECT_EQ(endNotices.load(), 1);
+}
+
 TEST_F(PlayerTest, TextLinesArriveWithTheTimeOfThePicturesShownBeforeThem)
 {
     RecordingShape shape;

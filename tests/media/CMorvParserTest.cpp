@@ -244,15 +244,14 @@ TEST_F(CMorvParserTest, FrameThatCannotPassTheQueueIsPassedOverAndItsChannelWait
         ASSERT_TRUE(m_parser.Start());
         m_parser.Open("REC_20140301_120000_D.avi", nullptr);
 
-        // What should come out: everything, less the big front frame and the front frames after
-        // it up to the next key frame (they refer to it).
+        // What should come out: everything, the big front frame and the front frames after it up
+        // to the next key frame (they refer to it) as empty front packets that keep their place.
         std::vector<cardtest::Packet> want;
         int front = -1;
         for (const auto& p : cardtest::MakePackets(s)) {
             front += p.slot == 0;
             const bool dropped = c.passedOver && p.slot == 0 && front >= c.bigFrame && front < (c.bigFrame / 24 + 1) * 24;
-            if (!dropped)
-                want.push_back(p);
+            want.push_back(dropped ? cardtest::Packet{0, {}} : p);
         }
         size_t i = 0;
         Got g = Parse(m_parser);

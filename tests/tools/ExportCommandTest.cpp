@@ -240,11 +240,13 @@ TEST_F(ExportCommandTest, RecordingReadInPartIsKeptOnlyAsPartialAndSaysSo)
         int bigFrame, bigFrameBytes;  // bigFrame -1: none
         bool failReads;
         const char* message;  // after "<name> is incomplete: "
+        bool timeKept;        // pictures left out keep their place as empty chunks: 72 front chunks
     } cases[] = {
         {"a frame of the queue's capacity", 30, kPacketBufferSize, false,
-         "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))"},
-        {"a frame over 1 MiB", 30, 0, false, "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))"},
-        {"reads that start failing", -1, 0, true, " of 72 front frames written (a read from the card failed)"},
+         "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))", true},
+        {"a frame over 1 MiB", 30, 0, false,
+         "54 of 72 front frames written (1 frame was passed over (too large to be handed on, or damaged))", true},
+        {"reads that start failing", -1, 0, true, " of 72 front frames written (a read from the card failed)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +270,25 @@ TEST_F(ExportCommandTest, RecordingReadInPartIsKeptOnlyAsPartialAndSaysSo)
         _tagMediaInfo info;
         ASSERT_NE(x.Open((m_out + "/" + partial).c_str(), &info), 0);
         EXPECT_GT(info.nFrameCount0, 0);
-        EXPECT_LT(info.nFrameCount0, 72);
+        if (c.timeKept) {
+            EXPECT_EQ(info.nFrameCount0, 72) << "the pictures after the gap at their own time";
+            int empty = 0, front = 0;
+            std::vector<unsigned char> packet(kPacketBufferSize);
+            for (;;) {
+                char tag[5] = {};
+                int n = kPacketBufferSize;
+                if (x.ParseMedia(tag, packet.data(), &n) < 0)
+                    break;
+                if (std::string(tag, 4) == "00dc") {
+                    ++front;
+                    empty += n == 0;
+                }
+            }
+            EXPECT_EQ(front, 72);
+            EXPECT_EQ(empty, 72 - 54) << "the one passed over and those up to the next key frame";
+        } else {
+            EXPECT_LT(info.nFrameCount0, 72);
+        }
     }
 }
 

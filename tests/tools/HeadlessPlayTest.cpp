@@ -257,6 +257,13 @@ TEST_F(HeadlessPlayTest, FrameThatCannotPassTheQueueIsPassedOverAndPlayGoesOn)
         EXPECT_EQ(f.at("shown_front"), c.shown) << "play went on to the end";
         EXPECT_EQ(f.at("shown_rear"), 90);
         EXPECT_GE(f.at("media_ms"), 2900) << r.out;
+        if (kTimingExact) {
+            // The pictures after the gap keep their time: the last one is held in its place
+            // (as in the undamaged play), not shown those 18 or 24 pictures early.
+            EXPECT_GT(f.at("av_offset_mean_ms"), -125) << r.out;
+            EXPECT_LT(f.at("av_offset_mean_ms"), 45) << r.out;
+            EXPECT_LT(f.at("av_offset_max_ms"), 200) << r.out;
+        }
     }
     fs::remove_all(card);
 }
