@@ -51,6 +51,9 @@ void CStatusLine::Fit()
 {
     // The name and the start of the reason matter most; a long reason loses its end.
     constexpr int kPadding = 14;
+    // The style sheet's font only comes with polishing, which a line never shown has not had
+    // yet: measured in the window's smaller font, the first message was clipped mid-letter.
+    ensurePolished();
     const QFontMetrics fm = fontMetrics();
     const QString shown = fm.elidedText(m_text, Qt::ElideRight, std::max(0, m_room.width() - kPadding));
     setText(shown);
