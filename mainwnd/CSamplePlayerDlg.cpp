@@ -645,8 +645,12 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
 {
     if (m_bExporting)
         return false;
-    if (m_cCard == 0)
+    if (m_cCard == 0) {
+        // Reported as opened, so the caller goes on as after an open; the user is told why
+        // nothing plays.
+        TellNoCard(name, false);
         return true;
+    }
     m_bStoppedByUser = false;
     if (!m_bAutoAdvance)
         m_nUnplayableRun = 0;  // the user's own choice starts a new round

@@ -337,6 +337,9 @@ private:
     void PlaceStatusLine();
     // True (and says why) when the card reader cannot be given this name.
     bool RefuseUnpassableName(const std::string& name);
+    // No card to open `name` from: says so in the status line; `stopped` when playback stopped
+    // for it rather than a row not being opened.
+    void TellNoCard(const std::string& name, bool stopped);
     // After OpenFile, or instead of it for a refused name: true when the recording opened;
     // otherwise shows nothing of it, reports it and posts WM_SKIP_UNPLAYABLE.
     bool OpenedOrSkipped(const std::string& name, bool refused, const std::string& nameReason);

@@ -97,6 +97,19 @@ bool CSamplePlayerDlg::RefuseUnpassableName(const std::string& name)
     return true;
 }
 
+void CSamplePlayerDlg::TellNoCard(const std::string& name, bool stopped)
+{
+    const QString reason = Korean() ? QString::fromUtf8("카드가 없습니다") : QString("there is no card");
+    if (stopped)
+        ShowStatusMessage(Korean() ? QString::fromUtf8("재생 멈춤: %1").arg(reason)
+                                   : QString("Playback stopped: %1").arg(reason),
+                          0);
+    else
+        ShowStatusMessage(Korean() ? QString::fromUtf8("%1 열지 않음: %2").arg(Name(name), reason)
+                                   : QString("Not opened %1: %2").arg(Name(name), reason),
+                          kMessageMs);
+}
+
 bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, const std::string& nameReason)
 {
     ++m_nOpenSerial;
@@ -177,6 +190,14 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
             return;
         }
         ShowStatusMessage(text, kMessageMs);
+    }
+    if (m_cCard == 0) {
+        // Played to its end after the card went: there is nothing to move on to. Stopped, with
+        // the play button shown and the position display off, rather than an open that opens
+        // nothing under a pause button.
+        OnBnClickedStop();
+        TellNoCard(m_strOpenName, true);
+        return;
     }
     m_bAutoAdvance = true;
     OnBnClickedNext();

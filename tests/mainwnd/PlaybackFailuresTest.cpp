@@ -258,8 +258,15 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
 {
     const struct {
         const char* what;
-        bool cardGoes;  // the card's folder disappears too
-    } cases[] = {{"read error", false}, {"card pulled", true}};
+        bool readsFail;  // the card's reads fail from the middle of the recording on
+        bool cardGoes;   // the card's folder disappears too
+    } cases[] = {
+        {"read error", true, false},
+        {"card pulled", true, true},
+        // The open file still reads to its end (as a folder removed under an open file does):
+        // the recording ends whole, and there is nothing to move on to.
+        {"card gone, recording read whole", false, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_dlg.reset();
@@ -267,13 +274,15 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
         fs::remove_all(m_card);
         fs::create_directories(m_card / "REC");
         const std::string failing = "REC_20261227_090000_D.avi";
+        const std::string other = "REC_20261227_100000_D.avi";
         Recording(failing);
-        Recording("REC_20261227_100000_D.avi");
+        Recording(other);
         Open();
         const int row = Row(failing);
         ASSERT_EQ(row, 1);
         // The reader runs ahead of the pictures: the reads fail before the first half has played.
-        FailReadsOf((m_card / "REC" / failing).string(), fs::file_size(m_card / "REC" / failing) * 6 / 10);
+        if (c.readsFail)
+            FailReadsOf((m_card / "REC" / failing).string(), fs::file_size(m_card / "REC" / failing) * 6 / 10);
         DoubleClickRow(row);
         ASSERT_TRUE(PicturesArrive()) << Status();
         EXPECT_TRUE(Status().empty()) << Status();
@@ -281,12 +290,19 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
             fs::remove_all(m_card);
             ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2500));
         }
-        ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 6000));
-        EXPECT_NE(Status().find("Playback of " + failing + " stopped at 00:00:0"), std::string::npos) << Status();
-        EXPECT_NE(Status().find("a read from the card failed"), std::string::npos) << Status();
+        ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 8000));
+        if (c.readsFail) {
+            EXPECT_NE(Status().find("Playback of " + failing + " stopped at 00:00:0"), std::string::npos) << Status();
+            EXPECT_NE(Status().find("a read from the card failed"), std::string::npos) << Status();
+        } else {
+            EXPECT_EQ(Status(), "Playback stopped: there is no card");
+        }
         if (c.cardGoes) {
             EXPECT_TRUE(WaitFor([&] { return PlayVisible(); }, 2000)) << "stopped: nothing more can be read";
             EXPECT_EQ(m_dlg->CurItem(), -1);
+            // A row of the card that went, opened by hand: nothing plays, and the line says why.
+            DoubleClickRow(Row(other));
+            EXPECT_EQ(Status(), "Not opened " + other + ": there is no card");
         } else {
             EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
             EXPECT_TRUE(PicturesArrive());
