@@ -70,11 +70,16 @@ void CSamplePlayerDlg::UpdateGraph(int second)
     m_graph->ClearLine(m_pLineX);
     m_graph->ClearLine(m_pLineY);
     m_graph->ClearLine(m_pLineZ);
+    // The values go in one by one as ever, but the control draws only the last picture (the
+    // one the screen would show): 3 x n full redraws and repaints a second, with n growing to
+    // the recording's length in seconds, were most of the window's own play cost.
+    m_graph->BeginDefer();
     for (const CGSensorData& g : m_textData.GSensorCopy()) {
         m_graph->AddValue(m_pLineX, g.m_nX + 150);
         m_graph->AddValue(m_pLineY, g.m_nY + 100);
         m_graph->AddValue(m_pLineZ, g.m_nZ + 50);
     }
+    m_graph->EndDefer();
     m_nGraphSecond = second;
 }
 

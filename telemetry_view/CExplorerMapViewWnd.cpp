@@ -56,7 +56,8 @@ bool CExplorerMapViewWnd::Navigate(const QString& url)
         m_pView->setPage(page);
         m_pView->setContextMenuPolicy(Qt::NoContextMenu);
         m_pView->setGeometry(rect());
-        m_pView->show();
+        // Hidden while the pane has no size: the engine then draws no frames for it.
+        m_pView->setVisible(!size().isEmpty());
         connect(page, &QWebEnginePage::loadStarted, this, [this] { m_bLoaded = false; });
         connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_bLoaded = ok;
@@ -80,8 +81,10 @@ QWebEnginePage* CExplorerMapViewWnd::Document() const
 void CExplorerMapViewWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_pView)
+    if (m_pView) {
         m_pView->setGeometry(rect());
+        m_pView->setVisible(!event->size().isEmpty());
+    }
     if (event->oldSize().isEmpty() && !event->size().isEmpty() && Document())
         OnShownFromEmpty();
 }

@@ -128,6 +128,7 @@ QWebEnginePage* Prepare(CMapView* view, const std::string& text, QString* script
 
 std::string CMapView::CallJavaScript(const std::string& text)
 {
+    m_strShownCall.clear();  // the call may move the marker
     QString script;
     if (QWebEnginePage* page = Prepare(this, text, &script))
         page->runJavaScript(script);
@@ -136,6 +137,7 @@ std::string CMapView::CallJavaScript(const std::string& text)
 
 std::string CMapView::CallJavaScriptWait(const std::string& text, int timeoutMs)
 {
+    m_strShownCall.clear();
     QString script;
     QWebEnginePage* page = Prepare(this, text, &script);
     if (!page)

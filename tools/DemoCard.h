@@ -19,6 +19,7 @@ struct DemoRecordingSpec {
     int seconds = 20;
     int fps = 30;
     int frontWidth = 1280, frontHeight = 720, rearWidth = 640, rearHeight = 360;
+    bool gps = true;                 // false: no GPS lines at all (a camera without a receiver)
     bool invalidGpsAtStart = false;  // a few 'V' fixes in the first seconds
     bool hardBraking = false;        // G-sensor spike in the middle
     int minBytes = 512 * 1024;       // pad picture detail/bitrate until the file reaches this size

@@ -192,7 +192,7 @@ bool RecordingJob::WriteSideChunksBefore(int64_t micros)
     for (;;) {
         // The earliest pending item; at equal times sound first, then the fix, then the sensor.
         int64_t tAudio = m_nAudioNext < totalSamples ? m_nAudioNext * 1000000 / DemoSound::kSampleRate : INT64_MAX;
-        int64_t tGps = m_nGpsNext < m_spec.seconds ? static_cast<int64_t>(m_nGpsNext) * 1000000 : INT64_MAX;
+        int64_t tGps = m_spec.gps && m_nGpsNext < m_spec.seconds ? static_cast<int64_t>(m_nGpsNext) * 1000000 : INT64_MAX;
         int64_t tG = m_nGNext < m_drive.GLineCount()
                          ? static_cast<int64_t>(std::llround(DemoDrive::GLineTime(m_nGNext) * 1e6))
                          : INT64_MAX;

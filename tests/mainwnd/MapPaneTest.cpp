@@ -1,12 +1,16 @@
 // The map pane in the window: loaded at each open and hidden, the marker following the newest
 // valid fix, the first fix enabling the pane commands (and for one channel showing the map in
-// the small slot), and the drive's track from the telemetry scan.
+// the small slot), and the drive's track from the telemetry scan; a recording without GPS and a
+// web engine whose page process dies leave the window playing.
+#include <QWebEnginePage>
+#include <csignal>
 #include <set>
 #include <string>
 
 #include "tests/mainwnd/WindowFixture.h"
 #include "media/GpsFix.h"
 #include "skin/CBitmapButtonTrans.h"
+#include "telemetry_view/CGraphStatic.h"
 #include "telemetry_view/CMapView.h"
 
 namespace {
@@ -114,6 +118,72 @@ TEST_F(MapPaneTest, PausedOrStoppedTheMarkerStaysWhereItWas)
     m_dlg->UpdatePosition();
     QTest::qWait(300);
     EXPECT_EQ(Page("MarkerPosition()"), paused);
+}
+
+TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
+{
+    // A card of its own with one one-channel recording that has no GPS line at all.
+    const fs::path card = fs::temp_directory_path() / ("bbv-nogps-card-" + std::to_string(getpid()));
+    fs::remove_all(card);
+    fs::create_directories(card / "REC");
+    DemoRecordingSpec spec;
+    spec.stamp = "20261228_120000";
+    spec.dual = false;
+    spec.gps = false;
+    spec.seconds = 4;
+    spec.frontWidth = 240, spec.frontHeight = 136;
+    const std::string name = DemoRecordingFileName(spec);
+    std::string error;
+    ASSERT_TRUE(WriteDemoRecording((card / "REC" / name).string(), spec, &error)) << error;
+    m_dlg.reset();
+    CardLib_SetCardFolder(card.string());
+    m_dlg = std::make_unique<CSamplePlayerDlg>();
+    m_dlg->OnInitDialog();
+    m_dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+
+    OpenRecording(name);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    EXPECT_TRUE(m_dlg->TelemetryScan()->gps.empty());
+    EXPECT_FALSE(m_dlg->TelemetryScan()->gsensor.empty());
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    // It plays on: pictures arrive and the graph is drawn, the map stays hidden and unmoved.
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    const long long redraws = m_dlg->Graph()->RedrawCount();
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->Graph()->RedrawCount() > redraws; }, 3000));
+    EXPECT_EQ(Map()->geometry(), kHidden);
+    EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
+    EXPECT_EQ(Map()->TrackPoints(), 0u);
+    EXPECT_EQ(Page("TrackLength()"), "0");
+    EXPECT_EQ(Page("MarkerPosition()"), "37.566048,126.977930");
+    EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
+    m_dlg.reset();
+    std::error_code ec;
+    fs::remove_all(card, ec);
+}
+
+TEST_F(MapPaneTest, APageProcessThatDiesLeavesTheWindowPlayingAndTheNextOpenReloads)
+{
+    OpenRecording(kSingle);
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    const qint64 pid = Map()->Document()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() == nullptr; }, 5000)) << "the page's end went unnoticed";
+    // The window plays on; the marker's moves and a new track end quietly.
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    m_dlg->UpdatePosition();
+    EXPECT_EQ(Page("MarkerPosition()"), "");
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    // The next open loads the page again in a new process, and the marker follows again.
+    OpenRecording(kSingle);
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    EXPECT_NE(Map()->Document()->renderProcessPid(), pid);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() && Page("TrackLength()") != "0"; }, 10000));
+    const std::set<std::string> fixes = ScannedFixes();
+    ASSERT_TRUE(WaitFor([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
+        << Page("MarkerPosition()");
 }
 
 }  // namespace

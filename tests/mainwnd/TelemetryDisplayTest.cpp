@@ -84,4 +84,30 @@ TEST_F(TelemetryDisplayTest, SensorValuesFarOutsideTheScaleClip)
     EXPECT_EQ(At(4, 102), kYellow) << "clipped to the plot bottom";
 }
 
+TEST_F(TelemetryDisplayTest, RebuildDrawsOnceThePictureOfTheValueByValueRedraws)
+{
+    // The window's set-up on a control of its own, fed value by value with a redraw each as
+    // the rebuild is written: the window's rebuild must end on the same picture, drawn once.
+    CGraphStatic reference;
+    reference.resize(760, 104);
+    reference.PreSubclassWindow();
+    reference.SetRange(200, 50);
+    reference.SetStep(13);
+    reference.ShowGrid(1);
+    CGraphLine* x = reference.AddLine(0xFF0000, 1);
+    CGraphLine* y = reference.AddLine(0x00FFFF, 1);
+    CGraphLine* z = reference.AddLine(0x0000FF, 1);
+    for (int i = 0; i < 70; ++i) {
+        const int gx = (i * 37) % 255 - 127, gy = (i * 53) % 301 - 150, gz = i == 40 ? 900 : -(i % 9);
+        Sample(gx, gy, gz);
+        reference.AddValue(x, gx + 150);
+        reference.AddValue(y, gy + 100);
+        reference.AddValue(z, gz + 50);
+    }
+    const long long before = m_dlg.Graph()->RedrawCount();
+    m_dlg.UpdateGraph(70);
+    EXPECT_EQ(m_dlg.Graph()->RedrawCount(), before + 1);
+    EXPECT_EQ(m_dlg.Graph()->Image(), reference.Image());
+}
+
 }  // namespace

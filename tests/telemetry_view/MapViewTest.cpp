@@ -306,6 +306,26 @@ TEST_F(MapPage, CallsRunByNameWithOrWithoutThePrefix)
     EXPECT_EQ(Marker(), "5.000000,6.000000");
 }
 
+TEST_F(MapPage, TheSameFixAgainReachesThePageAfterAnyOtherCallOrAReload)
+{
+    Load();
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Call("DrawCurrent('1', '2')");
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Marker(), "37.566048,126.977960");
+    view->CallJavaScript("DrawCurrent('3', '4')");
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Marker(), "37.566048,126.977960");
+    // A reloaded page starts at its default place; the same fix moves it again.
+    Load();
+    EXPECT_EQ(Marker(), "37.566048,126.977930");
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Marker(), "37.566048,126.977960");
+}
+
 TEST_F(MapPage, UnknownOrUnsafeCallsDoNothing)
 {
     Load();

@@ -536,7 +536,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     EXPECT_LE(audioSizes.back(), 3840u);
     EXPECT_TRUE(beepsFound);
     EXPECT_EQ(nG, spec.seconds * 10);
-    EXPECT_EQ(nGps, spec.seconds);
+    EXPECT_EQ(nGps, spec.gps ? spec.seconds : 0);
     if (spec.hardBraking) {
         EXPECT_GT(nSpikes, 0) << "max |x| " << maxAbsX;
         // At least 1.5 s, so the window's one sample a second always lands in it.
@@ -556,6 +556,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }()},
         TrackCase{"RegularOneChannel", SmallSpec(1, "20140301_120000", false, 2)},
+        TrackCase{"OneChannelWithoutGps", [] {
+                      DemoRecordingSpec s = SmallSpec(1, "20140301_130000", false, 2);
+                      s.gps = false;
+                      return s;
+                  }()},
         TrackCase{"ParkingTwoChannels", SmallSpec(2, "20140301_020000", true, 2)},
         TrackCase{"LargeMinimum", [] {
                       // The plain scene does not reach this size: detail and bits are raised.
