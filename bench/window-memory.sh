@@ -12,7 +12,7 @@ source "$here/play-common.inc"
 source "$here/window-common.inc"
 
 window_once --sample-ms 200
-printf 'window: %s\n' "$WIN_LINE"
+printf '%s\n' "$WIN_LINE"
 printf 'window with map: peak PSS %d kB, peak RSS %d kB (viewer + %d web engine processes)\n' \
   "$WIN_PEAK_PSS_KB" "$WIN_PEAK_RSS_KB" "$WIN_ENGINE_PROCESSES"
 map_pss=$WIN_PEAK_PSS_KB
