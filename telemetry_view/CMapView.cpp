@@ -126,9 +126,18 @@ QWebEnginePage* Prepare(CMapView* view, const std::string& text, QString* script
 
 }  // namespace
 
+void CMapView::ForgetShownMarkerIfMoved(const std::string& text)
+{
+    // A DrawCurrent of the caller's own moves the marker away from what MoveMarker last sent.
+    std::string name;
+    std::vector<std::string> args;
+    if (ParseScriptCall(text, &name, &args) && name == "DrawCurrent")
+        m_strShownCall.clear();
+}
+
 std::string CMapView::CallJavaScript(const std::string& text)
 {
-    m_strShownCall.clear();  // the call may move the marker
+    ForgetShownMarkerIfMoved(text);
     QString script;
     if (QWebEnginePage* page = Prepare(this, text, &script))
         page->runJavaScript(script);
@@ -137,7 +146,7 @@ std::string CMapView::CallJavaScript(const std::string& text)
 
 std::string CMapView::CallJavaScriptWait(const std::string& text, int timeoutMs)
 {
-    m_strShownCall.clear();
+    ForgetShownMarkerIfMoved(text);
     QString script;
     QWebEnginePage* page = Prepare(this, text, &script);
     if (!page)

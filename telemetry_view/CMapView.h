@@ -40,6 +40,7 @@ protected:
 
 private:
     void SendTrack();
+    void ForgetShownMarkerIfMoved(const std::string& callText);
     std::vector<std::pair<double, double>> m_track;
     std::string m_strShownCall;  // MoveMarker's last call to the loaded document ("" none)
 };
