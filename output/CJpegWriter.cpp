@@ -5,6 +5,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+
+#include "device/CPartFile.h"
+
 extern "C" {
 #include <jpeglib.h>
 }
@@ -77,15 +81,19 @@ bool CJpegWriter::Save(const char* path, const unsigned char* bgr, int stride, i
         quality = 1;
     if (quality > 100)
         quality = 100;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
+    // Written under a temporary name and renamed when whole (the one scheme of every written
+    // file): a failed write leaves a file already at `path` as it was, and nothing else behind.
+    CPartFile part;
+    std::string error;
+    if (!part.Create(path, &error))
         return false;
+    std::FILE* file = std::fopen(part.PartPath().c_str(), "wb");
+    if (!file)
+        return false;  // `part` removes its file
     bool ok = Compress(file, bgr, stride, width, height, quality);
     if (std::fflush(file) != 0 || std::ferror(file))
         ok = false;
     if (std::fclose(file) != 0)
         ok = false;
-    if (!ok)
-        std::remove(path);
-    return ok;
+    return ok && part.Commit(&error) == CPartFile::Outcome::Done;
 }
