@@ -135,6 +135,10 @@ struct WaveOutDevice {
     uint64_t snapPlayed = 0;         // written minus ALSA's delay, at snapTime
     SteadyClock::time_point snapTime{};
     uint64_t shownPosition = 0;      // the largest position given out, so that it never goes back
+    // A delay reported again and again with ALSA's own buffer empty, and since when (device
+    // thread only; -1: none).
+    snd_pcm_sframes_t standingDelay = -1;
+    SteadyClock::time_point standingSince{};
 
     std::vector<uint8_t> scratch;    // device thread only
 
@@ -249,6 +253,7 @@ void WaveOutDevice::DoReset(std::unique_lock<std::mutex>& lk)
     written = 0;
     writtenEnds.clear();
     playedBytes = writtenBytes = snapPlayed = shownPosition = 0;
+    standingDelay = -1;
     offset = 0;
     blockStarted = false;
     lastEnd = SteadyClock::time_point{};
@@ -364,15 +369,33 @@ void WaveOutDevice::RefreshAlsaPosition(std::unique_lock<std::mutex>& lk)
     // also when the device plays slower than the clock or stands (a stalled sound server).
     snd_pcm_t* const p = pcm;
     lk.unlock();
-    snd_pcm_sframes_t delay = 0;
-    const int r = snd_pcm_delay(p, &delay);
+    snd_pcm_sframes_t avail = 0, delay = 0;
+    const int r = snd_pcm_avail_delay(p, &avail, &delay);
+    snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+    const bool ringEmpty = r >= 0 && snd_pcm_get_params(p, &bufferFrames, &periodFrames) == 0 &&
+                           avail >= 0 && static_cast<snd_pcm_uframes_t>(avail) >= bufferFrames;
     lk.lock();
     if (pcm != p || alsaPaused)
         return;
     // An error (an underrun: the buffer ran dry) leaves nothing held.
-    const uint64_t delayBytes = r < 0 ? 0 : static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * wfx.nBlockAlign;
+    uint64_t delayBytes = r < 0 ? 0 : static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * wfx.nBlockAlign;
+    // A sound server may go on reporting a latency of its own for sound it has played long ago
+    // (PulseAudio at 8 kHz keeps saying 195 frames once the stream has run dry, however long it
+    // waits). With ALSA's own buffer empty, a delay that has not moved for longer than the sound
+    // it stands for, and a margin, is taken as played.
+    const auto now = SteadyClock::now();
+    if (ringEmpty && delay > 0) {
+        if (delay != standingDelay) {
+            standingDelay = delay;
+            standingSince = now;
+        } else if (now - standingSince > Duration(static_cast<size_t>(delayBytes)) + std::chrono::milliseconds(50)) {
+            delayBytes = 0;
+        }
+    } else {
+        standingDelay = -1;
+    }
     snapPlayed = writtenBytes - std::min(writtenBytes, delayBytes);
-    snapTime = SteadyClock::now();
+    snapTime = now;
 }
 
 void WaveOutDevice::FinishPlayedAlsa(std::unique_lock<std::mutex>& lk)
