@@ -503,6 +503,7 @@ struct DeviceTimingCase {
     const char* name;
     int latencyMs;  // the device plays what it was given this long after its start
     int holdMs;     // the device stands this long after the first write (0: never)
+    int staleDelayFrames = 0;  // reported for ever once all has played (0: none)
 };
 
 class WaveOutAlsaTiming : public ::testing::TestWithParam<DeviceTimingCase> {};
@@ -514,7 +515,7 @@ TEST_P(WaveOutAlsaTiming, BlocksAreDoneWhenTheDeviceHasPlayedThem)
     const DeviceTimingCase& c = GetParam();
     TestPcmConfig config;
     ASSERT_TRUE(config.Ok());
-    BbvTestPcmReset(c.latencyMs);
+    BbvTestPcmReset(c.latencyMs, c.staleDelayFrames);
     setenv("BLACKBOX_AUDIO", "alsa:bbvtest", 1);
     Events e;
     std::vector<unsigned long long> playedAtDone;
@@ -579,7 +580,8 @@ TEST_P(WaveOutAlsaTiming, BlocksAreDoneWhenTheDeviceHasPlayedThem)
 INSTANTIATE_TEST_SUITE_P(
     Devices, WaveOutAlsaTiming,
     ::testing::Values(DeviceTimingCase{"PlaysAtOnce", 0, 0}, DeviceTimingCase{"BehindASoundServer", 300, 0},
-                      DeviceTimingCase{"StandsAWhile", 0, 300}),
+                      DeviceTimingCase{"StandsAWhile", 0, 300},
+                      DeviceTimingCase{"KeepsALatencyOnceDry", 0, 0, 195}),
     [](const ::testing::TestParamInfo<DeviceTimingCase>& i) { return std::string(i.param.name); });
 
 // The position stands while the device pauses in place, and goes on after the restart.

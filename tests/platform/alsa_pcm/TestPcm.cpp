@@ -26,6 +26,9 @@ struct State {
     // Set by the test.
     int latencyMs = 0;
     bool held = false;
+    // Non-zero: once all it was given has played, the device goes on reporting this many frames
+    // of delay and never underruns (as PulseAudio's plugin does at 8 kHz).
+    int staleDelayFrames = 0;
     // The stream: frames given (transfer), frames played, the clock that plays them. The
     // clock runs while the stream is started and neither paused nor held; runNs is its time
     // before runningSince.
@@ -100,7 +103,7 @@ int Stop(snd_pcm_ioplug_t*)
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io)
 {
     std::lock_guard<std::mutex> lk(g_lock);
-    if (!Update(g_state, Clock::now()) && io->state == SND_PCM_STATE_RUNNING)
+    if (!Update(g_state, Clock::now()) && g_state.staleDelayFrames == 0 && io->state == SND_PCM_STATE_RUNNING)
         return -EPIPE;
     // With SND_PCM_IOPLUG_FLAG_BOUNDARY_WA the position counts up to the boundary, which a
     // test never reaches.
@@ -113,6 +116,18 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t*, const snd_pcm_channel_area_t*, snd
     std::lock_guard<std::mutex> lk(g_lock);
     g_state.given += size;
     return snd_pcm_sframes_t(size);
+}
+
+// What is still to be played, and the stale delay once nothing is.
+int Delay(snd_pcm_ioplug_t*, snd_pcm_sframes_t* delay)
+{
+    std::lock_guard<std::mutex> lk(g_lock);
+    Update(g_state, Clock::now());
+    const uint64_t left = g_state.given - g_state.played;
+    *delay = snd_pcm_sframes_t(left);
+    if (left == 0 && g_state.given > 0)
+        *delay = g_state.staleDelayFrames;
+    return 0;
 }
 
 int Prepare(snd_pcm_ioplug_t* io)
@@ -166,6 +181,7 @@ const snd_pcm_ioplug_callback_t kCallbacks = [] {
     c.pointer = Pointer;
     c.transfer = Transfer;
     c.prepare = Prepare;
+    c.delay = Delay;
     c.pause = Pause;
     c.poll_revents = PollRevents;
     c.close = Close;
@@ -241,11 +257,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC(bbvtest)
 }
 SND_PCM_PLUGIN_SYMBOL(bbvtest);
 
-void BbvTestPcmReset(int latencyMs)
+void BbvTestPcmReset(int latencyMs, int staleDelayFrames)
 {
     std::lock_guard<std::mutex> lk(g_lock);
     g_state = State{};
     g_state.latencyMs = latencyMs;
+    g_state.staleDelayFrames = staleDelayFrames;
 }
 
 void BbvTestPcmHold(int hold)
