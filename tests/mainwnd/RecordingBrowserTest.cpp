@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "mainwnd/CRecordingBrowser.h"
 
@@ -192,6 +193,7 @@ TEST_F(CardListing, ProbingAnEntryOfUnknownSizeLeavesTheOpenRecordingPlaying)
 
     // The reader's handle plays the recording; a kind button lists with the same handle.
     HCARDLIB h = CardLib_Create();
+    const std::unique_ptr<CardLibInstance, void (*)(HCARDLIB)> owner(h, &CardLib_Destroy);
     char card = 0;
     CardLib_GetCard(h, &card);
     uint8_t header[kCardHeaderSize] = {};
