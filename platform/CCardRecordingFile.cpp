@@ -320,21 +320,27 @@ bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
     return true;
 }
 
-void CCardRecordingFile::AddChunk(const char tag[4], uint64_t offset, uint32_t length)
+bool CCardRecordingFile::TypeOfTag(const char tag[4], uint8_t* type)
 {
     const bool digits = tag[0] >= '0' && tag[0] <= '9' && tag[1] >= '0' && tag[1] <= '9';
     if (!digits)
-        return;
-    uint8_t type;
+        return false;
     if (tag[2] == 'd' && tag[3] == 'c')
-        type = (tag[0] == '0' && tag[1] == '0') ? CHUNK_FRONT : CHUNK_REAR;
+        *type = (tag[0] == '0' && tag[1] == '0') ? CHUNK_FRONT : CHUNK_REAR;
     else if (tag[2] == 'w' && tag[3] == 'b')
-        type = CHUNK_AUDIO;
+        *type = CHUNK_AUDIO;
     else if (tag[2] == 't' && tag[3] == 'x')
-        type = CHUNK_TEXT;
+        *type = CHUNK_TEXT;
     else
-        return;
-    m_chunks.push_back(Chunk{offset, length, type});
+        return false;
+    return true;
+}
+
+void CCardRecordingFile::AddChunk(const char tag[4], uint64_t offset, uint32_t length)
+{
+    uint8_t type;
+    if (TypeOfTag(tag, &type))
+        m_chunks.push_back(Chunk{offset, length, type});
 }
 
 bool CCardRecordingFile::LoadIndex(uint64_t offset, uint32_t size)
@@ -484,8 +490,12 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         if (got < 8)
             return ReadFailure();
         const uint32_t length = Le32(head + 4);
-        // A header that disagrees with the index, or a chunk that runs past the file, is
-        // damaged: not a chunk we can trust.
+        // A header that disagrees with the index (another kind of chunk, or more bytes), or a
+        // chunk that runs past the file, is damaged: not a chunk we can trust. (Zeros where the
+        // index has a picture read as an empty chunk otherwise.)
+        uint8_t headType = 0;
+        if (!TypeOfTag(reinterpret_cast<const char*>(head), &headType) || headType != c.type)
+            return passOver(c, c.length);
         if (length > c.length || c.offset + 8 + length > m_fileSize)
             return passOver(c, length);
         if (length > static_cast<uint32_t>(capacity))

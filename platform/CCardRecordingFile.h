@@ -115,6 +115,8 @@ private:
     uint64_t FindDataList(uint64_t from) const;
     bool LoadIndex(uint64_t offset, uint32_t size);
     void WalkChunks();
+    // The kind of chunk a tag names ("00dc" front, "01dc" rear, "NNwb", "NNtx"); false for others.
+    static bool TypeOfTag(const char tag[4], uint8_t* type);
     void AddChunk(const char tag[4], uint64_t offset, uint32_t length);
     void CountTextLines();
 

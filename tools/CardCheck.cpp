@@ -98,9 +98,9 @@ CardCheckResult CheckRecording(const std::string& name)
         const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, frame.data(), &scratchInt);
         if (got == CARD_READ_FRAME) {
             if (kind == 255)
-                ++r.passedOver;  // larger than any packet the player takes
-            else if ((kind == 0 || kind == 2) && channel == 0)
-                ++r.frontFrames;
+                ++r.passedOver;  // larger than any packet the player takes, or damaged
+            else if ((kind == 0 || kind == 2) && channel == 0 && size > 0)
+                ++r.frontFrames;  // an empty chunk holds no picture: the export counts none
             continue;
         }
         if (got == CARD_READ_NOTHING)
@@ -120,7 +120,8 @@ CardCheckResult CheckRecording(const std::string& name)
         std::snprintf(text, sizeof text, "%d of %d front pictures readable", r.frontFrames, r.expectedFront);
         r.reason = text;
     } else if (r.passedOver > 0) {
-        std::snprintf(text, sizeof text, "%d frame%s too large to be played", r.passedOver, r.passedOver == 1 ? "" : "s");
+        std::snprintf(text, sizeof text, "%d frame%s passed over (too large to be played, or damaged)", r.passedOver,
+                      r.passedOver == 1 ? "" : "s");
         r.reason = text;
     }
     r.state = r.reason.empty() ? CardCheckResult::OK : CardCheckResult::PARTIAL;

@@ -15,7 +15,7 @@ struct CardCheckResult {
     std::string reason;     // why it is not ok ("" when ok)
     int frontFrames = 0;    // front pictures read
     int expectedFront = 0;  // front pictures the open reports
-    int passedOver = 0;     // frames too large to be read, passed over
+    int passedOver = 0;     // frames too large to be read or damaged, passed over
     int fps = 0;
     int channels = 0;
     double Seconds() const { return fps > 0 ? double(expectedFront) / fps : 0.0; }

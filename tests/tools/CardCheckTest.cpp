@@ -116,14 +116,28 @@ TEST_F(CardCheckTest, DamagedRecordingsAreNamedWithTheReason)
         std::fstream f(notAvi, std::ios::in | std::ios::out | std::ios::binary);
         f.write("XXXX", 4);  // no longer a RIFF file
     }
+    // A stretch of the data list zeroed (a bad card region): the index intact, the chunks it
+    // points at gone. Each must count as lost, not as an empty picture.
+    ASSERT_GE(files.size(), 4u);
+    const std::string zeroed = card + "/" + files[3];
+    {
+        const auto size = fs::file_size(zeroed);
+        std::fstream f(zeroed, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(size / 3));
+        const std::string zeros(size / 4, '\0');
+        f.write(zeros.data(), std::streamsize(zeros.size()));
+    }
     const CommandRun r = Check({"--card", card, "--check"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string cutLine = LineOf(r.out, fs::path(cut).filename().string());
     const std::string aviLine = LineOf(r.out, fs::path(notAvi).filename().string());
     EXPECT_NE(cutLine.find("\tpartial ("), std::string::npos) << cutLine;
     EXPECT_NE(aviLine.find("\tunreadable (not a recording"), std::string::npos) << aviLine;
+    const std::string zeroedLine = LineOf(r.out, fs::path(zeroed).filename().string());
+    EXPECT_NE(zeroedLine.find("\tpartial ("), std::string::npos) << zeroedLine;
+    EXPECT_NE(zeroedLine.find(" front pictures readable)"), std::string::npos) << zeroedLine;
     EXPECT_NE(LineOf(r.out, fs::path(files[2]).filename().string()).find("\tok\t"), std::string::npos);
-    EXPECT_NE(r.out.find(" ok, 1 partial, 1 unreadable"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ok, 2 partial, 1 unreadable"), std::string::npos) << r.out;
 }
 
 TEST_F(CardCheckTest, ReadsThatStartFailingMakeARecordingPartial)
