@@ -179,6 +179,7 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     m_nPassedOver.store(0);
     m_nExpectedFront.store(m_info.count[0]);
     m_bWaitKey[0] = m_bWaitKey[1] = false;
+    m_nLastSoundLength = 0;
 
     if (info) {
         info->nFps0 = static_cast<uint32_t>(m_info.fps[0]);
@@ -236,13 +237,15 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
         // never succeed.
         if (m_queue.m_nCapacity > 0 && *size >= m_queue.m_nCapacity) {
             PassOver(video ? ch : -1);
-            return LeftOut(video ? type : PT_NONE, size, capacity);
+            return LeftOut(video || type == PT_AUDIO ? type : PT_NONE, buffer, size, capacity);
         }
         if (video && m_bWaitKey[ch]) {
             if (kind != kFrameKey)
-                return LeftOut(type, size, capacity);  // refers to a picture that was passed over
+                return LeftOut(type, buffer, size, capacity);  // refers to a picture that was passed over
             m_bWaitKey[ch] = false;
         }
+        if (type == PT_AUDIO)
+            m_nLastSoundLength = *size;
         return type;
     }
     if (r == CARD_READ_NOTHING)
@@ -256,17 +259,29 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
     }
     if (*size == capacity)
         return PT_NONE;
-    // No frame, but the size changed: the library passed over a frame larger than the buffer
-    // and wrote its channel when it was a picture.
+    // No frame, but the size changed: the library passed over a frame too large for the buffer
+    // or damaged, and wrote its channel when it was a picture or sound.
     PassOver(channel == 0 || channel == 1 ? channel : -1);
-    return LeftOut(channel == 0 ? PT_VIDEO_FRONT : channel == 1 ? PT_VIDEO_REAR : PT_NONE, size, capacity);
+    return LeftOut(channel == 0                   ? PT_VIDEO_FRONT
+                   : channel == 1                 ? PT_VIDEO_REAR
+                   : channel == kCardSoundChannel ? PT_AUDIO
+                                                  : PT_NONE,
+                   buffer, size, capacity);
 }
 
-int CMorvParser::LeftOut(int type, int* size, int capacity)
+int CMorvParser::LeftOut(int type, unsigned char* buffer, int* size, int capacity)
 {
     if (type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR) {
         *size = 0;
         return type;
+    }
+    // Sound left out becomes silence as long as the sound packet before it (the camera writes
+    // packets of one length), so that the sound after it, and the clock it drives, keep their
+    // time. Before any sound packet there is no length to go by: left out.
+    if (type == PT_AUDIO && m_nLastSoundLength > 0 && m_nLastSoundLength <= capacity) {
+        std::memset(buffer, m_info.bits == 8 ? 0x80 : 0, static_cast<size_t>(m_nLastSoundLength));
+        *size = m_nLastSoundLength;
+        return PT_AUDIO;
     }
     *size = capacity;
     return PT_NONE;

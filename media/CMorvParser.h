@@ -118,8 +118,9 @@ private:
     // that channel wait for its next key frame.
     void PassOver(int channel);
     // Reader thread: what ReadFrame returns for a frame left out: an empty packet for a picture
-    // (*size 0), else nothing (PT_NONE, *size back to the buffer's capacity).
-    static int LeftOut(int type, int* size, int capacity);
+    // (*size 0), silence in `buffer` for sound once a sound packet gave its length, else nothing
+    // (PT_NONE, *size back to the buffer's capacity).
+    int LeftOut(int type, unsigned char* buffer, int* size, int capacity);
     // Sets running (controller) and wakes an idle reader.
     void ResumeReader(bool running);
 
@@ -148,4 +149,7 @@ private:
     // Reader thread (and the controller while the reader is paused): channels 0/1 whose next
     // pictures are dropped until a key frame, because a picture they refer to was passed over.
     bool m_bWaitKey[2] = {false, false};
+    // Reader thread (as above): the length of the last sound packet handed on. A sound chunk
+    // passed over is handed on as that much silence, so the sound after it keeps its time.
+    int m_nLastSoundLength = 0;
 };

@@ -496,10 +496,12 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
         return CARD_READ_FRAME;
     case CCardRecordingFile::READ_TOO_BIG:
         // Passed over; no frame kind, the size tells the caller how much it would have needed
-        // and, for a picture, the channel byte which camera it was from.
+        // and the channel byte which camera a picture was from, or that it was sound.
         *size = f.size;
         if (channel && f.kind == CCardRecordingFile::FRAME_VIDEO)
             *channel = f.channel;
+        else if (channel && f.kind == CCardRecordingFile::FRAME_AUDIO)
+            *channel = kCardSoundChannel;
         return CARD_READ_FRAME;
     case CCardRecordingFile::READ_FAILED:
         return CARD_READ_FAILED;

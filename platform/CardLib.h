@@ -55,6 +55,7 @@ void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position);       // o
 // Results of CardLib_ReadFrame. A failed read ends the recording as the end does, but says so:
 // an I/O error or a short read (CARD_READ_FAILED), or a file truncated or rewritten since its
 // open (CARD_READ_CHANGED). Every later read of that open gives the same code.
+constexpr uint8_t kCardSoundChannel = 2;  // the channel byte of a sound frame passed over
 enum CardReadResult : signed char {
     CARD_READ_FRAME = 0,    // a frame, or a frame larger than the buffer passed over (size says)
     CARD_READ_NOTHING = 1,  // nothing now
@@ -64,8 +65,9 @@ enum CardReadResult : signed char {
 };
 // channel, frameKind, flag: out (the caller presets 255). size: capacity in, length out.
 // Frame kinds: 0 video key frame, 2 other video, 1 audio, 3 text. Without a frame the result is
-// 1 (nothing now), 2/3 (end) or a failed read (4, 5); a frame too large for the buffer gives 0
-// with the frame kind untouched, its length in size and, for a picture, its channel.
+// 1 (nothing now), 2/3 (end) or a failed read (4, 5); a frame too large for the buffer (or
+// damaged) gives 0 with the frame kind untouched, its length in size and, for a picture, its
+// channel (for sound, kCardSoundChannel).
 signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
                               int* size, uint8_t* buffer, int* scratch);     // ordinal 18
 void CardLib_Seek(HCARDLIB h, int first, int second);                        // ordinal 22

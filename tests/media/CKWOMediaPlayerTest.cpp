@@ -564,8 +564,10 @@ TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
     ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
     parser.Hold();
     ASSERT_TRUE(parser.WaitParked(5000));
-    const size_t playedBefore = audio.Blocks().size();
     engine.SeekTo(2400);
+    // Counted once the seek has returned (it drops the queued sound before it returns): a
+    // count taken before it raced with the feeder, which may hand on a block in between.
+    const size_t playedBefore = audio.Blocks().size();
     parser.Release();
     ASSERT_TRUE(WaitFor([&] {
         const auto b = audio.Blocks();
@@ -574,7 +576,7 @@ TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
     engine.Pause();
     for (const AudioCall& call : audio.Calls())
         EXPECT_NE(call.name, "Discard") << "sound handed on before a seek in play plays: the hold lines it up";
-    // At most the block in the feeder's hand at the seek plays from the old place.
+    // At most the block in the feeder's hand at the seek plays from the old place after it.
     const auto blocks = audio.Blocks();
     int old = 0;
     for (size_t i = playedBefore; i < blocks.size(); ++i)

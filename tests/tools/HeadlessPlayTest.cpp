@@ -268,4 +268,45 @@ TEST_F(HeadlessPlayTest, FrameThatCannotPassTheQueueIsPassedOverAndPlayGoesOn)
     fs::remove_all(card);
 }
 
+// A bad card region: a stretch of the data list reads as zeros while the index still lists its
+// chunks. The pictures and sound in it are lost; the sound lost becomes silence, so all the
+// recording's sound plays and what follows the gap stays in time (it played 0.2 s of sound
+// less, and every flash after the gap that much after its beep).
+TEST_F(HeadlessPlayTest, SoundLostInABadRegionKeepsItsTime)
+{
+    std::ifstream in(s_dir + "/card/REC/" + s_name, std::ios::binary);
+    damage::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    damage::AviLayout layout;
+    ASSERT_TRUE(damage::ReadAviLayout(bytes, &layout));
+    const size_t n = layout.chunks.size();
+    // About 0.25 s to 0.55 s: no flash is lost (pictures come back at the key frame of 0.8 s,
+    // before the flash at 1 s), so the flashes measure the sync after the gap.
+    const size_t first = n * 8 / 100, end = n * 18 / 100;
+    const uint64_t from = layout.chunks[first].at, to = layout.chunks[end].at;
+    int sound = 0;
+    for (size_t i = first; i < end; ++i)
+        sound += std::string(layout.chunks[i].tag, 4) == "02wb";
+    ASSERT_GT(sound, 0) << "the region holds sound";
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to), 0);
+    const std::string card = s_dir + "/region";
+    for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+        fs::create_directories(card + "/" + sub);
+    std::ofstream(card + "/REC/" + s_name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    const CommandRun r = Play({"--card", card, "--play", s_name, "--headless"}, s_dir);
+    EXPECT_EQ(r.status, 1) << "not played whole: " << r.err;
+    EXPECT_NE(r.err.find(" passed over (too large to be handed on, or damaged)"), std::string::npos) << r.err;
+    const auto f = Fields(r.out);
+    ASSERT_EQ(f.count("audio_bytes"), 1u) << r.out;
+    EXPECT_EQ(f.at("audio_bytes"), 48000) << "the sound lost is played as silence";
+    EXPECT_LT(f.at("shown_front"), 90) << "pictures were lost";
+    EXPECT_GE(f.at("media_ms"), 2900) << r.out;
+    if (kTimingExact) {
+        EXPECT_GT(f.at("av_offset_mean_ms"), -125) << r.out;
+        EXPECT_LT(f.at("av_offset_mean_ms"), 45) << r.out;
+    }
+    fs::remove_all(card);
+}
+
 }  // namespace
