@@ -1,8 +1,9 @@
 // The main window's side of recordings that cannot be played: a name the card reader cannot
-// take, a recording that cannot be opened, reading that stops before the end. Each is told in
-// the window's status line (no message box per file); an unplayable recording is skipped, and
-// after a whole round of the list with nothing playable the window stops and says so. The row of
-// a recording that failed is dimmed in the list with the reason as its tooltip.
+// take, a recording that cannot be opened, reading that stops before the end, one played with
+// frames passed over. Each is told in the window's status line (no message box per file); an
+// unplayable recording is skipped, and after a whole round of the list with nothing playable the
+// window stops and says so. The row of a recording that failed is dimmed in the list with the
+// reason as its tooltip.
 //
 // UI thread only. The parser's failure queries are read after OpenFile (the reader is paused
 // by the open) and at the end notice (the run is over).
@@ -190,6 +191,17 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
             return;
         }
         ShowStatusMessage(text, kMessageMs);
+    } else if (const int lost = m_parser.FramesPassedOver(); lost > 0) {
+        // Played to its end, but not whole: damaged or oversized frames were passed over (the
+        // pictures stood and the sound was silent there). Said, so that it does not pass for a
+        // good recording.
+        ShowStatusMessage(Korean() ? QString::fromUtf8("%1: 손상되었거나 너무 큰 프레임 %2개를 건너뛰었습니다")
+                                         .arg(Name(m_strOpenName))
+                                         .arg(lost)
+                                   : QString("Played %1 with gaps: %2")
+                                         .arg(Name(m_strOpenName),
+                                              QString::fromStdString(CMorvParser::PassedOverText(lost))),
+                          kMessageMs);
     }
     if (m_cCard == 0) {
         // Played to its end after the card went: there is nothing to move on to. Stopped, with

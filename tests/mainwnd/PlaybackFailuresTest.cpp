@@ -21,6 +21,7 @@
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
 #include "tools/DemoCard.h"
+#include "tools/RecordingDamage.h"
 
 namespace fs = std::filesystem;
 
@@ -252,6 +253,38 @@ TEST_F(PlaybackFailures, DoubleClickRefusesANameTheReaderWouldCut)
     EXPECT_TRUE(PicturesArrive());
     ExpectFailedRow(spaced, "its name holds a comma or space (the card reader would read what follows as a list index)");
     ExpectFailedRow(playable, "");
+}
+
+// A bad card region inside a recording: it plays to its end over the gap, and the window says
+// that it was not whole before it moves on.
+TEST_F(PlaybackFailures, ARecordingPlayedWithGapsSaysSoAtItsEnd)
+{
+    const std::string damaged = "REC_20261227_090000_D.avi";
+    const std::string other = "REC_20261227_100000_D.avi";
+    Recording(other);
+    {
+        std::ifstream in(s_recording, std::ios::binary);
+        damage::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        damage::AviLayout layout;
+        ASSERT_TRUE(damage::ReadAviLayout(bytes, &layout));
+        const size_t n = layout.chunks.size();
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(layout.chunks[n * 3 / 10].at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(layout.chunks[n * 5 / 10].at), 0);
+        std::ofstream(m_card / "REC" / damaged, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Open();
+    const int row = Row(damaged);
+    ASSERT_EQ(row, 1);
+    DoubleClickRow(row);
+    ASSERT_TRUE(PicturesArrive()) << Status();
+    EXPECT_TRUE(Status().empty()) << Status();
+    ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 8000));
+    EXPECT_EQ(Status().rfind("Played " + damaged + " with gaps: ", 0), 0u) << Status();
+    EXPECT_NE(Status().find(" passed over (too large to be handed on, or damaged)"), std::string::npos) << Status();
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
+    EXPECT_TRUE(PicturesArrive());
+    EXPECT_TRUE(m_script.Asked().empty()) << "no message box";
 }
 
 TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
