@@ -198,9 +198,10 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
         ShowStatusMessage(Korean() ? QString::fromUtf8("%1: 손상되었거나 너무 큰 프레임 %2개를 건너뛰었습니다")
                                          .arg(Name(m_strOpenName))
                                          .arg(lost)
-                                   : QString("Played %1 with gaps: %2")
-                                         .arg(Name(m_strOpenName),
-                                              QString::fromStdString(CMorvParser::PassedOverText(lost))),
+                                   : QString("%1 played with gaps: %2 %3 damaged or too large")
+                                         .arg(Name(m_strOpenName))
+                                         .arg(lost)
+                                         .arg(lost == 1 ? "frame" : "frames"),
                           kMessageMs);
     }
     if (m_cCard == 0) {

@@ -280,8 +280,8 @@ TEST_F(PlaybackFailures, ARecordingPlayedWithGapsSaysSoAtItsEnd)
     ASSERT_TRUE(PicturesArrive()) << Status();
     EXPECT_TRUE(Status().empty()) << Status();
     ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 8000));
-    EXPECT_EQ(Status().rfind("Played " + damaged + " with gaps: ", 0), 0u) << Status();
-    EXPECT_NE(Status().find(" passed over (too large to be handed on, or damaged)"), std::string::npos) << Status();
+    EXPECT_EQ(Status().rfind(damaged + " played with gaps: ", 0), 0u) << Status();
+    EXPECT_NE(Status().find(" frames damaged or too large"), std::string::npos) << Status();
     EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
     EXPECT_TRUE(PicturesArrive());
     EXPECT_TRUE(m_script.Asked().empty()) << "no message box";
