@@ -200,6 +200,10 @@ protected:
         m_out = s_root / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_out);
         fs::create_directories(m_out);
+        // Each test starts with an empty profile: no target folder saved by a test before it
+        // in the same process.
+        fs::remove_all(s_root / "config");
+        fs::create_directories(s_root / "config");
     }
 
     void TearDown() override

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -732,7 +733,9 @@ TEST_F(SettingsWindowTest, ViewerSettingsAreRestoredAndSavedByTheCloseCommand)
         EXPECT_EQ(m_dlg->Decoder().GetBrightness(0), reference.GetBrightness(0));
         EXPECT_EQ(m_dlg->Decoder().GetBrightness(1), reference.GetBrightness(0));
     }
-    // At 0 there is nothing to unmute: the box and the sound agree.
+    // At 0 there is nothing to unmute: the box and the sound agree. (The arrows move the volume
+    // only with the pointer away from the list; an earlier test may have left it there.)
+    QCursor::setPos(m_dlg->mapToGlobal(QPoint(300, 600)));
     Click(IDC_MUTE);
     EXPECT_EQ(m_dlg->MuteBox()->GetCheck(), 1);
     EXPECT_EQ(Volume(), 0u);
