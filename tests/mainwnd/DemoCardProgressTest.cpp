@@ -12,21 +12,11 @@
 #include "mainwnd/CDemoCardProgress.h"
 #include "mainwnd/ViewerCommands.h"
 #include "tools/DemoCard.h"
+#include "tests/support/TestApplication.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication* App()
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "mainwnd_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QApplication::instance());
-}
 
 // Watches the progress window while the card is made: the largest value it showed and whether
 // it was on screen.
@@ -59,7 +49,7 @@ struct ProgressWatch {
 
 TEST(DemoCardProgress, FirstStartShowsEachRecordingThenLaterStartsShowNothing)
 {
-    App();
+    TestApplication();
     const fs::path cache = fs::temp_directory_path() / ("bbv-democard-cache-" + std::to_string(getpid()));
     fs::remove_all(cache);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
@@ -89,7 +79,7 @@ TEST(DemoCardProgress, FirstStartShowsEachRecordingThenLaterStartsShowNothing)
 
 TEST(DemoCardProgress, AFolderThatCannotBeMadeIsReported)
 {
-    App();
+    TestApplication();
     const fs::path file = fs::temp_directory_path() / ("bbv-democard-file-" + std::to_string(getpid()));
     { FILE* f = std::fopen(file.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
     setenv("XDG_CACHE_HOME", file.c_str(), 1);  // a file where the cache folder should be

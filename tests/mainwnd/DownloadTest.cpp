@@ -35,6 +35,7 @@
 #include "platform/Profile.h"
 #include "platform/ui/CScriptedModalUi.h"
 #include "tools/DemoCard.h"
+#include "tests/support/TestApplication.h"
 
 namespace fs = std::filesystem;
 
@@ -141,16 +142,11 @@ protected:
 
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        TestApplication();
         s_root = fs::temp_directory_path() / ("bbv-download-" + std::to_string(getpid()));
         fs::remove_all(s_root);
         fs::create_directories(s_root / "config");

@@ -17,6 +17,7 @@
 #include "tests/mainwnd/WindowFixture.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -29,14 +30,9 @@ class EventMarksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
         setenv("LANG", "en_US.UTF-8", 1);
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        TestApplication();
         if (!s_card.empty())
             return;
         const fs::path card = fs::temp_directory_path() / ("bbv-marks-card-" + std::to_string(getpid()));

@@ -29,6 +29,7 @@
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
 #include "tools/DemoCard.h"
+#include "tests/support/TestApplication.h"
 
 namespace fs = std::filesystem;
 
@@ -52,16 +53,11 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            s_app = new QApplication(argc, argv);
+        TestApplication();
 
         s_card = fs::temp_directory_path() / ("bbv-mainwnd-card-" + std::to_string(getpid()));
         s_empty = fs::temp_directory_path() / ("bbv-mainwnd-empty-" + std::to_string(getpid()));
@@ -154,14 +150,12 @@ protected:
         return v;
     }
 
-    static QApplication* s_app;
     static fs::path s_card, s_empty;
     CScriptedModalUi m_script;
     std::unique_ptr<ModalUiScope> m_scope;
     std::unique_ptr<CSamplePlayerDlg> m_dlg;
 };
 
-QApplication* MainWindowTest::s_app = nullptr;
 fs::path MainWindowTest::s_card;
 fs::path MainWindowTest::s_empty;
 

@@ -22,6 +22,7 @@
 #include "platform/ui/CScriptedModalUi.h"
 #include "tools/DemoCard.h"
 #include "tools/RecordingDamage.h"
+#include "tests/support/TestApplication.h"
 
 namespace fs = std::filesystem;
 
@@ -67,16 +68,11 @@ class PlaybackFailures : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        TestApplication();
         s_recording = fs::temp_directory_path() / ("bbv-failures-rec-" + std::to_string(getpid()) + ".avi");
         DemoRecordingSpec spec;
         spec.kind = 1;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "mainwnd/CStatusLine.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ class StatusLine : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // kept for the process, as the window tests do
+        TestApplication();
     }
 };
 

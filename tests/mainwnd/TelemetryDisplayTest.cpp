@@ -8,6 +8,7 @@
 
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "telemetry_view/CGraphStatic.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -15,13 +16,8 @@ class TelemetryDisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        TestApplication();
     }
     void SetUp() override { m_dlg.OnInitDialog(); }
 

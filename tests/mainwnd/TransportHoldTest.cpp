@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mainwnd/CTransportHold.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ class TransportHoldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // kept for the process, as the window tests do
+        TestApplication();
     }
 
     // Processes events until the hold has ended and run what it kept (bounded against hanging).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mainwnd/CVideoPaneWidget.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ class VideoPaneWidget : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // kept for the process, as the window tests do
+        TestApplication();
     }
 };
 

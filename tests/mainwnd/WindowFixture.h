@@ -19,6 +19,7 @@
 #include "platform/ui/CScriptedModalUi.h"
 #include "telemetry_view/MapEngine.h"
 #include "tools/DemoCard.h"
+#include "tests/support/TestApplication.h"
 
 namespace window_fixture {
 
@@ -40,14 +41,10 @@ protected:
 
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("BLACKBOX_AUDIO", "null", 0);
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        static int argc = 1;
-        static char name[] = "mainwnd_tests";
-        static char* argv[] = {name, nullptr};
         // The map as the viewer has it, with no internet: a browser profile of the tests' own
         // and tiles, when a test asks for them, from an address that routes nowhere.
         static const fs::path cache = fs::temp_directory_path() / ("bbv-window-cache-" + std::to_string(getpid()));
@@ -55,8 +52,7 @@ protected:
         setenv("BLACKBOX_TILE_URL", "http://192.0.2.1:9/{z}/{x}/{y}.png", 1);
         setenv("BLACKBOX_ONLINE", "0", 0);
         PrepareMapEngine();
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        TestApplication();
         if (!s_card.empty())
             return;
         const fs::path work = fs::temp_directory_path() / ("bbv-window-work-" + std::to_string(getpid()));
