@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/CGSensorData.h"
+#include "media/TextLineHandler.h"
 #include "platform/CardLib.h"
 
 namespace {
@@ -22,16 +23,6 @@ std::string OpenFailureText(int open)
 }
 
 }  // namespace
-
-bool CTelemetryScan::IsGpsLine(const char* line, size_t length)
-{
-    return length >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0;
-}
-
-bool CTelemetryScan::IsGSensorLine(const char* line, size_t length)
-{
-    return length >= 4 && line[0] == 'M';
-}
 
 TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::atomic<bool>* cancel)
 {
@@ -80,16 +71,22 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
         }
         if (kind != 3)
             continue;  // sound, or a line too long to be one
-        const size_t length = strnlen(reinterpret_cast<const char*>(line.data()), size_t(size));
+        // A GPS line is text up to its first NUL; a G-sensor line keeps all its bytes (a sample
+        // byte of 0x00 is a value: cut at it, the sample was lost).
+        const size_t bytes = size_t(size);
+        const size_t length = strnlen(reinterpret_cast<const char*>(line.data()), bytes);
         line[length] = '\0';
         const char* text = reinterpret_cast<const char*>(line.data());
         const int64_t ms = front * 1000 / r.fps;
-        r.lines.push_back({ms, std::string(text, length)});
-        if (IsGpsLine(text, length)) {
+        if (IsGpsTextLine(text, length)) {
+            r.lines.push_back({ms, std::string(text, length)});
             r.gps.push_back({ms, CGPSData(text, 0)});
-        } else if (IsGSensorLine(text, length)) {
+        } else if (IsGSensorTextLine(text, bytes)) {
+            r.lines.push_back({ms, std::string(text, bytes)});
             const CGSensorData s(line[1], line[2], line[3], 0);
             r.gsensor.push_back({ms, s.m_nX, s.m_nY, s.m_nZ});
+        } else {
+            r.lines.push_back({ms, std::string(text, length)});
         }
     }
     CardLib_Destroy(h);

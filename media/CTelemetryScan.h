@@ -64,10 +64,6 @@ public:
     // Cancels the running scan, if any, and waits for its thread.
     void Cancel();
 
-    // Whether a text line is a G-sensor sample or a GPS fix, by the same rules as the window.
-    static bool IsGpsLine(const char* line, size_t length);
-    static bool IsGSensorLine(const char* line, size_t length);
-
 private:
     std::thread m_thread;
     std::shared_ptr<std::atomic<bool>> m_bCancel;

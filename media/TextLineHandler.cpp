@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+bool IsGpsTextLine(const char* line, size_t length)
+{
+    return length >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0;
+}
+
+bool IsGSensorTextLine(const char* line, size_t length) { return length >= 4 && line[0] == 'M'; }
+
 void HandleTextLine(CTextData& data, const char* text, int length, int timeMs)
 {
     if (!text || length <= 0)
@@ -14,12 +21,11 @@ void HandleTextLine(CTextData& data, const char* text, int length, int timeMs)
     std::memcpy(line, text, n);
     line[n] = '\0';
 
-    if (n >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0) {
+    if (IsGpsTextLine(line, n)) {
         data.AppendGPS(CGPSData(line, 0));
         return;
     }
-    // The sample bytes are raw: 0x00 is a value here, so the packet length counts, not the string.
-    if (text[0] == 'M' && length >= 4) {
+    if (IsGSensorTextLine(text, static_cast<size_t>(length))) {
         const auto* b = reinterpret_cast<const unsigned char*>(text);
         data.AppendGSensorIfFewer(CGSensorData(b[1], b[2], b[3], 0), timeMs / 1000);
     }

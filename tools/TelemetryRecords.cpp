@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "media/GpsFix.h"
+#include "media/TextLineHandler.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan)
     size_t g = 0, s = 0;
     for (const TelemetryLine& line : scan.lines) {
         // The scan keeps the fixes and samples in the order of their lines: take the next one.
-        if (CTelemetryScan::IsGpsLine(line.text.data(), line.text.size()) && g < scan.gps.size()) {
+        if (IsGpsTextLine(line.text.data(), line.text.size()) && g < scan.gps.size()) {
             TelemetryRecord r;
             r.kind = TelemetryRecord::Kind::Gps;
             r.ms = scan.gps[g].ms;
@@ -47,7 +48,7 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan)
             ++out.fixes;
             out.usableFixes += r.usable;
             out.records.push_back(std::move(r));
-        } else if (CTelemetryScan::IsGSensorLine(line.text.data(), line.text.size()) && s < scan.gsensor.size()) {
+        } else if (IsGSensorTextLine(line.text.data(), line.text.size()) && s < scan.gsensor.size()) {
             TelemetryRecord r;
             r.kind = TelemetryRecord::Kind::GSensor;
             r.ms = scan.gsensor[s].ms;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "media/CTelemetryScan.h"
@@ -77,6 +79,34 @@ TEST_F(TelemetryScanTest, EveryLineInFileOrderWithItsOffset)
     EXPECT_FALSE(r.gps.front().fix.m_bValid);
     EXPECT_TRUE(r.gps.back().fix.m_bValid);
     EXPECT_NEAR(r.gps.back().fix.GetLatitudeDegrees(), DemoDrive::kBaseLatitude, 0.05);
+}
+
+// A sample byte of 0x00 is a value (an axis at +128 steps, saturated), not the end of the line.
+TEST_F(TelemetryScanTest, SaturatedSamplesAreKept)
+{
+    const std::string copy = "REC_20261226_111111_D.avi";
+    std::string bytes;
+    {
+        std::ifstream in(*s_card + "/EVENT/" + *s_name, std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The first G-sensor line: a "03tx" chunk of 4 bytes starting with 'M'. X and Z saturate.
+    size_t at = 0;
+    for (at = bytes.find("03tx"); at != std::string::npos; at = bytes.find("03tx", at + 4))
+        if (bytes.compare(at + 4, 4, std::string("\x04\0\0\0", 4)) == 0 && bytes[at + 8] == 'M')
+            break;
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 9] = '\0';
+    bytes[at + 11] = '\0';
+    std::ofstream(*s_card + "/REC/" + copy, std::ios::binary) << bytes;
+
+    const TelemetryScanResult r = CTelemetryScan::Scan(copy);
+    fs::remove(*s_card + "/REC/" + copy);
+    ASSERT_TRUE(r.complete) << r.error;
+    ASSERT_EQ(r.gsensor.size(), size_t(kSeconds * DemoDrive::kGLinesPerSecond)) << "no sample lost";
+    EXPECT_EQ(r.gsensor.front().x, 128);
+    EXPECT_EQ(r.gsensor.front().z, 128);
+    EXPECT_EQ(r.lines.size(), r.gsensor.size() + r.gps.size());
 }
 
 TEST_F(TelemetryScanTest, TheHardStopIsOneEventAtItsTime)
