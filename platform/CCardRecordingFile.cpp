@@ -209,14 +209,25 @@ bool CCardRecordingFile::Open(const std::string& path)
     return true;
 }
 
+bool CCardRecordingFile::HeaderFits(const Chunk& c, const uint8_t head[8]) const
+{
+    // A header that disagrees with the chunk list (another kind of chunk, or more bytes), or a
+    // chunk that runs past the file, is damaged: not a chunk we can trust. (Zeros where the
+    // index has a picture would read as an empty chunk otherwise.)
+    uint8_t type = 0;
+    const uint32_t length = Le32(head + 4);
+    return TypeOfTag(reinterpret_cast<const char*>(head), &type) && type == c.type && length <= c.length &&
+           c.offset + 8 + length <= m_fileSize;
+}
+
 bool CCardRecordingFile::HasReadableFrontFrame() const
 {
-    // The first front chunk whose header is where the chunk list says, with a length that the
-    // list allows. Damage usually leaves the first one intact, so this reads one header.
+    // The first front chunk whose header the read would take (HeaderFits). Damage usually
+    // leaves the first one intact, so this reads one header.
     for (uint32_t at : m_frontAt) {
         const Chunk& c = m_chunks[at];
         uint8_t head[8];
-        if (ReadAt(c.offset, head, sizeof head) && head[2] == 'd' && head[3] == 'c' && Le32(head + 4) <= c.length)
+        if (ReadAt(c.offset, head, sizeof head) && HeaderFits(c, head))
             return true;
     }
     return false;
@@ -490,14 +501,8 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         if (got < 8)
             return ReadFailure();
         const uint32_t length = Le32(head + 4);
-        // A header that disagrees with the index (another kind of chunk, or more bytes), or a
-        // chunk that runs past the file, is damaged: not a chunk we can trust. (Zeros where the
-        // index has a picture read as an empty chunk otherwise.)
-        uint8_t headType = 0;
-        if (!TypeOfTag(reinterpret_cast<const char*>(head), &headType) || headType != c.type)
-            return passOver(c, c.length);
-        if (length > c.length || c.offset + 8 + length > m_fileSize)
-            return passOver(c, length);
+        if (!HeaderFits(c, head))
+            return passOver(c, std::max(c.length, length));
         if (length > static_cast<uint32_t>(capacity))
             return passOver(c, length);
         if (static_cast<size_t>(got) < 8 + static_cast<size_t>(length)) {

@@ -117,6 +117,9 @@ private:
     void WalkChunks();
     // The kind of chunk a tag names ("00dc" front, "01dc" rear, "NNwb", "NNtx"); false for others.
     static bool TypeOfTag(const char tag[4], uint8_t* type);
+    // Whether the header read at a listed chunk is that chunk's: the read and the open's check
+    // for a readable front frame judge by this one rule.
+    bool HeaderFits(const Chunk& c, const uint8_t head[8]) const;
     void AddChunk(const char tag[4], uint64_t offset, uint32_t length);
     void CountTextLines();
 

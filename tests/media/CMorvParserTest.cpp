@@ -279,9 +279,12 @@ TEST_F(CMorvParserTest, OpenTellsWhyARecordingCannotBePlayed)
     std::vector<uint8_t> brokenFront = good;  // every front chunk header claims 4 GiB
     const size_t idx = std::string(good.begin(), good.end()).rfind("idx1");
     ASSERT_NE(idx, std::string::npos);
+    std::vector<uint8_t> renamedFront = good;  // every front chunk header names the rear camera
     for (size_t at = 0; at + 8 < idx; ++at) {
-        if (std::memcmp(&brokenFront[at], "00dc", 4) == 0)
+        if (std::memcmp(&brokenFront[at], "00dc", 4) == 0) {
             std::memset(&brokenFront[at + 4], 0xFF, 4);
+            renamedFront[at + 1] = '1';
+        }
     }
     const struct {
         const char* what;
@@ -299,6 +302,7 @@ TEST_F(CMorvParserTest, OpenTellsWhyARecordingCannotBePlayed)
         {"header only", name.c_str(), std::vector<uint8_t>(good.begin(), good.begin() + 408), false,
          CMorvParser::ReadFailure::NoFrontFrame},
         {"front chunks broken", name.c_str(), brokenFront, false, CMorvParser::ReadFailure::NoFrontFrame},
+        {"front chunks renamed", name.c_str(), renamedFront, false, CMorvParser::ReadFailure::NoFrontFrame},
         {"reads fail", name.c_str(), good, true, CMorvParser::ReadFailure::Unreadable},
     };
     ASSERT_TRUE(m_parser.Start());
