@@ -254,6 +254,9 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
                 std::fprintf(stderr, "%s: %s: the GPS fix at %s: %s; %s\n", kMode, shown.c_str(), Seconds(p.ms).c_str(),
                              p.what.c_str(), effect.c_str());
         }
+        if (told > kProblemLines)
+            std::fprintf(stderr, "%s: %s: %zu more GPS fix problems not listed\n", kMode, shown.c_str(),
+                         told - kProblemLines);
         if (records.otherLines > 0) {
             std::fprintf(stderr, "%s: %s: %d text lines that are neither a GPS fix nor a G-sensor sample were left out\n",
                          kMode, shown.c_str(), records.otherLines);

@@ -257,6 +257,21 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
     }
 }
 
+// Past the first 20, the problems of a recording are counted in one line, not dropped unsaid.
+TEST_F(TelemetryExportTest, ProblemsBeyondTheFirstTwentyAreCounted)
+{
+    std::vector<std::string> gps;
+    for (int i = 0; i < 25; ++i)
+        gps.push_back(Rmc("1200" + std::string(i < 10 ? "0" : "") + std::to_string(i), "A", "9130.0000,N,12658.5678,E",
+                          "010314"));
+    const std::string name = Make("REC_20140301_120000_D.avi", gps);
+    const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(Count(r.err, "lies outside -90..90"), 20u) << r.err;
+    EXPECT_NE(r.err.find("export-telemetry: " + name + ": 5 more GPS fix problems not listed\n"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
 {
     const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000.50", "A", kPlace, "010314", "10.5"),
