@@ -665,7 +665,9 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_strOpenName = name;
     if (!refused)
         m_player.OpenFile(name.c_str());
-    StartTelemetryScan(name);  // also clears the marks of the recording before
+    // Also clears the marks of the recording before. A refused name is not scanned: the card
+    // reader would cut it and scan another recording.
+    StartTelemetryScan(name, !refused);
     if (!OpenedOrSkipped(name, refused, nameReason)) {
         m_list->SetPlaying(std::string());
         return true;

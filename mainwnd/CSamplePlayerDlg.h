@@ -323,8 +323,9 @@ private:
     void DrawMapTrack(const TelemetryScanResult& scan);
     // Event marks (CSamplePlayerDlg_Events.cpp): the scan of the whole recording started at each
     // open, its result on the UI thread, and Ctrl+Left / Ctrl+Right, which seek to the previous
-    // / next mark (true when the key was one of those).
-    void StartTelemetryScan(const std::string& name);
+    // / next mark (true when the key was one of those). With scan false the marks are cleared
+    // and no scan runs.
+    void StartTelemetryScan(const std::string& name, bool scan);
     void OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
     bool ControlKeyDown(int vk);
     void JumpToEventMark(int direction);

@@ -18,12 +18,18 @@ constexpr int64_t kLandedAfterMs = 500;
 
 }  // namespace
 
-void CSamplePlayerDlg::StartTelemetryScan(const std::string& name)
+void CSamplePlayerDlg::StartTelemetryScan(const std::string& name, bool scan)
 {
     m_pScan.reset();
     m_eventMarksMs.clear();
     m_nLastMarkJumpMs = -1;
     m_sliderSeek->SetMarks({});
+    if (!scan) {
+        // No scan runs, and a result of the one before that is already on its way is not taken.
+        m_scan.Cancel();
+        m_nScanGeneration = 0;
+        return;
+    }
     QPointer<CSamplePlayerDlg> self(this);
     m_nScanGeneration = m_scan.Start(name, [self](uint64_t generation, std::shared_ptr<const TelemetryScanResult> r) {
         // Worker thread: hand the result to the UI thread. The window outlives the scan (its

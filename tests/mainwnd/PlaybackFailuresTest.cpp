@@ -251,6 +251,22 @@ TEST_F(PlaybackFailures, DoubleClickRefusesANameTheReaderWouldCut)
     ExpectFailedRow(playable, "");
 }
 
+// An open of a name the card reader would cut (reached by moving through the list) scans no
+// telemetry: the cut name would have scanned another recording and put its marks on the bar.
+TEST_F(PlaybackFailures, ARefusedNameScansNoTelemetry)
+{
+    Recording("REC_20261227_100000_D.avi");
+    Recording("REC_20261228_120000,D.avi");
+    Open();
+    DoubleClickRow(Row("REC_20261227_100000_D.avi"));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    m_dlg->OpenRecording("REC_20261228_120000,D.avi");
+    EXPECT_EQ(m_dlg->TelemetryScan(), nullptr);
+    QTest::qWait(500);
+    EXPECT_EQ(m_dlg->TelemetryScan(), nullptr) << "no scan result arrived for the refused name";
+    EXPECT_TRUE(m_dlg->EventMarks().empty());
+}
+
 // A bad card region inside a recording: it plays to its end over the gap, and the window says
 // that it was not whole before it moves on.
 TEST_F(PlaybackFailures, ARecordingPlayedWithGapsSaysSoAtItsEnd)
