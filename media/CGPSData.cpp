@@ -8,6 +8,8 @@
 
 #include <locale.h>
 
+#include "media/RmcSentence.h"
+
 namespace {
 
 // strtod in the C locale: the process locale may use a decimal comma.
@@ -69,6 +71,7 @@ bool CGPSData::Parse(const char* line, int reserved)
     const size_t n = strnlen(line, kLineBufferSize - 1);
     std::memcpy(work, line, n);
     work[n] = '\0';
+    m_bSoundSentence = IsSoundRmcSentence(line, n, nullptr) ? 1 : 0;
 
     // Fields 0..9 split at every comma; consecutive commas give empty fields.
     const char* field[10] = {};

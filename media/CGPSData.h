@@ -1,7 +1,10 @@
 #pragma once
-// One GPS fix, parsed from a telemetry line that carries an NMEA RMC sentence
-// ("G$GPRMC,hhmmss,A,ddmm.mmmm,N,dddmm.mmmm,E,knots,course,ddmmyy,...").
-// Numbers are read with the C locale whatever the process locale is.
+// One GPS fix, parsed from a telemetry line that carries an NMEA RMC sentence of any two-letter
+// talker ("G$GPRMC,hhmmss,A,ddmm.mmmm,N,dddmm.mmmm,E,knots,course,ddmmyy,...", "G$GNRMC,...").
+// Numbers are read with the C locale whatever the process locale is. The fields are read as
+// leniently as ever (a damaged field reads as far as it is a number); m_bSoundSentence says
+// whether the sentence as a whole can be believed (media/RmcSentence.h), and media/GpsFix.h's
+// IsValidFix, the one rule for a usable fix, asks it.
 #include <cstdint>
 
 class CGPSData {
@@ -38,4 +41,5 @@ public:
     double m_dCourse = 0;      // degrees
     int64_t m_tTime = 0;       // local time of the fix, seconds since 1970
     int32_t m_nReserved = 0;
+    int32_t m_bSoundSentence = 0;  // IsSoundRmcSentence: checksum, cut and field forms all right
 };

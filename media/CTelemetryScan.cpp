@@ -8,8 +8,9 @@
 
 namespace {
 
-// Text lines are short; anything longer is passed over like a picture.
-constexpr int kLineBuffer = 4096;
+// Text lines are short; anything longer is passed over like a picture (and, being no line,
+// the window's text handler drops it too).
+constexpr int kLineBuffer = kMaxTelemetryLineBytes;
 
 std::string OpenFailureText(int open)
 {
@@ -69,8 +70,13 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
                 ++front;
             continue;
         }
+        if (kind == 255) {
+            // Neither a picture nor sound: a text chunk too long to be a line, or damaged.
+            r.passedOver.push_back({front * 1000 / r.fps, size});
+            continue;
+        }
         if (kind != 3)
-            continue;  // sound, or a line too long to be one
+            continue;  // sound
         // A GPS line is text up to its first NUL; a G-sensor line keeps all its bytes (a sample
         // byte of 0x00 is a value: cut at it, the sample was lost).
         const size_t bytes = size_t(size);

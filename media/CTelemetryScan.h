@@ -32,6 +32,14 @@ struct TelemetryGpsFix {
     CGPSData fix;
 };
 
+// A text chunk the scan could not take as a line: longer than kMaxTelemetryLineBytes
+// (media/TextLineHandler.h), or with a damaged chunk header. Whatever fix or sample it held is
+// lost to the window and the export alike.
+struct TelemetryPassedOver {
+    int64_t ms = 0;     // offset in the recording
+    int64_t bytes = 0;  // its length as the reader gives it (more than the line limit)
+};
+
 struct TelemetryScanResult {
     std::string name;
     // False when the recording could not be opened or a read failed; what was read before a
@@ -43,6 +51,7 @@ struct TelemetryScanResult {
     std::vector<TelemetryLine> lines;      // every text line, file order
     std::vector<GSensorSample> gsensor;    // every G-sensor line, file order
     std::vector<TelemetryGpsFix> gps;      // every RMC line, file order (valid or not)
+    std::vector<TelemetryPassedOver> passedOver;  // text chunks not read, file order
 };
 
 class CTelemetryScan {

@@ -5,7 +5,7 @@
 
 bool IsValidFix(const CGPSData& fix)
 {
-    if (!fix.m_bValid)
+    if (!fix.m_bValid || !fix.m_bSoundSentence)
         return false;
     const double lat = fix.GetLatitudeDegrees();
     const double lon = fix.GetLongitudeDegrees();

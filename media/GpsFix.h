@@ -1,6 +1,7 @@
 #pragma once
 // The one rule for whether a GPS record is a usable fix, shared by the speed label, the map
-// marker, the map's enabling and the drawn track: status 'A' and a finite position within
+// marker, the map's enabling, the drawn track and the telemetry export: a sound sentence
+// (media/RmcSentence.h: checksum, cut, field forms), status 'A' and a finite position within
 // +-90 degrees of latitude and +-180 of longitude.
 #include <string>
 

@@ -2,16 +2,23 @@
 
 #include <cstring>
 
+namespace {
+
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
 bool IsGpsTextLine(const char* line, size_t length)
 {
-    return length >= 7 && line[0] == 'G' && std::memcmp(line + 2, "GPRMC", 5) == 0;
+    return length >= 7 && line[0] == 'G' && IsCapital(line[2]) && IsCapital(line[3]) &&
+           std::memcmp(line + 4, "RMC", 3) == 0;
 }
 
 bool IsGSensorTextLine(const char* line, size_t length) { return length >= 4 && line[0] == 'M'; }
 
 void HandleTextLine(CTextData& data, const char* text, int length, int timeMs)
 {
-    if (!text || length <= 0)
+    if (!text || length <= 0 || length > kMaxTelemetryLineBytes)
         return;
     // The line as a string: up to the first NUL or the packet's end, as the parser's working
     // copy would keep it.

@@ -4,6 +4,8 @@
 // web engine whose page process dies leave the window playing.
 #include <QWebEnginePage>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -160,6 +162,103 @@ TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
     m_dlg.reset();
     std::error_code ec;
     fs::remove_all(card, ec);
+}
+
+// The one-channel recording with each of its GPS sentences rewritten by `rewrite` (to the same
+// length, so chunks and index stay), under its own name on a card of its own.
+fs::path CardWithSentences(const fs::path& from, const std::string& name, std::string (*rewrite)(std::string))
+{
+    std::ifstream in(from / "REC" / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t count = 0;
+    for (size_t at = bytes.find("G$GPRMC,"); at != std::string::npos; at = bytes.find("G$GPRMC,", at + 1)) {
+        const size_t star = bytes.find('*', at);
+        if (star == std::string::npos || star - at > 100)
+            continue;
+        const std::string sentence = bytes.substr(at, star + 3 - at);
+        const std::string changed = rewrite(sentence);
+        EXPECT_EQ(changed.size(), sentence.size());
+        bytes.replace(at, sentence.size(), changed);
+        ++count;
+    }
+    EXPECT_GT(count, 4u);
+    const fs::path card = fs::temp_directory_path() / ("bbv-receiver-card-" + std::to_string(getpid()));
+    fs::remove_all(card);
+    fs::create_directories(card / "REC");
+    std::ofstream(card / "REC" / name, std::ios::binary) << bytes;
+    return card;
+}
+
+// The sentence with another talker and its checksum made right for it.
+template <char A, char B>
+std::string Talker(std::string s)
+{
+    s[2] = A;
+    s[3] = B;
+    unsigned sum = 0;
+    for (size_t i = 2; i < s.size() - 3; ++i)
+        sum ^= static_cast<unsigned char>(s[i]);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", sum);
+    s.replace(s.size() - 2, 2, hex);
+    return s;
+}
+
+// One minute digit of the longitude changed, the checksum left as it was: a place near the true
+// one that only the checksum shows to be garbled.
+std::string Garbled(std::string s)
+{
+    size_t at = 0;  // the start of field 5
+    for (int field = 0; field < 5; ++field)
+        at = s.find(',', at) + 1;  // the demo's sentences have all their fields
+    const size_t digit = at + 3;   // dddMm
+    EXPECT_TRUE(digit < s.size() && s[digit] >= '0' && s[digit] <= '9') << s;
+    s[digit] = s[digit] == '0' ? '1' : '0';
+    return s;
+}
+
+TEST_F(MapPaneTest, FixesOfEveryReceiverShowAndDamagedOnesNever)
+{
+    const struct {
+        const char* what;
+        std::string (*rewrite)(std::string);
+        bool shown;  // the map in the small slot, the speed, the track
+    } cases[] = {
+        {"a multi-constellation receiver", &Talker<'G', 'N'>, true},
+        {"a BeiDou receiver", &Talker<'B', 'D'>, true},
+        {"every sentence garbled", &Garbled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path card = CardWithSentences(s_card, kSingle, c.rewrite);
+        m_dlg.reset();
+        CardLib_SetCardFolder(card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+
+        OpenRecording(kSingle);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+        EXPECT_GT(m_dlg->TelemetryScan()->gps.size(), 4u) << "every sentence is a GPS record";
+        if (c.shown) {
+            ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
+            ASSERT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
+            EXPECT_GT(Map()->TrackPoints(), 1u);
+            EXPECT_EQ(Map()->TrackPoints(), ScannedFixes().size());
+        } else {
+            // Lines keep arriving; none of them is a fix.
+            ASSERT_TRUE(WaitFor([&] { return m_dlg->TextData().GPSCount() >= 3; }, 8000));
+            m_dlg->UpdatePosition();
+            EXPECT_EQ(Map()->geometry(), kHidden);
+            EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
+            EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
+            EXPECT_EQ(Map()->TrackPoints(), 0u);
+        }
+        m_dlg.reset();
+        std::error_code ec;
+        fs::remove_all(card, ec);
+    }
 }
 
 TEST_F(MapPaneTest, APageProcessThatDiesLeavesTheWindowPlayingAndTheNextOpenReloads)

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"PastTheNorthPole", "G$GPRMC,023000,A,9130.0000,N,12658.6776,E,10.0,90.0,251226", false},
         FixCase{"OnTheNorthPole", "G$GPRMC,023000,A,9000.0000,N,12658.6776,E,10.0,90.0,251226", true},
         FixCase{"PastTheDateLine", "G$GPRMC,023000,A,3733.9629,N,18030.0000,W,10.0,90.0,251226", false},
-        FixCase{"HugeLatitude", "G$GPRMC,023000,A,1e300,S,12658.6776,E,10.0,90.0,251226", false}),
+        FixCase{"HugeLatitude", "G$GPRMC,023000,A,1e300,S,12658.6776,E,10.0,90.0,251226", false},
+        FixCase{"NanSpeed", "G$GPRMC,023000,A,3733.9629,N,12658.6776,E,nan,90.0,251226", false}),
     [](const ::testing::TestParamInfo<FixCase>& i) { return std::string(i.param.name); });
 
 struct SpeedCase {
@@ -63,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{"Negative", -5.0, "Km/h"}),
     [](const ::testing::TestParamInfo<SpeedCase>& i) { return std::string(i.param.name); });
 
-TEST(SpeedLabel, ParsedNanSpeedShowsNoSpeed)
+TEST(SpeedLabel, ParsedHugeSpeedShowsNoSpeed)
 {
-    // What a damaged sentence gives: the speed field read as NaN knots.
-    const CGPSData fix("G$GPRMC,023000,A,3733.9629,N,12658.6776,E,nan,90.0,251226", 0);
+    // A sound sentence whose speed is a number beyond what the label can show.
+    const CGPSData fix("G$GPRMC,023000,A,3733.9629,N,12658.6776,E,99999999999,90.0,251226", 0);
     ASSERT_TRUE(IsValidFix(fix));
     EXPECT_EQ(SpeedLabelText(fix.GetSpeed()), "Km/h");
 }

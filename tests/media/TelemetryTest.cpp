@@ -24,7 +24,7 @@ std::string MLine(unsigned char x, unsigned char y, unsigned char z)
     return std::string{'M', char(x), char(y), char(z)};
 }
 
-const char* kSeoulLine = "G$GPRMC,023000,A,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*6F";
+const char* kSeoulLine = "G$GPRMC,023000,A,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*71";
 
 // Runs with a fixed local zone, restoring the previous one.
 class FixedZone : public testing::Test {
@@ -197,7 +197,7 @@ TEST(GPS, LongLinesAreCutSafely)
     EXPECT_EQ(0, g.m_tTime);
     EXPECT_EQ(1, g.m_bValid);
     // Many commas and no terminator within the packet.
-    std::string commas(5000, ',');
+    std::string commas(4000, ',');
     commas.replace(0, 7, "G$GPRMC");
     CTextData d;
     Handle(d, commas, 1000);
@@ -205,6 +205,11 @@ TEST(GPS, LongLinesAreCutSafely)
     ASSERT_TRUE(d.LastGPS(&last));
     EXPECT_EQ(9, last.m_nHour);
     EXPECT_NE(0, last.m_tTime) << "all fields present, empty";
+    // A packet longer than a telemetry line may be is none, as the telemetry scan skips it.
+    std::string huge(kMaxTelemetryLineBytes + 1, ',');
+    huge.replace(0, 7, "G$GPRMC");
+    Handle(d, huge, 2000);
+    EXPECT_EQ(1u, d.GPSCount());
 }
 
 TEST(GPS, DecimalPointWhateverTheLocale)

@@ -267,6 +267,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"G$GPRMC,023000,A,nan,N,12658.6776,E,10.0,90.0,251226",
                   "G$GPRMC,023000,A,9130.0000,N,12658.6776,E,10.0,90.0,251226",
                   "G$GPRMC,023000,A,3733.9629,N,18030.0000,W,10.0,90.0,251226", "G$GPRMC,0230"},
+                 "37.566048,126.977930", ""},
+        // A multi-constellation receiver's fix moves it like a GPS one.
+        MoveCase{"AnyTalkersFixMovesIt",
+                 {kSouthWest, "G$GNRMC,023000.00,A,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*41"},
+                 "37.566048,126.977960", "37.566048|126.977960"},
+        // Damaged sentences whose status says valid: a wrong checksum, cut lines.
+        MoveCase{"DamagedSentencesNeverMoveIt",
+                 {"G$GPRMC,000344.03,A,4808.9992,N,4,02.3*05",
+                  "G$GPRMC,000346.03,A,4808                                        ",
+                  "G$GPRMC,023000.00,A,3733.9629,N,12658.6777,E,10.0,90.0,251226,,,A*5F"},
                  "37.566048,126.977930", ""}),
     [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
 
@@ -371,6 +381,8 @@ TEST_F(MapPage, TrackOfTheValidFixesUnderTheMarker)
     for (const char* r : {kSeoul, "G$GPRMC,023001,A,3733.9700,N,12658.6800,E,10.0,90.0,251226",
                           "G$GPRMC,023002,V,3733.9800,N,12658.6900,E,10.0,90.0,251226",
                           "G$GPRMC,023003,A,nan,N,12658.6900,E,10.0,90.0,251226",
+                          "G$GPRMC,023003,A,3733.9850,N,12658.6950,E,10.0,90.0,251226,,,A*00",
+                          "G$GPRMC,023003,A,3733.9850,N,1",
                           "G$GPRMC,023004,A,3733.9900,N,12658.7000,E,10.0,90.0,251226"})
         fixes.emplace_back(r, 0);
     StartLoad(false);
