@@ -26,11 +26,13 @@ std::string MakeTelemetryCsv(const TelemetryRecords& records)
     for (const TelemetryRecord& r : records.records) {
         out += std::to_string(r.ms);
         if (r.kind == TelemetryRecord::Kind::Gps) {
+            // A damaged sentence's values cannot be believed: its row says only that it was there.
+            const bool sound = r.sentence.fault.empty();
             out += ",gps,";
-            if (r.sentence.hasTime)
-                out += CsvField(FormatUtcTime(r.sentence.utcMs));  // the one text field
+            if (sound && r.sentence.hasTime)
+                out += CsvField(FormatSentenceTime(r.sentence));  // the one text field
             out += ',';
-            if (r.sentence.hasPosition || r.usable) {
+            if (sound && (r.sentence.hasPosition || r.usable)) {
                 out += FixedNumber(r.fix.GetLatitudeDegrees(), 8);
                 out += ',';
                 out += FixedNumber(r.fix.GetLongitudeDegrees(), 8);
@@ -38,7 +40,7 @@ std::string MakeTelemetryCsv(const TelemetryRecords& records)
                 out += ',';
             }
             out += ',';
-            if (r.sentence.hasSpeed)
+            if (sound && r.sentence.hasSpeed)
                 out += FixedNumber(r.fix.GetSpeed(), 2);
             out += r.usable ? ",1,,,\r\n" : ",0,,,\r\n";
         } else {

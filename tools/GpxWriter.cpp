@@ -41,9 +41,13 @@ size_t XmlCharLength(const std::string& s, size_t i)
 
 void AppendPoint(std::string& out, const TelemetryRecord& r)
 {
-    out += "      <trkpt lat=\"" + FixedNumber(r.fix.GetLatitudeDegrees(), 8) + "\" lon=\"" +
-           FixedNumber(r.fix.GetLongitudeDegrees(), 8) + "\">";
-    if (r.sentence.hasTime)
+    // GPX 1.1 wants -180 <= lon < 180: the meridian 180 E (also one that only rounds to it) is
+    // written as 180 W, the same place.
+    std::string lon = FixedNumber(r.fix.GetLongitudeDegrees(), 8);
+    if (lon == "180.00000000")
+        lon = "-180.00000000";
+    out += "      <trkpt lat=\"" + FixedNumber(r.fix.GetLatitudeDegrees(), 8) + "\" lon=\"" + lon + "\">";
+    if (r.sentence.hasTime && !r.sentence.leapSecond)
         out += "<time>" + FormatUtcTime(r.sentence.utcMs) + "</time>";
     const double kmh = r.fix.GetSpeed();
     if (r.sentence.hasSpeed && std::isfinite(kmh) && kmh >= 0)
@@ -98,21 +102,25 @@ std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& re
         if (!r.usable) {
             const std::string why = UnusableFixReason(r);
             if (!why.empty())
-                problems->push_back({r.ms, why, TelemetryProblem::Effect::LeftOutOfTrack});
+                problems->push_back({r.ms, why,
+                                     r.sentence.fault.empty() ? TelemetryProblem::Effect::LeftOutOfTrack
+                                                              : TelemetryProblem::Effect::Damaged});
             continue;
         }
-        if (!r.sentence.hasPosition)
-            problems->push_back({r.ms, "its status says valid but its sentence has no position",
-                                 TelemetryProblem::Effect::NoPosition});
         if (!r.sentence.hasTime)
             problems->push_back({r.ms, r.sentence.timeProblem, TelemetryProblem::Effect::WithoutTime});
+        else if (r.sentence.leapSecond)
+            problems->push_back({r.ms,
+                                 "its time " + FormatSentenceTime(r.sentence) +
+                                     " is a leap second, which a GPX time (XML Schema's dateTime) cannot hold",
+                                 TelemetryProblem::Effect::TimeNotInGpx});
         bool newSegment = previous == nullptr;
         if (previous) {
             if (previous->sentence.hasTime && r.sentence.hasTime) {
                 const int64_t gap = r.sentence.utcMs - previous->sentence.utcMs;
                 if (gap < 0)
-                    problems->push_back({r.ms, "the clock goes back from " + FormatUtcTime(previous->sentence.utcMs) +
-                                                   " to " + FormatUtcTime(r.sentence.utcMs),
+                    problems->push_back({r.ms, "the clock goes back from " + FormatSentenceTime(previous->sentence) +
+                                                   " to " + FormatSentenceTime(r.sentence),
                                          TelemetryProblem::Effect::NewSegment});
                 newSegment = gap < 0 || gap > kTrackSegmentGapMs;
             } else {

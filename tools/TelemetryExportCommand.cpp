@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -225,14 +226,26 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
         GpxSummary track;
         const std::string gpx = MakeGpx(name, records, &track, &problems);  // also finds the problems
         const std::string gpxName = OutputName(name, ".gpx"), csvName = OutputName(name, ".csv");
+        // The chunks the scan passed over take their places among the others, in file order.
+        const std::vector<TelemetryProblem> passed = PassedOverProblems(scan);
+        problems.insert(problems.end(), passed.begin(), passed.end());
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const TelemetryProblem& x, const TelemetryProblem& y) { return x.ms < y.ms; });
+        const std::string gpxShown = EscapeNameForOutput(gpxName), csvShown = EscapeNameForOutput(csvName);
 
         size_t told = 0;
         for (const TelemetryProblem& p : problems) {
-            std::string effect;
+            std::string subject = "the GPS fix at " + Seconds(p.ms) + ": ", effect;
             switch (p.effect) {
+            case TelemetryProblem::Effect::Damaged:
+                subject = "the GPS line at " + Seconds(p.ms) + " is damaged: ";
+                effect = a.gpx ? "it is no fix: left out of the track of " + gpxShown
+                               : "it is no fix: marked not valid, without values";
+                leftOut = true;
+                break;
             case TelemetryProblem::Effect::LeftOutOfTrack:
                 if (a.gpx) {
-                    effect = "left out of the track of " + EscapeNameForOutput(gpxName);
+                    effect = "left out of the track of " + gpxShown;
                     leftOut = true;
                 } else {
                     effect = "marked not valid";
@@ -242,17 +255,24 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
                 effect = "written without a time";
                 leftOut = true;
                 break;
-            case TelemetryProblem::Effect::NoPosition:
-                effect = "written at 0, 0, where the viewer's map puts it";
+            case TelemetryProblem::Effect::TimeNotInGpx:
+                if (!a.gpx)
+                    continue;  // the CSV holds it as it is
+                effect = "written without a time in " + gpxShown + (a.csv ? ", with it in " + csvShown : "");
                 leftOut = true;
                 break;
             case TelemetryProblem::Effect::NewSegment:
                 effect = a.gpx ? "a new track segment starts there" : "written as it is";
                 break;
+            case TelemetryProblem::Effect::PassedOver:
+                subject = "the text chunk at " + Seconds(p.ms) + " was passed over (";
+                effect = "a GPS fix or G-sensor sample in it is lost";
+                leftOut = true;
+                break;
             }
             if (told++ < kProblemLines)
-                std::fprintf(stderr, "%s: %s: the GPS fix at %s: %s; %s\n", kMode, shown.c_str(), Seconds(p.ms).c_str(),
-                             p.what.c_str(), effect.c_str());
+                std::fprintf(stderr, "%s: %s: %s%s%s %s\n", kMode, shown.c_str(), subject.c_str(), p.what.c_str(),
+                             p.effect == TelemetryProblem::Effect::PassedOver ? "):" : ";", effect.c_str());
         }
         if (told > kProblemLines)
             std::fprintf(stderr, "%s: %s: %zu more GPS fix problems not listed\n", kMode, shown.c_str(),
@@ -286,7 +306,9 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
         failed = failed || !wrote;
         std::string line = std::string(kMode) + " " + std::to_string(i + 1) + "/" + std::to_string(total) + " " +
                            shown + ": " + std::to_string(records.fixes) + " GPS fixes (" +
-                           std::to_string(records.usableFixes) + " valid), " + std::to_string(records.samples) +
+                           std::to_string(records.usableFixes) + " valid" +
+                           (records.damagedFixes > 0 ? ", " + std::to_string(records.damagedFixes) + " damaged" : "") +
+                           "), " + std::to_string(records.samples) +
                            " G-sensor samples";
         if (a.gpx && wrote)
             line += track.points == 0 ? "; no valid GPS fix: the track has no points"

@@ -16,8 +16,8 @@
 // args: the program's arguments without the program name. Returns the exit status:
 // 0 every file written with every record; 1 a file not written (no card, unknown or unreadable
 // recording, folder or file not writable); 2 a usage error; 3 every file written, but records
-// were left out of the track, written without their time or, valid without position fields, at
-// 0, 0 (each named on standard error).
+// were damaged, left out of the track, written without their time, or lost in a text chunk that
+// could not be read as a line (each named on standard error).
 int RunTelemetryExportCommand(const std::vector<std::string>& args);
 
 // For tests: called before each file is written, with its temporary path; a non-zero return is

@@ -47,6 +47,7 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan)
             ++g;
             ++out.fixes;
             out.usableFixes += r.usable;
+            out.damagedFixes += !r.sentence.fault.empty();
             out.records.push_back(std::move(r));
         } else if (IsGSensorTextLine(line.text.data(), line.text.size()) && s < scan.gsensor.size()) {
             TelemetryRecord r;
@@ -67,10 +68,25 @@ TelemetryRecords CollectTelemetryRecords(const TelemetryScanResult& scan)
 
 std::string UnusableFixReason(const TelemetryRecord& r)
 {
-    if (r.kind != TelemetryRecord::Kind::Gps || r.usable || !r.fix.m_bValid)
+    if (r.kind != TelemetryRecord::Kind::Gps || r.usable)
+        return std::string();
+    if (!r.sentence.fault.empty())
+        return r.sentence.fault;
+    if (!r.fix.m_bValid)
         return std::string();
     std::string why = RangeProblem("latitude", r.fix.GetLatitudeDegrees(), 90.0, "outside -90..90");
     if (why.empty())
         why = RangeProblem("longitude", r.fix.GetLongitudeDegrees(), 180.0, "past the date line (outside -180..180)");
     return "its status says valid but " + why;
+}
+
+std::vector<TelemetryProblem> PassedOverProblems(const TelemetryScanResult& scan)
+{
+    std::vector<TelemetryProblem> out;
+    for (const TelemetryPassedOver& p : scan.passedOver)
+        out.push_back({p.ms,
+                       "longer than " + std::to_string(kMaxTelemetryLineBytes) +
+                           " bytes, the most a telemetry line may be, or damaged",
+                       TelemetryProblem::Effect::PassedOver});
+    return out;
 }

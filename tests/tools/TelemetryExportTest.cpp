@@ -24,6 +24,7 @@
 #include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/tools/CommandCapture.h"
+#include "tools/CardCheck.h"
 #include "tools/CsvWriter.h"
 #include "tools/GpxWriter.h"
 #include "tools/TelemetryExportCommand.h"
@@ -32,11 +33,23 @@ namespace {
 
 using cardtest::RecordingShape;
 
+// The telemetry line of an NMEA sentence "$...", with its checksum as a receiver writes it.
+std::string WithChecksum(const std::string& sentence)
+{
+    unsigned sum = 0;
+    for (size_t i = 1; i < sentence.size(); ++i)
+        sum ^= static_cast<unsigned char>(sentence[i]);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return "G" + sentence + tail;
+}
+
 // place: "latitude,N|S,longitude,E|W".
 std::string Rmc(const std::string& time, const std::string& status, const std::string& place, const std::string& date,
-                const std::string& knots = "10.5")
+                const std::string& knots = "10.5", const std::string& talker = "GP")
 {
-    return "G$GPRMC," + time + "," + status + "," + place + "," + knots + ",90.0," + date + ",,,A*00";
+    return WithChecksum("$" + talker + "RMC," + time + "," + status + "," + place + "," + knots + ",90.0," + date +
+                        ",,,A");
 }
 
 const std::string kPlace = "3733.1234,N,12658.5678,E";
@@ -187,11 +200,13 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
         size_t points, segments;
         const char* message;  // on stderr ("" none)
         const char* gpxHolds;
+        const char* notSaid = "written at 0, 0";  // what stderr must not say
     } cases[] = {
         {"good", {ok, Rmc("120001.00", "A", kPlace, "010314")}, 0, 2, 1, "", "<time>2014-03-01T12:00:01Z</time>"},
+        // A damaged sentence is no fix, whatever its status says: named, and left out.
         {"NaN latitude", {ok, Rmc("120001", "A", "nan,N,12658.5678,E", "010314")}, 3, 1, 1,
-         "the GPS fix at 1.066 s: its status says valid but its latitude is not a number; left out of the track of "
-         "REC_20140301_120000_D.gpx",
+         "the GPS line at 1.066 s is damaged: its latitude \"nan\" is not of the form ddmm.mmmm; it is no fix: left "
+         "out of the track of REC_20140301_120000_D.gpx",
          ""},
         {"latitude out of range", {Rmc("120000", "A", "9130.0000,N,12658.5678,E", "010314"), ok}, 3, 1, 1,
          "its latitude 91.500000 lies outside -90..90", ""},
@@ -199,14 +214,41 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
          "its longitude 180.500000 lies past the date line (outside -180..180)", ""},
         {"west of the date line", {ok, Rmc("120001", "A", "3733.1234,N,18030.0000,W", "010314")}, 3, 1, 1,
          "its longitude -180.500000 lies past the date line", ""},
-        // Valid by the window's rule, which reads empty fields as 0 and a sentence cut short as far
-        // as it goes: in the track as the window shows them, and named.
-        {"no position", {ok, Rmc("120001", "A", ",,,", "010314")}, 3, 2, 1,
-         "its status says valid but its sentence has no position; written at 0, 0, where the viewer's map puts it",
-         "<trkpt lat=\"0.00000000\" lon=\"0.00000000\"><time>2014-03-01T12:00:01Z</time>"},
-        {"cut short", {ok, "G$GPRMC,120001,A,3733.1234,N,12658"}, 3, 2, 1,
-         "the sentence ends before its date; written without a time",
-         "<trkpt lat=\"37.55205667\" lon=\"126.96666667\"></trkpt>"},
+        {"valid without a position", {ok, Rmc("120001", "A", ",,,", "010314")}, 3, 1, 1,
+         "the GPS line at 1.066 s is damaged: its status says valid but it has no latitude; it is no fix", ""},
+        {"cut short", {ok, "G$GPRMC,120001,A,3733.1234,N,12658"}, 3, 1, 1,
+         "the GPS line at 1.066 s is damaged: it ends before its date (cut short after 6 fields)", ""},
+        {"cut, spaces after", {ok, "G$GPRMC,000346.03,A,4808" + std::string(40, ' ')}, 3, 1, 1,
+         "the GPS line at 1.066 s is damaged: it ends before its date (cut short after 4 fields)", ""},
+        {"garbled, wrong checksum", {ok, "G$GPRMC,000344.03,A,4808.9992,N,4,02.3*05"}, 3, 1, 1,
+         "the GPS line at 1.066 s is damaged: its checksum is 05 but its text gives 60", ""},
+        {"a checksum that does not match",
+         {ok, "G$GPRMC,120001,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*00"}, 3, 1, 1,
+         "its checksum is 00 but its text gives", ""},
+        {"a damaged line without a fix", {ok, "G$GPRMC,120001,V,,,,,,,010314,,,N*00"}, 3, 1, 1,
+         "the GPS line at 1.066 s is damaged: its checksum is 00", ""},
+        // Every receiver's talker.
+        {"every GNSS talker",
+         {Rmc("120000", "A", kPlace, "010314", "10.5", "GN"), Rmc("120001", "A", kPlace, "010314", "10.5", "GL"),
+          Rmc("120002", "A", kPlace, "010314", "10.5", "GA"), Rmc("120003", "A", kPlace, "010314", "10.5", "GB"),
+          Rmc("120004", "A", kPlace, "010314", "10.5", "BD"), Rmc("120005", "A", kPlace, "010314", "10.5", "GQ")},
+         0, 6, 1, "", "<time>2014-03-01T12:00:05Z</time>"},
+        // GPX 1.1 wants -180 <= lon < 180.
+        {"180 E", {Rmc("120000", "A", "0000.0000,N,18000.0000,E", "010314")}, 0, 1, 1, "",
+         "<trkpt lat=\"0.00000000\" lon=\"-180.00000000\">"},
+        {"180 W", {Rmc("120000", "A", "0000.0000,S,18000.0000,W", "010314")}, 0, 1, 1, "",
+         "<trkpt lat=\"0.00000000\" lon=\"-180.00000000\">"},
+        // A leap second keeps its point; GPX's time cannot hold it.
+        {"leap second",
+         {Rmc("235959", "A", kPlace, "311216"), Rmc("235960", "A", kPlace, "311216"),
+          Rmc("000000", "A", kPlace, "010117")},
+         3, 3, 1,
+         "the GPS fix at 1.066 s: its time 2016-12-31T23:59:60Z is a leap second, which a GPX time (XML Schema's "
+         "dateTime) cannot hold; written without a time in REC_20140301_120000_D.gpx, with it in "
+         "REC_20140301_120000_D.csv",
+         "<time>2016-12-31T23:59:59Z</time><extensions><bbv:speed>19.45</bbv:speed></extensions></trkpt>\n      "
+         "<trkpt lat=\"37.55205667\" lon=\"126.97613000\"><extensions>",
+         "does not exist"},
         {"31 February", {Rmc("120000", "A", kPlace, "310214"), ok}, 3, 2, 1,
          "its date 310214 does not exist (31 February 2014); written without a time",
          "<trkpt lat=\"37.55205667\" lon=\"126.97613000\"><extensions>"},
@@ -230,6 +272,7 @@ TEST_F(TelemetryExportTest, BadGpsRecordsAreNamedAndKeptOutOfTheTrack)
         if (*c.message) {
             EXPECT_NE(r.err.find(std::string("export-telemetry: ") + name + ": "), std::string::npos) << c.what << r.err;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+            EXPECT_EQ(r.err.find(c.notSaid), std::string::npos) << c.what << "\n" << r.err;
         } else {
             EXPECT_EQ(r.err, "") << c.what;
         }
@@ -272,11 +315,46 @@ TEST_F(TelemetryExportTest, ProblemsBeyondTheFirstTwentyAreCounted)
         << r.err;
 }
 
+// A GPS chunk the reader cannot hand on (larger than the player's queue takes, which --check
+// names) or longer than a telemetry line may be: the fix in it is lost, and said to be.
+TEST_F(TelemetryExportTest, AGpsChunkTooLargeToBeHandedOnIsNamed)
+{
+    const std::string ok = Rmc("120000", "A", kPlace, "010314");
+    const struct {
+        const char* what;
+        size_t bytes;
+        bool checkNamesIt;  // --check: too large to be played
+    } cases[] = {
+        {"larger than the player's queue", (1u << 20) + 100, true},
+        {"longer than a telemetry line", 5000, false},
+    };
+    for (const auto& c : cases) {
+        const std::string big = Rmc("120001", "A", kPlace, "010314") + std::string(c.bytes, '\0');
+        const std::string name = Make("REC_20140301_120000_D.avi", {ok, big, Rmc("120002", "A", kPlace, "010314")});
+        const CommandRun r = Run({"--export-telemetry", name, "--to", m_out});
+        EXPECT_EQ(r.status, 3) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("export-telemetry: " + name +
+                             ": the text chunk at 1.066 s was passed over (longer than 4096 bytes, the most a "
+                             "telemetry line may be, or damaged): a GPS fix or G-sensor sample in it is lost\n"),
+                  std::string::npos)
+            << c.what << "\n" << r.err;
+        EXPECT_EQ(Count(Text(m_out + "/REC_20140301_120000_D.gpx"), "<trkpt "), 2u) << c.what;
+
+        CardLib_SetCardFolder(m_card);
+        const CardCheckResult check = CheckRecording(name);
+        EXPECT_EQ(check.passedOver, c.checkNamesIt ? 1 : 0) << c.what;
+        if (c.checkNamesIt)
+            EXPECT_NE(check.reason.find("1 frame passed over"), std::string::npos) << check.reason;
+    }
+}
+
 TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
 {
-    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("120000.50", "A", kPlace, "010314", "10.5"),
-                                                                Rmc("120001", "V", ",,,", "010314", ""),
-                                                                Rmc("120002", "A", kPlace, "310214", "1")});
+    const std::string name = Make("REC_20140301_120000_D.avi",
+                                  {Rmc("120000.50", "A", kPlace, "010314", "10.5"), Rmc("120001", "V", ",,,", "010314", ""),
+                                   Rmc("120002", "A", kPlace, "310214", "1"),
+                                   "G$GPRMC,120003,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*00",
+                                   Rmc("235960.25", "A", kPlace, "311216", "1")});
     const CommandRun r = Run({"--export-telemetry", name, "--to", m_out, "--format", "csv"});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(FilesIn(m_out), std::vector<std::string>{"REC_20140301_120000_D.csv"});
@@ -287,6 +365,10 @@ TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
         "\n33,gsensor,,,,,,0,127,1\r\n66,gps,2014-03-01T12:00:00.500Z,37.55205667,126.97613000,19.45,1,,,\r\n",
         "\n1066,gps,2014-03-01T12:00:01Z,,,,0,,,\r\n",
         "\n2066,gps,,37.55205667,126.97613000,1.85,1,,,\r\n",
+        // A damaged sentence: no values, not valid.
+        "\n3066,gps,,,,,0,,,\r\n",
+        // A leap second as it is.
+        "\n4066,gps,2016-12-31T23:59:60.250Z,37.55205667,126.97613000,1.85,1,,,\r\n",
     };
     size_t at = 0;
     for (const std::string& l : lines) {
@@ -295,7 +377,9 @@ TEST_F(TelemetryExportTest, CsvRowsInFileOrder)
         at = found + l.size() - 1;  // the next row starts after this one's "\n"
     }
     EXPECT_EQ(csv.compare(0, lines[0].size(), lines[0]), 0);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 + 30);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5 + 50);
+    // Only the GPX cannot hold a leap second: the CSV alone says nothing of it.
+    EXPECT_EQ(r.err.find("leap second"), std::string::npos) << r.err;
 }
 
 TEST_F(TelemetryExportTest, NamesWithQuotesAreEscapedInBothFiles)
