@@ -157,6 +157,8 @@ bool SplitSentence(const char* line, size_t length, std::vector<std::string_view
             return false;
         }
     }
+    // Split at every comma from the line's start, as CGPSData::Parse splits it: the fields
+    // judged are the fields it reads (a comma in byte 1 shifts them all).
     fields->assign(1, std::string_view(line, 0));
     for (size_t i = 0; i < body; ++i) {
         if (line[i] == ',')

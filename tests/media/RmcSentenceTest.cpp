@@ -103,6 +103,8 @@ const SentenceCase kCases[] = {
      "its date \"2512\" is not of the form ddmmyy", ""},
     {"letter in the time", "G$GPRMC,12000x,A,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*3B", true, false, 0, 0,
      "its time \"12000x\" is not of the form hhmmss", ""},
+    {"a comma for the dollar", "G,GPRMC,023000.00,A,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*5F", true, false, 0,
+     0, "its time \"GPRMC\" is not of the form hhmmss", ""},
     {"status X", "G$GPRMC,120000,X,3733.9629,N,12658.6776,E,10.0,90.0,251226,,,A*6A", true, false, 0, 0,
      "its status \"X\" is neither A nor V", ""},
     // No fix yet: sound, and no position.
