@@ -239,8 +239,10 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
             switch (p.effect) {
             case TelemetryProblem::Effect::Damaged:
                 subject = "the GPS line at " + Seconds(p.ms) + " is damaged: ";
-                effect = a.gpx ? "it is no fix: left out of the track of " + gpxShown
-                               : "it is no fix: marked not valid, without values";
+                effect = "it is no fix: " +
+                         (a.gpx ? "left out of the track of " + gpxShown + (a.csv ? ", and in " + csvShown : "")
+                                : "in " + csvShown) +
+                         (a.csv ? " marked not valid, without values" : "");
                 leftOut = true;
                 break;
             case TelemetryProblem::Effect::LeftOutOfTrack:
