@@ -84,7 +84,7 @@ inline std::vector<Packet> MakePackets(const RecordingShape& s)
         if (s.gpsEvery > 0 && f % s.gpsEvery == 1) {
             const size_t k = static_cast<size_t>(f / s.gpsEvery);
             const std::string g = s.gpsLines.empty()
-                                      ? "GPGPRMC,120000.00,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*00"
+                                      ? "GPGPRMC,120000.00,A,3733.1234,N,12658.5678,E,10.5,90.0,010314,,,A*53"
                                       : k < s.gpsLines.size() ? s.gpsLines[k] : std::string();
             if (!g.empty())
                 out.push_back({3, std::vector<uint8_t>(g.begin(), g.end())});
