@@ -14,7 +14,6 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerApp.h"
-#include "media/RecordingName.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
 #include "tools/DemoCard.h"
@@ -98,51 +97,6 @@ std::string EnsureDemoCard(std::string* error, const DemoCardProgress& progress,
     return dir;
 }
 
-int ListCardRecordings(const std::string& cardDir, int kind)
-{
-    if (kind < 0 || kind > kKindAll) {
-        std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
-        return 2;
-    }
-    std::error_code ec;
-    if (!fs::is_directory(cardDir, ec)) {
-        std::fprintf(stderr, "no card folder at %s\n", cardDir.c_str());
-        return 1;
-    }
-    CardLib_SetCardFolder(cardDir);
-    HCARDLIB h = CardLib_Create();
-    char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        std::fprintf(stderr, "%s holds no recordings folder\n", cardDir.c_str());
-        CardLib_Destroy(h);
-        return 1;
-    }
-    const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
-    std::string out;
-    out.reserve(rows.size() * 64);
-    // Every column comes from the name: escaped, so a tab or newline in a name cannot forge a row.
-    for (const auto& r : rows) {
-        out += EscapeNameForOutput(r.type);
-        out += '\t';
-        out += EscapeNameForOutput(r.date);
-        out += '\t';
-        out += r.rear;
-        out += '\t';
-        out += EscapeNameForOutput(r.name);
-        out += '\n';
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    // The card library cannot hand these out: said, not hidden.
-    for (const std::string& name : CardLib_NamesTooLong(h, kind)) {
-        std::string why;
-        RecordingNameIsPassable(name, &why);
-        std::fprintf(stderr, "left out: %s: %s\n", EscapeNameForOutput(name).c_str(), why.c_str());
-    }
-    CardLib_Destroy(h);
-    return 0;
-}
-
 int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup, int benchIdleSeconds)
 {
     const int64_t startMs = ProcessStartSteadyMs();
@@ -158,115 +112,25 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
     return app.InitInstance(argc, argv);
 }
 
-std::string MenuWorkFolder()
-{
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        return std::string();
-    return base + "/blackbox-viewer";
-}
-
-namespace {
-
-// Value after `option`, or null when the option is absent; *bad when it has no value.
-const std::string* OptionValue(const std::vector<std::string>& args, const char* option, bool* bad)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == option) {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-                *bad = true;
-                return nullptr;
-            }
-            return &args[i + 1];
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-int RunListCommand(const std::vector<std::string>& args)
-{
-    bool bad = false;
-    const std::string* card = OptionValue(args, "--card", &bad);
-    if (!card || bad) {
-        std::fprintf(stderr, "--list needs --card DIR\n");
-        return 2;
-    }
-    int kind = kKindAll;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--list" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-            const std::string& k = args[i + 1];
-            if (k.size() != 1 || k[0] < '0' || k[0] > '4') {
-                std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
-                return 2;
-            }
-            kind = k[0] - '0';
-        }
-    }
-    return ListCardRecordings(*card, kind);
-}
-
 int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args)
 {
-    std::string card, workdir;
-    bool bench = false, haveCard = false, haveWorkdir = false;
-    int benchIdleSeconds = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--card" || a == "--workdir") {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                return -1;
-            std::string& target = a == "--card" ? card : workdir;
-            bool& seen = a == "--card" ? haveCard : haveWorkdir;
-            if (seen)
-                return -1;
-            seen = true;
-            target = args[++i];
-        } else if (a == "--menu") {
-            if (haveWorkdir)
-                return -1;
-            haveWorkdir = true;
-            workdir = MenuWorkFolder();
-            if (workdir.empty()) {
-                std::fprintf(stderr, "--menu: neither XDG_CONFIG_HOME nor HOME is set\n");
-                return 1;
-            }
-        } else if (a == "--bench-startup") {
-            bench = true;
-        } else if (a == "--bench-idle") {
-            // --bench-idle SECONDS: the idle-cost run of bench/idle-cpu.sh.
-            if (i + 1 >= args.size())
-                return -1;
-            benchIdleSeconds = std::atoi(args[++i].c_str());
-            if (benchIdleSeconds < 1 || benchIdleSeconds > 3600)
-                return -1;
-        } else if (!a.empty() && a.rfind("--", 0) != 0 && !haveCard) {
-            // A folder as the only other argument: what a file manager or the menu entry passes.
-            haveCard = true;
-            card = a;
-        } else {
-            return -1;
-        }
-    }
+    WindowCommand cmd;
+    if (int rc = ParseWindowCommand(args, &cmd); rc != 0)
+        return rc;
     std::error_code ec;
-    if (haveCard) {
-        if (!fs::is_directory(card, ec)) {
-            std::fprintf(stderr, "no card folder at %s\n", card.c_str());
+    if (cmd.haveCard) {
+        if (!fs::is_directory(cmd.card, ec)) {
+            std::fprintf(stderr, "no card folder at %s\n", cmd.card.c_str());
             return 1;
         }
         // The working folder may change below; the card stays the one named.
-        card = fs::absolute(card, ec).lexically_normal().string();
+        cmd.card = fs::absolute(cmd.card, ec).lexically_normal().string();
     }
-    if (haveWorkdir) {
+    if (cmd.haveWorkdir) {
         // The viewer keeps its own settings file in its working folder.
-        fs::create_directories(workdir, ec);
-        if (::chdir(workdir.c_str()) != 0) {
-            std::fprintf(stderr, "cannot work in %s: %s\n", workdir.c_str(), std::strerror(errno));
+        fs::create_directories(cmd.workdir, ec);
+        if (::chdir(cmd.workdir.c_str()) != 0) {
+            std::fprintf(stderr, "cannot work in %s: %s\n", cmd.workdir.c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -274,13 +138,13 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
     (void)argc;
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    return RunViewerWindow(qtArgc, qtArgv, card, bench, benchIdleSeconds);
+    return RunViewerWindow(qtArgc, qtArgv, cmd.card, cmd.benchStartup, cmd.benchIdleSeconds);
 }
 
 int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args)
 {
     bool bad = false;
-    const std::string* cardDir = OptionValue(args, "--card", &bad);
+    const std::string* cardDir = CommandOptionValue(args, "--card", &bad);
     if (!cardDir || bad) {
         std::fprintf(stderr, "--bench-list needs --card DIR\n");
         return 2;

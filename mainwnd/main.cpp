@@ -1,76 +1,52 @@
-// blackbox-viewer: the window, and the command-line modes that share its code.
-#include <cstdio>
-#include <cstring>
+// blackbox-viewer: the command line. Runs help, the listing, the check and both exports itself
+// and hands the other modes to the executable that has them (ViewerCommandsDispatch.h), so that
+// these start without mapping FFmpeg, Qt or the web engine.
 #include <string>
 #include <vector>
 
-#include "tools/DemoCard.h"
+#include "mainwnd/ViewerCommandsCore.h"
+#include "mainwnd/ViewerCommandsDispatch.h"
 #include "tools/CardCheck.h"
 #include "tools/ExportCommand.h"
-#include "tools/HeadlessPlay.h"
 #include "tools/TelemetryExportCommand.h"
-#ifdef BBV_WITH_UI
-#include "mainwnd/ViewerCommands.h"
-#endif
-
-namespace {
-
-void PrintUsage()
-{
-    std::printf(
-        "usage:\n"
-        "  blackbox-viewer [--card DIR | DIR] [--workdir DIR | --menu]\n"
-        "                                               open the viewer (default: built-in demo card);\n"
-        "                                               --menu works in ~/.config/blackbox-viewer\n"
-        "  blackbox-viewer --make-demo-card DIR [--small]\n"
-        "  blackbox-viewer --card DIR --list [KIND]\n"
-        "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
-        "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
-        "  blackbox-viewer --card DIR --check [KIND]\n"
-        "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            PrintUsage();
-            return 0;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ViewerMode mode = ViewerModeOf(args);
+    switch (mode) {
+    case ViewerMode::Help:
+        PrintViewerUsage(stdout);
+        return 0;
+    case ViewerMode::ExportTelemetry:
+        return RunTelemetryExportCommand(args);
+    case ViewerMode::Export:
+        return RunExportCommand(args);
+    case ViewerMode::Check:
+        return RunCheckCommand(args);
+    case ViewerMode::List:
+        return RunListCommand(args);
+    case ViewerMode::Window:
+    case ViewerMode::BenchList:
+    case ViewerMode::MakeDemoCard:
+    case ViewerMode::Play:
+        break;
+    }
+    const ViewerImage image = ViewerImageOf(mode);
+#ifndef BBV_WITH_UI
+    if (image == ViewerImage::Window) {  // built without the window
+        PrintViewerUsage(stdout);
+        return 2;
+    }
+#endif
+    if (mode == ViewerMode::Window) {
+        // A usage error is told here, without loading the window's libraries.
+        WindowCommand parsed;
+        if (int rc = ParseWindowCommand(args, &parsed); rc != 0) {
+            if (rc < 0)
+                PrintViewerUsage(stdout);
+            return rc < 0 ? 2 : rc;
         }
     }
-    for (const auto& a : args) {
-        if (a == "--make-demo-card")
-            return RunMakeDemoCardCommand(args);
-    }
-    for (const auto& a : args) {
-        if (a == "--export-telemetry")
-            return RunTelemetryExportCommand(args);
-    }
-    for (const auto& a : args) {
-        if (a == "--export")
-            return RunExportCommand(args);
-    }
-    for (const auto& a : args) {
-        if (a == "--play")
-            return RunHeadlessPlay(args);
-    }
-    for (const auto& a : args) {
-        if (a == "--check")
-            return RunCheckCommand(args);
-    }
-#ifdef BBV_WITH_UI
-    for (const auto& a : args) {
-        if (a == "--list")
-            return RunListCommand(args);
-        if (a == "--bench-list")
-            return RunListBenchCommand(argc, argv, args);
-    }
-    if (int rc = RunWindowCommand(argc, argv, args); rc >= 0)
-        return rc;
-#endif
-    PrintUsage();
-    return 2;
+    return ExecViewerImage(image, argv);
 }

@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what a desktop sees of it: the menu
 # entry and software-centre description validate, the icon is where icon themes look, and the
 # installed program starts (help; a folder as its only argument opens as the card; the menu
-# entry's working folder is made in the user's config folder).
+# entry's working folder is made in the user's config folder), and every mode finds the
+# executable it is handed to in the installed helper folder.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,6 +16,10 @@ id=org.blackboxviewer.BlackboxViewer
 desktop=$tmp/prefix/share/applications/$id.desktop
 meta=$tmp/prefix/share/metainfo/$id.metainfo.xml
 [ -x "$tmp/prefix/bin/blackbox-viewer" ] || fail "no installed program"
+for helper in blackbox-viewer-media blackbox-viewer-window; do
+  [ -x "$tmp/prefix/libexec/blackbox-viewer/$helper" ] || fail "no installed $helper"
+  [ ! -e "$tmp/prefix/bin/$helper" ] || fail "$helper installed where users run programs"
+done
 [ -f "$desktop" ] || fail "no desktop entry"
 [ -f "$meta" ] || fail "no metainfo"
 [ -f "$tmp/prefix/share/icons/hicolor/scalable/apps/blackbox-viewer.svg" ] || fail "no icon"
@@ -35,4 +40,6 @@ echo "$out" | grep -q 'first paint' || fail "no first paint: $out"
 [ -d "$tmp/config/blackbox-viewer" ] || fail "--menu made no working folder"
 if "$tmp/prefix/bin/blackbox-viewer" "$tmp/no-such-folder" 2>"$tmp/err"; then fail "a missing folder opened"; fi
 grep -q "no card folder at $tmp/no-such-folder" "$tmp/err" || fail "missing folder message: $(cat "$tmp/err")"
+bash "$src/tests/install/mode_libraries_test.sh" "$tmp/prefix/bin/blackbox-viewer" >/dev/null ||
+  fail "the installed program's modes"
 echo "install test passed"

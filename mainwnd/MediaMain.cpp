@@ -1,0 +1,25 @@
+// blackbox-viewer-media: the modes that encode or decode (the demo card and headless play),
+// started by blackbox-viewer (which hands over its own arguments) for those command lines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mainwnd/ViewerCommandsDispatch.h"
+#include "tools/DemoCard.h"
+#include "tools/HeadlessPlay.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    switch (ViewerModeOf(args)) {
+    case ViewerMode::MakeDemoCard:
+        return RunMakeDemoCardCommand(args);
+    case ViewerMode::Play:
+        return RunHeadlessPlay(args);
+    default:
+        std::fprintf(stderr, "blackbox-viewer-media makes the demo card and plays headless only: start blackbox-viewer\n");
+        break;
+    }
+    PrintViewerUsage(stdout);
+    return 2;
+}
