@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Listing cost on cards of many recordings. Each case is timed as whole processes (median of
 # LIST_RUNS runs, the cases' runs interleaved so that a busy machine weighs on both sides alike):
+#   small   --list of 1,000 recordings against `find DIR -name '*.avi' -printf '%s %p\n' | sort`
+#           (median of LIST_SMALL_RUNS runs: a few milliseconds each, where the program's own
+#           start weighs most); target: under 2 x find.
 #   big     --list of 100,000 recordings (sparse files of 600 KiB over the four kind folders)
 #           against `find DIR -name '*.avi' -printf '%s %p\n' | sort` on the same card;
 #           target: under 1.5 x find.
@@ -15,9 +18,9 @@
 set -euo pipefail
 : "${BBV_BIN:?run through bench/run}"
 runs=${LIST_RUNS:-5}
+small_runs=${LIST_SMALL_RUNS:-31}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ms() { awk -v n="$1" 'BEGIN{printf "%.1f", n / 1e6}'; }
 
@@ -36,6 +39,8 @@ names() {
 }
 card_dirs() { mkdir -p "$1"/{REC,EVENT,PARKING,MANUAL,SETTING}; }
 
+small="$work/small"; card_dirs "$small"
+names "$small" 1000 2025 | xargs truncate -s 600K
 big="$work/big"; card_dirs "$big"
 names "$big" 100000 2025 | xargs truncate -s 600K
 zero="$work/zero"; card_dirs "$zero"
@@ -47,17 +52,31 @@ cp -a "$demo" "$beside"
 names "$beside" 100000 2024 | xargs truncate -s 600K
 src=$(ls -S "$demo"/REC/REC_*.avi | tail -n 1)
 rec=$(basename "$src")
+small_count=$(find "$small" -name '*.avi' | wc -l)
 big_count=$(find "$big" -name '*.avi' | wc -l)
 zero_count=$(find "$zero" -name '*.avi' | wc -l)
-echo "cards: $big_count recordings; $zero_count zero-size entries; export of $rec ($(stat -c %s "$src") bytes) beside $(find "$beside" -name '*.avi' | wc -l) recordings"
+echo "cards: $small_count and $big_count recordings; $zero_count zero-size entries; export of $rec ($(stat -c %s "$src") bytes) beside $(find "$beside" -name '*.avi' | wc -l) recordings"
 
-# One whole process: its wall time in ns on stdout; its output to $2 (checked by the caller).
+# One whole process: its wall time in ns on stdout; its output to $1 (checked by the caller).
+# Bash's own clock, so that no process of the timer's is timed with it.
 timed() {
   local out=$1; shift
   local t0 t1
-  t0=$(now); "$@" > "$out" 2>/dev/null; t1=$(now)
-  echo $((t1 - t0))
+  t0=${EPOCHREALTIME/./}; "$@" > "$out" 2>/dev/null; t1=${EPOCHREALTIME/./}
+  echo $(((t1 - t0) * 1000))
 }
+small_ours=() small_find=()
+find "$small" -name '*.avi' -printf '%s %p\n' | sort > /dev/null
+for ((r = 1; r <= small_runs; r++)); do
+  small_find+=("$(timed "$work/small-find.out" bash -c 'find "$1" -name "*.avi" -printf "%s %p\n" | sort' _ "$small")")
+  small_ours+=("$(timed "$work/small-list.out" "$BBV_BIN" --card "$small" --list)")
+done
+[ "$(wc -l < "$work/small-list.out")" = "$small_count" ] || { echo "--list gave $(wc -l < "$work/small-list.out") rows of $small_count" >&2; exit 1; }
+[ "$(wc -l < "$work/small-find.out")" = "$small_count" ] || { echo "find gave $(wc -l < "$work/small-find.out") rows" >&2; exit 1; }
+m_small=$(printf '%s\n' "${small_ours[@]}" | median); m_small_find=$(printf '%s\n' "${small_find[@]}" | median)
+r_small=$(awk -v o="$m_small" -v f="$m_small_find" 'BEGIN{printf "%.3f", o / f}')
+echo "small: --list $(ms "$m_small") ms, find | sort $(ms "$m_small_find") ms: $r_small x find (target 2), ratio=$(awk -v r="$r_small" 'BEGIN{printf "%.3f", r / 2}')"
+
 list_ours=() list_find=() zero_ours=() exp_beside=() exp_alone=()
 find "$big" -name '*.avi' -printf '%s %p\n' | sort > /dev/null  # warm the inode cache for both
 for ((r = 1; r <= runs; r++)); do
@@ -99,7 +118,7 @@ for run in 1 2 3; do
 done
 echo "window: $win_count rows in $best ms, best of 3 (reference 300 ms), ratio=$(awk -v b="$best" 'BEGIN{printf "%.3f", b / 300}')"
 
-awk -v a="$r_big" -v z="$m_zero" -v e="$r_export" -v w="$best" 'BEGIN {
-  x = a / 1.5; if (z / 2e8 > x) x = z / 2e8; if (e / 1.5 > x) x = e / 1.5; if (w / 300 > x) x = w / 300
+awk -v s="$r_small" -v a="$r_big" -v z="$m_zero" -v e="$r_export" -v w="$best" 'BEGIN {
+  x = s / 2; if (a / 1.5 > x) x = a / 1.5; if (z / 2e8 > x) x = z / 2e8; if (e / 1.5 > x) x = e / 1.5; if (w / 300 > x) x = w / 300
   printf "list: ratio=%.3f\n", x
 }'

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core
   desktop-file-utils appstream qt6-translations-l10n
-  gpsbabel libxml2-utils python3
+  gpsbabel libxml2-utils python3 time
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
