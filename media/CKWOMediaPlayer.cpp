@@ -284,6 +284,8 @@ void CKWOMediaPlayer::ResetPlayState()
     m_nQueuedFrames = 0;
     m_bPrebuffering = true;
     m_bSourceEnded = false;
+    m_nRunFrontIndex = -1;
+    m_nShowFrom = -1;
 }
 
 void CKWOMediaPlayer::PaceAfterEnd()
@@ -312,13 +314,24 @@ void CKWOMediaPlayer::SeekToFrame(int64_t frame)
     const int64_t cur = std::clamp<int64_t>(frame, 0, count - 1);
     m_nCurFrame.store(static_cast<int>(cur));
     const float t = static_cast<float>(static_cast<double>(cur) / FpsForDivision());
-    if (m_pParser->SeekReportsTime()) {
-        const int64_t reached = static_cast<int64_t>(m_pParser->SeekToTime(t)) * m_nFps.load();
-        m_nCurFrame.store(static_cast<int>(std::clamp<int64_t>(reached, INT32_MIN, INT32_MAX)));
-    } else {
-        m_pParser->SeekToTime(t);
-    }
+    const int reported = m_pParser->SeekToTime(t);
+    const int landing = m_pParser->SeekLandingFrame();
     ResetPlayState();
+    // The sound still playing belongs to the old place: the new place's starts with its first
+    // picture (paused sound was discarded above).
+    if (!m_mediaSync.IsOutputPaused())
+        m_mediaSync.DiscardOutput();
+    if (landing >= 0) {
+        // Reading resumes at a known frame, at or before the one asked for: the run counts its
+        // front packets from there and shows nothing before the frame asked for.
+        m_nRunFrontIndex = landing;
+        m_nShowFrom = static_cast<int>(cur);
+        if (landing > cur)
+            m_nCurFrame.store(landing);
+    } else if (m_pParser->SeekReportsTime()) {
+        const int64_t reached = static_cast<int64_t>(reported) * m_nFps.load();
+        m_nCurFrame.store(static_cast<int>(std::clamp<int64_t>(reached, INT32_MIN, INT32_MAX)));
+    }
 }
 
 bool CKWOMediaPlayer::ThreadStep(void* self)
@@ -395,12 +408,22 @@ bool CKWOMediaPlayer::PlayLoop()
             m_nEndFrames = 0;
         }
         if (r > 0) {
+            // Playing from the run's first packet on, as the window reads it (the run may read
+            // a pre-roll and show pictures before it leaves the loop).
+            if (m_nRunState.load() == kPlaying && m_nStatus.load() != kStatusPlaying)
+                m_nStatus.store(kStatusPlaying);
             tag[4] = '\0';
             size = std::clamp(size, 0, kBufferSize);
-            if (RoutePacket(tag, size, &show))
+            if (DecodeTowardTarget(tag, size))
+                continue;
+            if (RoutePacket(tag, size, &show) || m_bPrebuffering) {
+                // The pre-roll is read in one go (a leave costs the playback thread's turn and a
+                // millisecond's sleep per packet); the loop's test still ends it for a pause,
+                // stop or open, and a seek asked for meanwhile is taken at the top.
+                if (m_bPrebuffering && m_nRunState.load() != kIdle)
+                    continue;
                 return true;
-            if (m_bPrebuffering)
-                return true;
+            }
         }
         if (!show)
             continue;
@@ -410,12 +433,75 @@ bool CKWOMediaPlayer::PlayLoop()
     return true;
 }
 
+bool CKWOMediaPlayer::DecodeTowardTarget(const char* tag, int length)
+{
+    if (m_nShowFrom < 0)
+        return false;
+    const int kind = ClassifyTag(tag);
+    if (kind == PT_VIDEO_FRONT && m_nRunFrontIndex >= m_nShowFrom) {
+        // The frame asked for: the run goes on from it as from a key frame after an open.
+        m_nShowFrom = -1;
+        return false;
+    }
+    switch (kind) {
+    case PT_VIDEO_FRONT:
+        ++m_nRunFrontIndex;
+        // An empty packet is a picture the source left out; it resumes at a key frame.
+        if (length <= 0 || (m_bWaitKeyFront && !IsKeyFrame(m_pReadBuffer, length)))
+            return true;
+        m_bWaitKeyFront = false;
+        if (m_pDecoder)
+            m_pDecoder->DecodeAndShow(0, m_hWndFront, m_pReadBuffer, length, false);
+        return true;
+    case PT_VIDEO_REAR:
+        if (length <= 0 || m_bWaitKeyFront || (m_bWaitKeyRear && !IsKeyFrame(m_pReadBuffer, length)))
+            return true;
+        m_bWaitKeyRear = false;
+        if (m_pDecoder)
+            m_pDecoder->DecodeAndShow(1, m_hWndRear, m_pReadBuffer, length, false);
+        return true;
+    case PT_AUDIO: {
+        if (m_bWaitKeyFront || m_nRunState.load() == kStepping || length <= 0)
+            return true;
+        // A sound packet starts at or after the front picture read before it (pictures come
+        // before the sound of their instant) and before the next one. What lies before the
+        // frame asked for is cut off: at least that much, so that none of it plays; the rest
+        // starts less than a frame time after it.
+        const int bytesPerSample = std::max(1, m_nBitsPerSample / 8);
+        const int64_t bytesPerSecond = static_cast<int64_t>(std::max(1, m_nSampleRate)) * bytesPerSample;
+        const int64_t early = static_cast<int64_t>(m_nShowFrom) - (m_nRunFrontIndex - 1);
+        const int fps = FpsForDivision();
+        int64_t cut = (early * bytesPerSecond + fps - 1) / fps;
+        cut = (cut + bytesPerSample - 1) / bytesPerSample * bytesPerSample;
+        if (cut >= length)
+            return true;
+        m_mediaSync.Push(m_pReadBuffer + cut, length - static_cast<int>(cut));
+        // Due with the run's first picture, the one asked for.
+        if (m_nRunSoundAt == 0)
+            m_nRunSoundAt = 1;
+        return true;
+    }
+    case PT_TEXT:
+        // The lines of the way there go out at once, in file order, dated at the frame asked for.
+        if (!m_bWaitKeyFront && m_textCallback) {
+            const int n = std::min(length, kBufferSize - 1);
+            m_pReadBuffer[n] = '\0';
+            m_textCallback(m_textUser, reinterpret_cast<const char*>(m_pReadBuffer), n + 1, GetPlayTimeMs());
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
 {
     const int kind = ClassifyTag(tag);
     switch (kind) {
     case PT_VIDEO_FRONT:
     case PT_VIDEO_REAR: {
+        if (kind == PT_VIDEO_FRONT && m_nRunFrontIndex >= 0)
+            ++m_nRunFrontIndex;
         const bool key = IsKeyFrame(m_pReadBuffer, length);
         if (m_bWaitKeyFront) {
             if (kind != PT_VIDEO_FRONT || !key)
@@ -427,6 +513,10 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
             m_nRunFrontRead = 0;
             m_nRunSoundAt = 0;
             m_nRunShown = 0;
+            // Pictures left before the key frame (a group that does not start with one): the
+            // count follows the frame that is shown.
+            if (m_nRunFrontIndex > 0)
+                m_nCurFrame.store(m_nRunFrontIndex - 1);
         }
         if (kind == PT_VIDEO_FRONT) {
             // An empty packet is the place of a picture the source left out: held, so that

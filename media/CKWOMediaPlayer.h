@@ -32,7 +32,21 @@
 //
 // Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
 // showing the picture that was read last before the run's first sound packet (in play) releases
-// it, so a run's sound starts with its pictures instead of while the pre-roll is read.
+// it, so a run's sound starts with its pictures instead of while the pre-roll is read. A seek
+// also drops the sound already handed to the output (the media clock's DiscardOutput, on the
+// playback thread or, for a seek while idle, the window thread), so that none of the old place
+// plays into the new.
+//
+// Seek: the source tells at which front frame reading resumes (the key frame starting its
+// group); the run counts front packets from there and decodes the pictures before the frame
+// asked for as fast as they are read, without showing or pacing them (DecodeTowardTarget, on
+// the playback thread under m_syncControl). The first picture shown, and the first of the
+// pre-roll, is the one asked for, and the position counts from it. The sound read on the way is
+// cut at that frame's time and released with its picture, so the media clock starts there; the
+// text lines of the way go out at once. A source that cannot tell where it resumed plays from
+// the key frame it lands on. A new seek, a pause or a stop ends the way there at the next
+// packet: the play loop takes requests at its top and runs while the run state is not idle.
+// The pre-roll, too, is read without leaving the loop.
 //
 // Pause: the run state goes idle and the sound output pauses with the sound already handed on
 // (the device's blocks and the feeder's packet: about as much as the picture pre-roll ahead of
@@ -117,6 +131,10 @@ private:
     static bool ThreadStep(void* self);
     void RunStep();
     bool PlayLoop();
+    // After a seek that landed before the frame asked for: decodes the pictures on the way there
+    // without showing them, passes the sound from that frame on and the text lines at once.
+    // True when the packet was taken (or dropped) on the way; false from that frame's packet on.
+    bool DecodeTowardTarget(const char* tag, int length);
     // Routes one packet read into m_pReadBuffer. Returns true at a leave point.
     bool RoutePacket(const char* tag, int length, bool* show);
     // Shows queued packets until a picture is handled. False when the queue is empty.
@@ -168,10 +186,18 @@ private:
     int m_nRunFrontRead = 0;
     int m_nRunSoundAt = 0;
     int m_nRunShown = 0;
+    // After a seek whose source tells where reading resumed: the front frame of the next front
+    // packet read (-1: not known), and the frame asked for, before which nothing is shown (-1:
+    // none, or reached).
+    int m_nRunFrontIndex = -1;
+    int m_nShowFrom = -1;
 
-    // Window thread only.
+    // Written by OpenFile under m_syncControl; read there by the playback thread (the sound cut
+    // at a seek's target) and by the window thread.
     int m_nBitsPerSample = 16;
     int m_nSampleRate = 8000;
+
+    // Window thread only.
     char m_szFileName[128] = {};
     bool m_bStarted = false;
     unsigned m_nTimerPeriod = 0;  // 0: the timer resolution was not raised

@@ -12,6 +12,7 @@
 namespace {
 constexpr size_t kInitialSlots = 8;
 constexpr auto kDrainCheck = std::chrono::milliseconds(10);
+constexpr auto kHandWait = std::chrono::milliseconds(100);
 }  // namespace
 
 CMediaSync::CMediaSync() = default;
@@ -61,6 +62,7 @@ bool CMediaSync::Pop(uint8_t* buffer, int* length)
         *length = slot.length;
         m_head = (m_head + 1) % m_slots.size();
         m_count.store(count - 1);
+        m_bInHand = true;
     }
     m_drained.notify_all();
     return true;
@@ -90,6 +92,29 @@ void CMediaSync::Release()
         m_bHeld.store(false);
     }
     m_queued.notify_all();
+}
+
+void CMediaSync::DiscardOutput()
+{
+    VAudio* audio = m_pAudio.load();
+    if (!audio)
+        return;
+    bool inHand = false;
+    {
+        // With the hold set no packet leaves the queue from here on: only one taken before can
+        // still reach the output.
+        CSyncGuard guard(m_sync);
+        inHand = m_bInHand;
+    }
+    audio->Discard();
+    if (!inHand)
+        return;
+    {
+        // Its Play returns dropped by the discard, or after queuing its block on the output.
+        std::unique_lock<CSync> lock(m_sync);
+        m_handEmpty.wait_for(lock, kHandWait, [&] { return !m_bInHand; });
+    }
+    audio->Discard();
 }
 
 void CMediaSync::SetOutputPaused(bool paused)
@@ -142,6 +167,11 @@ bool CMediaSync::FeederStep(void* self)
     if (sync->Pop(sync->m_current.data, &sync->m_current.length)) {
         if (VAudio* audio = sync->m_pAudio.load())
             audio->Play(sync->m_current.data, static_cast<unsigned>(sync->m_current.length));
+        {
+            CSyncGuard guard(sync->m_sync);
+            sync->m_bInHand = false;
+        }
+        sync->m_handEmpty.notify_all();
     } else {
         // Nothing to hand on: sleep until a packet comes or the hold ends (or Stop).
         std::unique_lock<CSync> lock(sync->m_sync);

@@ -5,13 +5,15 @@
 // The sound of a new run (an open or a seek) is held back from the output until the run's first
 // front picture is shown: the pre-roll is read much faster than it plays, and sound handed on
 // while it is read would run ahead of the pictures by up to the pre-roll.
-// Threads: the playback thread calls Push, WaitDrain, PaceFrame, Hold and Release; Clear, Start,
-// Stop and SetOutputPaused come from the playback or window thread; the feeder thread calls Pop.
-// m_sync guards the queue slots, m_head, changes of m_count (m_count is also read without it for
-// the quick emptiness tests) and changes of m_bHeld and m_bOutputPaused (read without it by
-// WaitDrain's test and IsOutputPaused). m_drained wakes WaitDrain when the feeder takes a packet;
-// m_queued wakes the feeder, which sleeps while nothing can be handed on, when a packet comes,
-// the hold ends or the feeder must stop.
+// Threads: the playback thread calls Push, WaitDrain, PaceFrame, Hold, Release and
+// DiscardOutput; Clear, Start, Stop and SetOutputPaused come from the playback or window thread;
+// the feeder thread calls Pop. m_sync guards the queue slots, m_head, m_bInHand, changes of
+// m_count (m_count is also read without it for the quick emptiness tests) and changes of m_bHeld
+// and m_bOutputPaused (read without it by WaitDrain's test and IsOutputPaused). m_drained wakes
+// WaitDrain when the feeder takes a packet; m_queued wakes the feeder, which sleeps while nothing
+// can be handed on, when a packet comes, the hold ends or the feeder must stop; m_handEmpty wakes
+// DiscardOutput when the feeder's Play of its packet has returned. The output's calls are never
+// made with m_sync held.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -51,6 +53,12 @@ public:
     void Hold();
     void Release();
     bool IsHeld() const { return m_bHeld.load(); }
+    // With the hold set (a seek in play): drops the sound already handed on, the output's blocks
+    // and the packet in the feeder's hand, so that the old place's sound does not play on into
+    // the new place's pictures. A packet taken just before the hold may reach the output after
+    // the output's Discard: the feeder's hand is awaited (at most 100 ms) and the output
+    // discarded once more.
+    void DiscardOutput();
     // The sound output is paused: the feeder's Play waits until it goes on, so the queue does not
     // drain. Set by the engine together with the output's Pause and Restart.
     void SetOutputPaused(bool paused);
@@ -92,6 +100,8 @@ private:
     CSync m_sync{"none"};
     std::condition_variable_any m_drained;
     std::condition_variable_any m_queued;
+    std::condition_variable_any m_handEmpty;
+    bool m_bInHand = false;  // the feeder took a packet and its Play has not returned
     // Packets in arrival order in a ring of fixed slots that doubles when full, so that no
     // packet costs an allocation of its own.
     std::vector<_packet_pcm> m_slots;

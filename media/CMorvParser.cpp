@@ -1,5 +1,6 @@
 #include "media/CMorvParser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -439,7 +440,10 @@ int CMorvParser::SeekToTime(float seconds)
     }
     const int d = static_cast<int>(f / 24.0 * static_cast<double>(seconds));
     const int g = m_nGroupCount.load();
-    CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + m_info.count[0] / 24 + 1);
+    const int groups = m_info.count[0] / 24;
+    CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + groups + 1);
+    // The library goes to the first front frame of that group, within the whole groups.
+    m_nLandingFrame = std::clamp(d, 0, std::max(0, groups - 1)) * 24;
     ResumeReader(wasRunning);
     return static_cast<int>(24.0 / f * d);
 }

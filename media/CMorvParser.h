@@ -59,6 +59,8 @@ public:
     // read ahead, up to its pre-roll); a seek after Close leaves the reader idle.
     int SeekToTime(float seconds) override;
     bool SeekReportsTime() override { return true; }
+    // The first front frame of the group the last seek asked the library for (controller).
+    int SeekLandingFrame() override { return m_nLandingFrame; }
 
     // Recording kind from a name's first letter: 0 regular, 1 event, 2 manual, 3 parking.
     int Kind() const { return m_nKind; }
@@ -125,6 +127,7 @@ private:
     void ResumeReader(bool running);
 
     int m_nKind = 0;  // controller only
+    int m_nLandingFrame = -1;  // controller only: set by SeekToTime
     bool m_bClosed = true;  // controller only: Close came after the last Open
     RecordingInfo m_info;  // written by Open while the reader is paused
     std::atomic<bool> m_bEndReached{false};

@@ -25,5 +25,9 @@ public:
     virtual int GetTotalFrames() = 0;
     virtual int SeekToTime(float seconds) = 0;
     virtual bool SeekReportsTime() = 0;
+    // The front frame (counted from 0 in file order) whose packet ParseMedia hands on first
+    // after the last SeekToTime, so that the engine can count its way to the frame it was asked
+    // for; -1 when the source cannot tell.
+    virtual int SeekLandingFrame() { return -1; }
     virtual ~VMediaParser() = default;
 };

@@ -1,21 +1,13 @@
 #include "tools/CObservedParser.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "media/MediaTypes.h"
 
 namespace {
 constexpr uint32_t kSoundSlot = 3840;  // the media clock keeps at most this much of a packet
 
-uint64_t HashOf(const unsigned char* data, uint32_t length)
-{
-    uint64_t h = 14695981039346656037ULL;
-    for (uint32_t i = 0; i < length; ++i) {
-        h ^= data[i];
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
 }  // namespace
 
 int CObservedParser::Open(const char* path, _tagMediaInfo* info)
@@ -32,18 +24,28 @@ int CObservedParser::Open(const char* path, _tagMediaInfo* info)
     m_waitKeyFront = true;
     m_fps = m_inner.GetFps(0) > 0 ? m_inner.GetFps(0) : 30;
     m_afterSeek = false;
+    m_frontSinceSeek = 0;
     m_frontSinceKey = 0;
+    m_firstFrame = 0;
+    m_landingKnown = false;
     return r;
 }
 
 int CObservedParser::SeekToTime(float seconds)
 {
     const int r = m_inner.SeekToTime(seconds);
+    const int landing = m_inner.SeekLandingFrame();
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_seekBaseMs = m_baseMs = m_inner.SeekReportsTime() ? r * 1000.0 : seconds * 1000.0;
+    m_landingKnown = landing >= 0;
+    if (m_landingKnown)
+        m_firstFrame = landing;
+    else
+        m_firstFrame = static_cast<int>(std::lround((m_inner.SeekReportsTime() ? r : seconds) * m_fps));
+    m_baseMs = m_firstFrame * 1000.0 / m_fps;
     m_sinceBase = 0;
     m_waitKeyFront = true;
     m_afterSeek = true;
+    m_frontSinceSeek = 0;
     m_frontSinceKey = 0;
     return r;
 }
@@ -57,6 +59,7 @@ int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
     const int length = *size;
     std::lock_guard<std::mutex> lk(m_mutex);
     if (kind == PT_VIDEO_FRONT) {
+        ++m_frontSinceSeek;
         if (m_waitKeyFront && length >= 5 && buffer[4] != 0x41) {
             m_waitKeyFront = false;
             m_frontSinceKey = 0;
@@ -66,7 +69,10 @@ int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
     } else if (kind == PT_AUDIO && length > 0) {
         if (!m_waitKeyFront && m_afterSeek) {
             m_afterSeek = false;
-            m_baseMs = m_seekBaseMs + (m_frontSinceKey - 1) * 1000.0 / m_fps;
+            // The engine counts its pictures from the frame reading resumed at when the source
+            // tells it, else from the key frame it waited for.
+            const int before = m_landingKnown ? m_frontSinceSeek : m_frontSinceKey;
+            m_baseMs = (m_firstFrame + before - 1) * 1000.0 / m_fps;
             m_sinceBase = 0;
         }
         const double mediaMs = m_baseMs + m_sinceBase / m_bytesPerMs;
@@ -74,7 +80,7 @@ int CObservedParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         m_readBytes += static_cast<uint64_t>(length);
         if (!m_waitKeyFront) {
             const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(length), kSoundSlot);
-            m_pending.push_back({HashOf(buffer, kept), kept, mediaMs});
+            m_pending.push_back({std::vector<unsigned char>(buffer, buffer + kept), mediaMs});
             m_passedBytes += kept;
         }
     }
@@ -91,14 +97,16 @@ void CObservedParser::OnDeviceOpen()
 void CObservedParser::OnDeviceBlock(const unsigned char* data, unsigned length)
 {
     const uint32_t kept = std::min<uint32_t>(length, kSoundSlot);
-    const uint64_t hash = HashOf(data, kept);
     std::lock_guard<std::mutex> lk(m_mutex);
     double mediaMs = -1;
-    // Packets before the matching one were dropped from the engine's queue.
-    auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                           [&](const PassedPacket& p) { return p.length == kept && p.hash == hash; });
+    // The packet read whose end the block is (all of it, or the part from a seek's frame on);
+    // packets before it were dropped by the engine.
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const PassedPacket& p) {
+        return p.bytes.size() >= kept &&
+               std::equal(data, data + kept, p.bytes.end() - static_cast<std::ptrdiff_t>(kept));
+    });
     if (it != m_pending.end()) {
-        mediaMs = it->mediaMs;
+        mediaMs = it->mediaMs + static_cast<double>(it->bytes.size() - kept) / m_bytesPerMs;
         m_pending.erase(m_pending.begin(), it + 1);
     }
     m_device.push_back({m_deviceBytes, mediaMs});

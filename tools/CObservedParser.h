@@ -7,14 +7,17 @@
 // (seeks while paused) are not followed: headless play does not step.
 // Media time of a sound packet: its bytes' place among the sound of the recording read since
 // the open. After a seek, where the sound's place in the file is not known, the first sound
-// packet passed on takes the media time of the picture read last before it, counted from the
-// whole second the seek reports as the engine counts its pictures (a packet starts at or after
-// the picture before it and before the next one: at most a frame time early); the packets
-// after it follow by their bytes.
+// packet read after the front key frame takes the media time of the picture read last before
+// it (a packet starts at or after the picture before it and before the next one: at most a
+// frame time early), the pictures counted from the frame where the source says reading resumed
+// (else from the whole second the seek reports, as the engine then counts its pictures); the
+// packets after it follow by their bytes. The engine passes on only the part of a packet from
+// the frame a seek asked for: a block that is the end of a packet read gets the media time of
+// its place in it.
 // The sound output's observer (CObservedAudio) reports each block handed to the device; it is
-// matched by content to the packets passed on, so that packets the engine dropped from its
-// queue (at a seek or a stop) are passed over. Blocks of equal content (silence) may be matched
-// to the earlier of them.
+// matched by content to the packets read, so that packets the engine dropped (on the way to a
+// seek's frame, or from its queue at a seek or a stop) are passed over. Blocks of equal content
+// (silence) may be matched to the earlier of them.
 //
 // Threads: forwarding runs on the engine's threads (the playback thread reads and seeks, the
 // window's thread opens); the device notes on the media clock's feeder thread; SoundMediaMs and
@@ -61,12 +64,12 @@ public:
     int GetTotalFrames() override { return m_inner.GetTotalFrames(); }
     int SeekToTime(float seconds) override;
     bool SeekReportsTime() override { return m_inner.SeekReportsTime(); }
+    int SeekLandingFrame() override { return m_inner.SeekLandingFrame(); }
 
 private:
     struct PassedPacket {
-        uint64_t hash;   // of the bytes the media clock keeps
-        uint32_t length;
-        double mediaMs;  // media time of its first byte
+        std::vector<unsigned char> bytes;  // those the media clock keeps
+        double mediaMs;                    // media time of its first byte
     };
     struct DeviceBlock {
         uint64_t firstByte;  // offset among the bytes handed to the device
@@ -75,7 +78,7 @@ private:
 
     VMediaParser& m_inner;
     std::mutex m_mutex;  // guards everything below
-    std::deque<PassedPacket> m_pending;  // passed on, not yet seen at the device
+    std::deque<PassedPacket> m_pending;  // read after the key frame, not yet seen at the device
     std::vector<DeviceBlock> m_device;
     uint64_t m_deviceBytes = 0;
     uint64_t m_passedBytes = 0;
@@ -86,6 +89,8 @@ private:
     bool m_waitKeyFront = true;
     int m_fps = 30;
     bool m_afterSeek = false;     // no sound passed on since the last seek
+    int m_frontSinceSeek = 0;     // front pictures read since the open or the last seek
     int m_frontSinceKey = 0;      // front pictures read since the key frame that ended the wait
-    double m_seekBaseMs = 0;      // the whole second the last seek reported
+    int m_firstFrame = 0;         // the front frame reading resumed at (else the seek's time)
+    bool m_landingKnown = false;  // the source told where reading resumed
 };

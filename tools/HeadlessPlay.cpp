@@ -106,6 +106,10 @@ struct PlayStats {
     std::vector<std::array<double, 3>> trace;
     // With BBV_AV_TRACE: bytes the device had played when a flashing front picture was shown.
     std::vector<uint64_t> flashPlayed;
+    // With --seek: the first front and rear pictures shown after it, ms since the open (-1:
+    // none), and the front one's frame.
+    double seekFrontMs = -1, seekRearMs = -1;
+    int seekFrontFrame = -1;
 };
 
 // A demo recording's whole-second picture: a white border. Tested on a line a few pixels in.
@@ -193,7 +197,14 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     {
         CStdoutMuffle muffle;
         CKWOMediaPlayer engine;
+        std::atomic<bool> seekAsked{false};
         CObservedDecoder decoder(renderer, engine, [&](int channel, int curFrame, VideoPane* pane) {
+            if (seekAsked.load() && (channel == 0 ? stats.seekFrontMs : stats.seekRearMs) < 0) {
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                (channel == 0 ? stats.seekFrontMs : stats.seekRearMs) = ms;
+                if (channel == 0)
+                    stats.seekFrontFrame = curFrame - 1;
+            }
             if (channel != 0) {
                 ++stats.shownRear;
                 return;
@@ -235,11 +246,15 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
 
         t0 = std::chrono::steady_clock::now();
         engine.OpenFile(a.name.c_str());
+        int seekFrame = -1;
         if (a.seek >= 0) {
-            // Once the engine plays, the seek is a request that its next turn carries out.
-            while (engine.m_nStatus.load() != CKWOMediaPlayer::kStatusPlaying && !end.ended.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            engine.SeekTo(static_cast<int>(a.seek * 1000));
+            // The open has set the engine playing: the seek is a request that its first turn
+            // carries out before it reads anything.
+            const int seekMs = static_cast<int>(std::lround(a.seek * 1000));
+            engine.SeekTo(seekMs);
+            seekAsked.store(true);
+            seekFrame = std::clamp(static_cast<int>(static_cast<long long>(seekMs) * engine.GetFps() / 1000), 0,
+                                   std::max(0, engine.GetFrameCount() - 1));
         }
         bool paused = a.pauseAt < 0;
         while (!end.ended.load()) {
@@ -253,6 +268,9 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         }
         wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
                      .count();
+        if (a.seek >= 0)
+            std::fprintf(stderr, "play: seek_frame=%d first_front_frame=%d first_front_ms=%.1f first_rear_ms=%.1f\n",
+                         seekFrame, stats.seekFrontFrame, stats.seekFrontMs, stats.seekRearMs);
         mediaMs = engine.m_nDurationMs.load();
         // The device still plays what is queued: wait until the sound handed to it has been played.
         const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);

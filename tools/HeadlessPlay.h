@@ -11,7 +11,11 @@
 // time of the sound the device is playing then minus the picture's media time (positive: the
 // sound is ahead); max is the value of largest magnitude. A second line on standard error gives
 // the offset's range and the sound read from the recording.
-// --seek S seeks to S seconds right after the open; --pause-at S pauses for one second when the
+// --seek S seeks to S seconds right after the open (the engine shows nothing before the frame
+// at S) and standard error gets "play: seek_frame=N first_front_frame=N first_front_ms=X
+// first_rear_ms=Y": the frame at S, that of the first front picture shown, and the time from
+// the open to the first front and rear pictures painted into the panes (-1: none); --pause-at S
+// pauses for one second when the
 // play position reaches S seconds; --save-frames DIR writes every 30th shown front picture (as
 // the front pane shows it) as DIR/front_NNNNNN.jpg.
 // Standard error also gets the process's CPU time and peak memory (getrusage).

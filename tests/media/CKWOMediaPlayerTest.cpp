@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
@@ -168,8 +169,9 @@ TEST_F(PlayerTest, EmptyFrontPacketsHoldTheLastPictureInTheirPlace)
     EXPECT_EQ(engine.m_nCurFrame.load(), shape.frames) << "each held place counts as a picture's time";
     EXPECT_EQ(engine.GetPlayTimeMs(), 1200);
     ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 12; }));
-    // Paced like pictures: 120 frames at 100 fps, not the 102 pictures alone.
-    EXPECT_GE(wallMs, 1150) << "the held places took no time";
+    // Paced like pictures: 120 frames at 100 fps (the pace runs a little fast by design, about
+    // 1080 ms), not the 102 pictures alone (about 920 ms).
+    EXPECT_GE(wallMs, 1000) << "the held places took no time";
     EXPECT_EQ(endNotices.load(), 1);
 }
 
@@ -425,13 +427,15 @@ TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
     const float seek = parser.SeekCalls()[0];
     EXPECT_GE(seek, (cur + 200) / 100.0f - 1e-4f);
     EXPECT_LE(seek, (cur + 201) / 100.0f + 1e-4f);
-    // The parser reports whole seconds: the position becomes that second's first frame.
+    // The parser lands on the whole second before it; the first picture shown is the one asked
+    // for, counted as such.
+    const int target = static_cast<int>(std::lround(seek * 100));
     ASSERT_TRUE(WaitFor([&] { return Shown(0).back() >= 200; }));
     const auto calls = decoder.Calls();
     for (auto& c : calls)
-        if (c.channel == 0 && c.id >= 200) {
-            EXPECT_EQ(c.id, 200u);
-            EXPECT_EQ(c.curFrame, 201);
+        if (c.channel == 0 && c.id >= 200 && c.show) {
+            EXPECT_EQ(c.id, static_cast<uint32_t>(target));
+            EXPECT_EQ(c.curFrame, target + 1);
             break;
         }
     engine.Pause();
@@ -552,7 +556,7 @@ TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
     engine.Pause();
 }
 
-TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
+TEST_F(PlayerTest, SeekDropsTheSoundHandedOnFromTheOldPlace)
 {
     RecordingShape shape;
     shape.frames = 400;
@@ -565,24 +569,136 @@ TEST_F(PlayerTest, SeekDropsTheSoundStillQueuedFromTheOldPlace)
     parser.Hold();
     ASSERT_TRUE(parser.WaitParked(5000));
     engine.SeekTo(2400);
-    // Counted once the seek has returned (it drops the queued sound before it returns): a
-    // count taken before it raced with the feeder, which may hand on a block in between.
-    const size_t playedBefore = audio.Blocks().size();
     parser.Release();
     ASSERT_TRUE(WaitFor([&] {
         const auto b = audio.Blocks();
         return std::find(b.begin(), b.end(), 240u) != b.end();
     }));
     engine.Pause();
-    for (const AudioCall& call : audio.Calls())
-        EXPECT_NE(call.name, "Discard") << "sound handed on before a seek in play plays: the hold lines it up";
-    // At most the block in the feeder's hand at the seek plays from the old place after it.
-    const auto blocks = audio.Blocks();
-    int old = 0;
-    for (size_t i = playedBefore; i < blocks.size(); ++i)
-        old += blocks[i] < 240u;
-    EXPECT_LE(old, 1);
+    // The sound handed on from the old place (the device's blocks, the block in the feeder's
+    // hand) is discarded at the seek; after the last discard the new place's sound comes, from
+    // its first packet on and nothing else.
+    const auto seq = audio.Sequence();
+    const auto last = std::find(seq.rbegin(), seq.rend(), -1);
+    ASSERT_NE(last, seq.rend()) << "the seek discarded nothing";
+    std::vector<int64_t> after(last.base(), seq.end());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], 240);
+    for (int64_t id : after)
+        EXPECT_GE(id, 240) << "sound of the old place after the seek";
 }
+
+// A seek lands on a frame at or before the one asked for (the card reader: the key frame of the
+// group; a source that cannot go back: the frame itself, whose group's key frame comes later).
+// The pictures from the key frame up to the one asked for are decoded and not shown, in both
+// channels; the first picture shown is the one asked for and the position counts from it; its
+// sound starts at its time (the part of a packet before it cut off) and plays on unbroken.
+struct ExactSeekCase {
+    const char* name;
+    bool paused;
+    bool reportsTime;   // the parser lands on the whole second before the time
+    bool reportsLanding;
+    int seekMs;
+    uint32_t firstDecoded;  // the key frame decoding starts at
+    uint32_t firstShown;
+};
+
+class PlayerExactSeekTest : public PlayerTest, public ::testing::WithParamInterface<ExactSeekCase> {};
+
+TEST_P(PlayerExactSeekTest, FirstPictureShownIsTheOneAskedForWithItsSound)
+{
+    const ExactSeekCase& c = GetParam();
+    RecordingShape shape;
+    shape.frames = 400;
+    shape.audioEvery = 4;
+    shape.soundSamples = 320;  // 40 ms a packet: four frames at 100 fps
+    parser.SetScript(MakeRecording(shape));
+    parser.reportsTime = c.reportsTime;
+    parser.reportsLanding = c.reportsLanding;
+    Start();
+    engine.OpenFile("REC_20140301_120000_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    if (c.paused) {
+        engine.Pause();
+        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    }
+    parser.Hold();
+    if (!c.paused)
+        ASSERT_TRUE(parser.WaitParked(5000));
+    const size_t before = decoder.CallCount();
+    engine.SeekTo(c.seekMs);
+    if (c.paused)
+        EXPECT_EQ(engine.GetPlayTimeMs(), c.seekMs) << "the position is the one asked for at once";
+    parser.Release();
+    if (c.paused)
+        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nStatus.load() == 1; }));
+    else
+        ASSERT_TRUE(WaitFor([&] {
+            const auto s = Shown(0);
+            return !s.empty() && s.back() >= c.firstShown + 10;
+        }));
+    engine.Pause();
+
+    const auto all = decoder.Calls();
+    const std::vector<DecodeCall> calls(all.begin() + static_cast<long>(before), all.end());
+    for (int ch = 0; ch < 2; ++ch) {
+        const uint32_t base = ch == 0 ? 0 : 0x10000u;
+        // From the first call at the new place: in play the picture on its way when the seek
+        // came may still come first.
+        auto it = std::find_if(calls.begin(), calls.end(), [&](const DecodeCall& d) {
+            return d.channel == ch && d.id >= base + c.firstDecoded && d.id < base + c.firstDecoded + 100;
+        });
+        ASSERT_NE(it, calls.end()) << "channel " << ch;
+        EXPECT_EQ(it->id, base + c.firstDecoded) << "channel " << ch;
+        uint32_t next = it->id;
+        for (; it != calls.end(); ++it) {
+            if (it->channel != ch)
+                continue;
+            EXPECT_EQ(it->id, next) << "channel " << ch << ": every picture decoded in order";
+            ++next;
+            if (it->id == base + c.firstShown)
+                break;
+            EXPECT_FALSE(it->show) << "channel " << ch << ": picture " << (it->id - base) << " shown";
+        }
+        ASSERT_NE(it, calls.end()) << "channel " << ch << ": the picture asked for never came";
+        EXPECT_EQ(it->show, !c.paused) << "channel " << ch << " (a step decodes, then redraws)";
+        if (ch == 0)
+            EXPECT_EQ(it->curFrame, static_cast<int>(c.firstShown) + 1) << "counted from the frame shown";
+    }
+    if (c.paused) {
+        EXPECT_EQ(engine.m_nCurFrame.load(), static_cast<int>(c.firstShown) + 1);
+        EXPECT_EQ(calls.back().channel, 11) << "both panes redrawn";
+        return;
+    }
+    // Its sound: the blocks after the seek's discard start at the shown picture's time and go on
+    // without a gap (sample numbers at 8000 Hz: 80 a frame; packets start every 320 samples).
+    const auto seq = audio.Sequence();
+    const auto last = std::find(seq.rbegin(), seq.rend(), -1);
+    ASSERT_NE(last, seq.rend()) << "the seek discarded nothing";
+    std::vector<int64_t> after(last.base(), seq.end());
+    ASSERT_GE(after.size(), 2u);
+    uint32_t expect = c.firstShown * 80;
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(FirstSample(static_cast<uint32_t>(after[i])), static_cast<uint16_t>(expect)) << "block " << i;
+        expect = (expect / 320 + 1) * 320;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlayerExactSeekTest,
+    ::testing::Values(
+        // Landing on the whole second 2 (frame 200, inside the group of 192): to the key frame
+        // 216, then 34 pictures decoded on the way to frame 250 (between two sound packets).
+        ExactSeekCase{"PlayIntoAGroup", false, true, true, 2500, 216, 250},
+        ExactSeekCase{"PlayIntoASoundPacket", false, true, true, 2570, 216, 257},
+        ExactSeekCase{"PausedIntoAGroup", true, true, true, 2570, 216, 257},
+        // On the frame itself, inside a group: its pictures cannot be decoded, play goes on
+        // from the next key frame and counts from it.
+        ExactSeekCase{"LandsOnTheFrameItself", false, false, true, 2500, 264, 264},
+        // A source that does not tell where it landed: from the key frame it reaches, counted
+        // from the frame asked for (whole seconds: from that second's frame).
+        ExactSeekCase{"SourceTellsNothing", false, false, false, 2640, 264, 264}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, SkipWhilePausedIsDropped)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -258,6 +259,82 @@ TEST(CMediaSync, HeldOutputTakesNothingUntilReleased)
     sync.Stop();
     for (uint8_t i = 0; i < 3; ++i)
         EXPECT_EQ(audio.blocks[i], Pattern(100, i)) << "block " << int(i);
+}
+
+// An output whose Play either waits for a discard and is dropped by it (a full device), or
+// reads the discard count only after one discard came and then queues its block (a Play that
+// entered just after it). Events: 'Q' a block queued, 'D' a discard.
+class DiscardingAudio : public VAudio {
+public:
+    explicit DiscardingAudio(bool droppedByTheDiscard) : m_dropped(droppedByTheDiscard) {}
+    bool Open(int, int) override { return true; }
+    int Close() override { return 1; }
+    int Reopen() override { return 0; }
+    int CheckResult(int code) override { return code; }
+    void Play(const unsigned char*, unsigned) override
+    {
+        std::unique_lock<std::mutex> lk(m);
+        entered = true;
+        cond.notify_all();
+        cond.wait(lk, [&] { return discards > 0; });
+        if (!m_dropped)
+            events += 'Q';
+    }
+    void Discard() override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        ++discards;
+        events += 'D';
+        cond.notify_all();
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lk(m);
+        return cond.wait_for(lk, std::chrono::seconds(5), [&] { return entered; });
+    }
+    std::string Events()
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return events;
+    }
+
+private:
+    const bool m_dropped;
+    std::mutex m;  // guards the members below
+    std::condition_variable cond;
+    bool entered = false;
+    int discards = 0;
+    std::string events;
+};
+
+// A seek's discard of the sound handed on: the output's blocks, and the packet in the feeder's
+// hand whether its Play was dropped by the discard or queued its block just after it.
+TEST(CMediaSync, DiscardOutputDropsThePacketInTheFeedersHand)
+{
+    struct Case {
+        const char* name;
+        bool inHand;
+        bool droppedByTheDiscard;
+        const char* events;
+    };
+    for (const Case& c : {Case{"feeder idle", false, true, "D"},
+                          Case{"Play waiting on a full output", true, true, "DD"},
+                          Case{"Play queuing just after the discard", true, false, "DQD"}}) {
+        SCOPED_TRACE(c.name);
+        DiscardingAudio audio(c.droppedByTheDiscard);
+        CMediaSync sync;
+        sync.SetAudio(&audio);
+        ASSERT_TRUE(sync.Start());
+        if (c.inHand) {
+            const auto data = Pattern(100);
+            sync.Push(data.data(), 100);
+            ASSERT_TRUE(audio.WaitEntered());
+        }
+        sync.Hold();
+        sync.DiscardOutput();
+        EXPECT_EQ(audio.Events(), c.events) << "the last thing the output saw is a discard";
+        sync.Stop();
+    }
 }
 
 TEST(CMediaSyncPace, TheSoundBrakesWaitIsNotCountedAsWork)

@@ -55,6 +55,19 @@ inline Packet Audio(int id)
     return {"02wb", b};
 }
 inline Packet Text(const std::string& line) { return {"03tx", {line.begin(), line.end()}}; }
+// 16-bit sound whose samples carry their own number in the recording (modulo 65536), from
+// `first` on: a block's first sample tells its place.
+inline Packet Sound(int first, int samples)
+{
+    Packet p{"02wb", std::vector<uint8_t>(static_cast<size_t>(samples) * 2)};
+    for (int i = 0; i < samples; ++i) {
+        const uint16_t v = static_cast<uint16_t>(first + i);
+        p.bytes[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(v & 0xFF);
+        p.bytes[static_cast<size_t>(i) * 2 + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return p;
+}
+inline uint16_t FirstSample(uint32_t blockId) { return static_cast<uint16_t>(blockId & 0xFFFF); }
 
 // A recording in file order: per front frame i, [text] front i, [rear i], [audio].
 struct RecordingShape {
@@ -63,6 +76,10 @@ struct RecordingShape {
     int gop = 24;         // key frame every gop frames, both channels
     int audioEvery = 10;  // one audio packet every audioEvery frames (0: none)
     int textEvery = 25;   // one text line every textEvery frames (0: none)
+    // Sound packets of this many numbered samples (Sound) at 8000 Hz, each starting at its
+    // frame's time at fps frames a second; 0: Audio packets numbered 0, 1, ...
+    int soundSamples = 0;
+    int fps = 100;
 };
 
 inline std::vector<Packet> MakeRecording(const RecordingShape& s)
@@ -77,7 +94,7 @@ inline std::vector<Packet> MakeRecording(const RecordingShape& s)
         if (s.dual)
             out.push_back(Rear(i, key));
         if (s.audioEvery && i % s.audioEvery == 0)
-            out.push_back(Audio(audio++));
+            out.push_back(s.soundSamples ? Sound(i * 8000 / s.fps, s.soundSamples) : Audio(audio++));
     }
     return out;
 }
@@ -90,6 +107,7 @@ public:
     bool openSucceeds = true;
     bool failAtOnce = false;  // ParseMedia returns -1 from the first call
     bool reportsTime = false;
+    bool reportsLanding = true;  // SeekLandingFrame tells the front frame a seek landed on
     int bits = 16, rate = 8000;
 
     void SetScript(std::vector<Packet> script)
@@ -215,11 +233,17 @@ public:
         for (size_t i = 0; i < m_script.size(); ++i)
             if (m_script[i].front >= frame) {
                 m_pos = i;
+                m_landing = m_script[i].front;
                 break;
             }
         return reportsTime ? whole : 0;
     }
     bool SeekReportsTime() override { return reportsTime; }
+    int SeekLandingFrame() override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return reportsLanding ? m_landing : -1;
+    }
 
 private:
     void Note(const char* n)
@@ -237,6 +261,7 @@ private:
     std::vector<float> m_seeks;
     std::vector<int> m_frontReadAfterSeek;
     int m_maxFront = -1;
+    int m_landing = -1;
     std::vector<std::string> m_calls;
 };
 
@@ -319,6 +344,12 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         return m_calls;
     }
+    // Blocks handed on (their ids) and discards (-1), in the order they came.
+    std::vector<int64_t> Sequence()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_sequence;
+    }
     bool Paused()
     {
         std::lock_guard<std::mutex> lk(m_mutex);
@@ -347,6 +378,7 @@ public:
         {
             std::lock_guard<std::mutex> lk(m_mutex);
             Note("Discard");
+            m_sequence.push_back(-1);
             ++m_discards;
             m_kept.clear();
             m_room = 2;
@@ -384,6 +416,7 @@ public:
         if (m_discards != discards)
             return;  // dropped while it waited
         const uint32_t id = PacketId(data, static_cast<int>(length), 0);
+        m_sequence.push_back(id);
         if (m_paused) {
             --m_room;
             m_kept.push_back(id);
@@ -405,6 +438,7 @@ private:
     std::vector<uint32_t> m_blocks;
     std::vector<uint32_t> m_kept;  // handed on while paused
     std::vector<AudioCall> m_calls;
+    std::vector<int64_t> m_sequence;
     bool m_paused = false;
     int m_room = 0;  // blocks a paused device still takes
     int m_discards = 0;

@@ -3,6 +3,7 @@
 // pictures of its pre-roll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -94,7 +95,8 @@ struct LateSeekCase {
     bool paused;
     int lastFrames;  // how close to the end the seek is asked for, in front frames
     int seekMs;      // SeekTo's place; -1: SkipBackward(1)
-    int firstFrame;  // the key frame play goes on from
+    int firstFrame;  // the key frame decoding goes on from
+    int shownFrame;  // the first picture shown there, the frame asked for (-1: not checked)
 };
 
 class PlayerLateSeekTest : public PlayerOnCardTest, public ::testing::WithParamInterface<LateSeekCase> {};
@@ -131,11 +133,28 @@ TEST_P(PlayerLateSeekTest, GoesToTheNewPlace)
     ASSERT_FALSE(early.empty()) << "the seek was lost: the recording went on to its end";
     EXPECT_EQ(early[0], c.firstFrame);
     EXPECT_EQ(endNotices.load(), 0);
+    if (c.shownFrame >= 0) {
+        // The pictures from the key frame up to the frame asked for are decoded, not shown.
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto f = FrontFramesSince(before);
+            return std::find(f.begin(), f.end(), c.shownFrame) != f.end();
+        }));
+        const auto calls = decoder.Calls();
+        for (size_t i = before; i < calls.size(); ++i) {
+            const int f = FrameOf(calls[i]);
+            if (calls[i].channel != 0 || f >= kFrames - c.lastFrames - 21)
+                continue;
+            if (f == c.shownFrame)
+                break;
+            EXPECT_FALSE(calls[i].show) << "frame " << f << " shown on the way to " << c.shownFrame;
+        }
+    }
     if (c.paused) {
         // The step stands on the new place's picture, both panes redrawn.
         ASSERT_TRUE(WaitUntil([&] { return engine.m_nStatus.load() == CKWOMediaPlayer::kStatusStanding; }));
         EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
-        EXPECT_EQ(FrontFramesSince(before).back(), c.firstFrame);
+        EXPECT_EQ(FrontFramesSince(before).back(), c.shownFrame);
+        EXPECT_EQ(engine.m_nCurFrame.load(), c.shownFrame + 1);
     } else {
         EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusPlaying);
         // Play goes on from there.
@@ -149,11 +168,11 @@ TEST_P(PlayerLateSeekTest, GoesToTheNewPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PlayerLateSeekTest,
-    ::testing::Values(LateSeekCase{"PlaySeekToStart", false, 20, 0, 0},
-                      LateSeekCase{"PlaySeekNearTheLastPicture", false, 4, 1000, 24},
-                      LateSeekCase{"PlaySkipBack", false, 12, -1, 24},
-                      LateSeekCase{"PausedSeekToStart", true, 20, 0, 0},
-                      LateSeekCase{"PausedSeekNearTheLastPicture", true, 6, 1000, 24}),
+    ::testing::Values(LateSeekCase{"PlaySeekToStart", false, 20, 0, 0, 0},
+                      LateSeekCase{"PlaySeekNearTheLastPicture", false, 4, 1000, 24, 30},
+                      LateSeekCase{"PlaySkipBack", false, 12, -1, 24, -1},
+                      LateSeekCase{"PausedSeekToStart", true, 20, 0, 0, 0},
+                      LateSeekCase{"PausedSeekNearTheLastPicture", true, 6, 1000, 24, 30}),
     [](const ::testing::TestParamInfo<LateSeekCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerOnCardTest, AfterTheLastPictureTheEndNoticeComesOnce)

@@ -1,28 +1,28 @@
-// Seeking a generated two-channel recording through the real card parser, engine and renderer:
-// the first front and rear pictures at the new place are the key frame pictures of the group the
-// seek landed on, as a decoder reading the channel from its start shows them: never the grey
-// or smeared picture of a P-frame decoded against the old place's picture.
+// Seeking a generated two-channel recording through the real card parser, engine, renderer and
+// sound output: the first front and rear pictures shown at the new place are those of the frame
+// asked for, byte for byte as a decoder reading the channel from its start shows them (not the
+// key frame of the group the card reader lands on, nor a P-frame decoded against the old
+// place's picture), and the first sound handed to the output after the seek is the recording's
+// sound from that frame's time on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
-#include "media/MediaTypes.h"
 #include "media/CMorvParser.h"
+#include "media/MediaTypes.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
 #include "platform/CardLib.h"
@@ -35,43 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kFps = 30;
+constexpr int kGroup = 24;  // the demo generator's key frame interval, both channels
+constexpr std::chrono::seconds kWait{20};
+
 struct Picture {
     int curFrame = 0;  // the engine's front count when it was shown
     std::vector<uint8_t> bgr;
     int width = 0, height = 0;
 };
-
-// A day scene of the demo drive: blue sky over the upper rows, and detail (road, hills, cars,
-// captions) over the picture. A grey or black picture, or one of a P-frame without its
-// reference, has neither.
-::testing::AssertionResult LooksLikeTheScene(const Picture& p)
-{
-    if (p.width <= 0 || p.height <= 0 || p.bgr.size() < size_t(p.width) * p.height * 3)
-        return ::testing::AssertionFailure() << "no picture";
-    double skyBlue = 0, skyRed = 0, sum = 0, sumSq = 0;
-    const int skyRows = p.height / 5;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const uint8_t* px = &p.bgr[(size_t(y) * p.width + x) * 3];
-            const double luma = 0.114 * px[0] + 0.587 * px[1] + 0.299 * px[2];
-            sum += luma;
-            sumSq += luma * luma;
-            if (y < skyRows) {
-                skyBlue += px[0];
-                skyRed += px[2];
-            }
-        }
-    }
-    const double n = double(p.width) * p.height, skyN = double(p.width) * skyRows;
-    const double mean = sum / n, spread = std::sqrt(std::max(0.0, sumSq / n - mean * mean));
-    skyBlue /= skyN;
-    skyRed /= skyN;
-    if (skyBlue < skyRed + 25 || spread < 15)
-        return ::testing::AssertionFailure() << "sky blue " << skyBlue << " red " << skyRed
-                                             << ", brightness spread " << spread << " (frame "
-                                             << p.curFrame << ")";
-    return ::testing::AssertionSuccess();
-}
 
 // Mean absolute difference of two pictures of the same size (255 when the sizes differ).
 double MeanDifference(const Picture& a, const Picture& b)
@@ -82,6 +54,14 @@ double MeanDifference(const Picture& a, const Picture& b)
     for (size_t i = 0; i < a.bgr.size(); ++i)
         sum += std::abs(int(a.bgr[i]) - int(b.bgr[i]));
     return sum / double(a.bgr.size());
+}
+
+::testing::AssertionResult SamePicture(const Picture& shown, const Picture& reference)
+{
+    if (shown.width == reference.width && shown.height == reference.height && shown.bgr == reference.bgr)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differs from the reference by " << MeanDifference(shown, reference)
+                                         << " on average (engine count " << shown.curFrame << ")";
 }
 
 // The pictures of one channel as a renderer decoding every packet from the start shows them in
@@ -118,7 +98,82 @@ std::map<int, Picture> ReferencePictures(const std::string& path, int channel, i
     return out;
 }
 
-constexpr std::chrono::seconds kWait{20};
+// The recording's whole sound, in file order.
+std::vector<uint8_t> ReferenceSound(const std::string& path)
+{
+    std::vector<uint8_t> pcm;
+    CAVIExtractor avi;
+    if (avi.Open(path.c_str(), nullptr) == 0)
+        return pcm;
+    std::vector<unsigned char> buffer(kPacketBufferSize);
+    char tag[5] = {};
+    for (;;) {
+        int size = static_cast<int>(buffer.size());
+        if (avi.ParseMedia(tag, buffer.data(), &size) < 0)
+            break;
+        if (ClassifyTag(tag) == PT_AUDIO && size > 0)
+            pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + size);
+    }
+    avi.Close();
+    return pcm;
+}
+
+// The sound output: forwards to the real one and keeps, since the last Arm, the blocks it was
+// handed and its discards in order. Play runs on the media clock's feeder thread, Discard on the
+// playback thread; m_mutex guards the record.
+class RecordingOutput : public VAudio {
+public:
+    explicit RecordingOutput(VAudio& inner) : m_inner(inner) {}
+    struct Event {
+        bool discard = false;
+        std::vector<uint8_t> bytes;
+    };
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
+    std::vector<Event> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    bool Open(int bits, int rate) override { return m_inner.Open(bits, rate); }
+    int Close() override { return m_inner.Close(); }
+    int Reopen() override { return m_inner.Reopen(); }
+    void Play(const unsigned char* data, unsigned length) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({false, std::vector<uint8_t>(data, data + length)});
+        }
+        m_inner.Play(data, length);
+    }
+    int CheckResult(int code) override { return m_inner.CheckResult(code); }
+    void Pause() override { m_inner.Pause(); }
+    void Restart() override { m_inner.Restart(); }
+    void Discard() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({true, {}});
+        }
+        m_inner.Discard();
+    }
+
+private:
+    VAudio& m_inner;
+    std::mutex m_mutex;
+    std::vector<Event> m_events;
+};
+
+// Frames that are not key frames, spread over their groups and far apart, so that the pictures
+// of the place before a seek are not taken for the new place's.
+const std::vector<int> kPlayTargets = {75, 13, 110, 47, 94, 30};
+constexpr int kPausedTarget = 59;
+
+// A time in ms whose frame (ms x fps / 1000, as the engine counts) is the given one.
+int MsOfFrame(int frame) { return (frame * 1000 + kFps - 1) / kFps; }
 
 class SeekPicturesTest : public ::testing::Test {
 protected:
@@ -129,17 +184,20 @@ protected:
         std::string path;
         s_name = MakeSmallCard(s_dir, 5, &path);
         s_made = !s_name.empty();
-        // Key frames every 24 front frames, aligned in both channels: groups at 48 and 72.
-        s_front = ReferencePictures(path, 0, 320, 180, {48, 72});
-        s_rear = ReferencePictures(path, 1, 160, 90, {48, 72});
+        std::vector<int> frames = kPlayTargets;
+        frames.push_back(kPausedTarget);
+        s_front = ReferencePictures(path, 0, 320, 180, frames);
+        s_rear = ReferencePictures(path, 1, 160, 90, frames);
+        s_sound = ReferenceSound(path);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_made);
-        ASSERT_EQ(s_front.size(), 2u);
-        ASSERT_EQ(s_rear.size(), 2u);
+        ASSERT_EQ(s_front.size(), kPlayTargets.size() + 1);
+        ASSERT_EQ(s_rear.size(), kPlayTargets.size() + 1);
+        ASSERT_EQ(s_sound.size(), 5u * 16000);
         CardLib_SetCardFolder(s_dir);
         m_card = CardLib_Create();
         char letter = 0;
@@ -174,10 +232,20 @@ protected:
         if (m_shown[channel].size() < 40)
             m_shown[channel].push_back(std::move(p));
     }
+    // The first picture shown at the new place: in play the picture on its way to the screen
+    // when the seek came may come first, one or two frames after the old place's last.
+    static const Picture* FirstAtTheNewPlace(const std::vector<Picture>& shown, int oldFrame)
+    {
+        for (const Picture& p : shown)
+            if (p.curFrame - 1 < oldFrame || p.curFrame - 1 > oldFrame + 3)
+                return &p;
+        return nullptr;
+    }
 
     static std::string s_dir, s_name;
     static bool s_made;
     static std::map<int, Picture> s_front, s_rear;  // reference pictures by frame number
+    static std::vector<uint8_t> s_sound;            // 16-bit 8000 Hz: 16 bytes a millisecond
     HCARDLIB m_card = nullptr;
     std::mutex m_mutex;  // guards m_shown
     std::vector<Picture> m_shown[2];
@@ -185,13 +253,15 @@ protected:
 std::string SeekPicturesTest::s_dir, SeekPicturesTest::s_name;
 bool SeekPicturesTest::s_made = false;
 std::map<int, Picture> SeekPicturesTest::s_front, SeekPicturesTest::s_rear;
+std::vector<uint8_t> SeekPicturesTest::s_sound;
 
-TEST_F(SeekPicturesTest, FirstPicturesAtTheNewPlaceAreItsKeyFramesInBothChannels)
+TEST_F(SeekPicturesTest, FirstPicturesAndSoundAtTheNewPlaceAreThoseOfTheFrameAskedFor)
 {
     VideoPane front(320, 180), rear(160, 90);
     CMorvParser parser;
     CDecoder renderer;
-    CWaveBox sound;
+    CWaveBox device;
+    RecordingOutput sound(device);
     CKWOMediaPlayer engine;
     CObservedDecoder decoder(renderer, engine,
                              [this](int channel, int curFrame, VideoPane* pane) { OnShown(channel, curFrame, pane); });
@@ -201,50 +271,60 @@ TEST_F(SeekPicturesTest, FirstPicturesAtTheNewPlaceAreItsKeyFramesInBothChannels
     ASSERT_TRUE(engine.Startup(&front, &rear));
     engine.OpenFile(s_name.c_str());
     ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3 && Shown(1).size() >= 3; }, kWait));
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_TRUE(LooksLikeTheScene(Shown(ch).front())) << "channel " << ch << " at the start";
 
-    // In play: 2.5 s is frame 75, inside the key frame group that starts at frame 72 (2.4 s).
-    // The card reader reports the group's start in whole seconds (2), so the engine counts the
-    // group's pictures from frame 60: the first one shown at the new place has the count 61.
-    // The old place was near the start, far below that.
-    Arm();
-    engine.SeekTo(2500);
-    auto firstAt = [](const std::vector<Picture>& v, int from) -> const Picture* {
-        for (const auto& p : v)
-            if (p.curFrame >= from)
-                return &p;
-        return nullptr;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return firstAt(Shown(0), 61) && firstAt(Shown(1), 61); }, kWait));
-    const auto shownFront = Shown(0), shownRear = Shown(1);
-    const Picture* firstFront = firstAt(shownFront, 61);
-    const Picture* firstRear = firstAt(shownRear, 61);
-    EXPECT_EQ(firstFront->curFrame, 61);
-    EXPECT_LT(MeanDifference(*firstFront, s_front[72]), 1.0) << "front after the seek: frame 72";
-    EXPECT_LT(MeanDifference(*firstRear, s_rear[72]), 1.0) << "rear after the seek: frame 72";
-    for (const auto& v : {shownFront, shownRear}) {
-        for (const auto& p : v) {
-            EXPECT_TRUE(LooksLikeTheScene(p)) << "every picture around the seek";
-        }
+    for (const int target : kPlayTargets) {
+        SCOPED_TRACE("seek in play to frame " + std::to_string(target));
+        ASSERT_NE(target % kGroup, 0);
+        const int oldFrame = engine.m_nCurFrame.load();
+        Arm();
+        sound.Arm();
+        engine.SeekTo(MsOfFrame(target));
+        ASSERT_TRUE(WaitUntil([&] {
+            return FirstAtTheNewPlace(Shown(0), oldFrame) && FirstAtTheNewPlace(Shown(1), oldFrame) &&
+                   Shown(0).size() >= 8;
+        }, kWait));
+        const auto shownFront = Shown(0), shownRear = Shown(1);
+        const Picture* f = FirstAtTheNewPlace(shownFront, oldFrame);
+        const Picture* r = FirstAtTheNewPlace(shownRear, oldFrame);
+        EXPECT_EQ(f->curFrame, target + 1) << "the position counts from the frame asked for";
+        EXPECT_TRUE(SamePicture(*f, s_front[target])) << "front";
+        EXPECT_TRUE(SamePicture(*r, s_rear[target])) << "rear";
+
+        // The sound after the seek's last discard: the first block is the recording's sound
+        // from the frame's time on (less than a frame later, none of it before).
+        const auto events = sound.Events();
+        const auto last = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.discard; });
+        ASSERT_NE(last, events.rend()) << "the sound handed on from the old place was not discarded";
+        ASSERT_NE(last.base(), events.end()) << "no sound after the seek";
+        const std::vector<uint8_t>& block = last.base()->bytes;
+        ASSERT_GE(block.size(), 64u);
+        const auto at = std::search(s_sound.begin(), s_sound.end(), block.begin(), block.end());
+        ASSERT_NE(at, s_sound.end()) << "the first block is not the recording's sound";
+        const double soundMs = double(at - s_sound.begin()) / 16.0;
+        const double frameMs = target * 1000.0 / kFps;
+        EXPECT_GE(soundMs, frameMs) << "sound from before the frame asked for";
+        EXPECT_LT(soundMs, frameMs + 1000.0 / kFps) << "the sound starts more than a frame late";
     }
 
-    // Paused: 1.7 s is frame 51, in the group of frame 48 (1.6 s, reported as 1 s); the step
-    // collects the pre-roll again and redraws both panes with the group's first pictures.
+    // Paused: the step decodes its way to the frame asked for and stands on it in both panes.
     engine.Pause();
-    const uint64_t frontBefore = front.PresentCount(), rearBefore = rear.PresentCount();
-    engine.SeekTo(1700);  // takes the control lock: after the run in progress
-    // The step sets the status, redraws both panes, then goes idle.
     ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
-    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStanding);
+    const uint64_t frontBefore = front.PresentCount(), rearBefore = rear.PresentCount();
+    engine.SeekTo(MsOfFrame(kPausedTarget));  // takes the control lock: after the run in progress
+    EXPECT_EQ(engine.GetPlayTimeMs(), kPausedTarget * 1000 / kFps) << "the position is the one asked for at once";
+    // The step sets the status, redraws both panes, then goes idle.
+    ASSERT_TRUE(WaitUntil([&] {
+        return engine.GetRunState() == CKWOMediaPlayer::kIdle &&
+               engine.m_nStatus.load() == CKWOMediaPlayer::kStatusStanding;
+    }, kWait));
     EXPECT_GT(front.PresentCount(), frontBefore);
     EXPECT_GT(rear.PresentCount(), rearBefore);
-    EXPECT_EQ(engine.GetPlayTimeMs(), 31 * 1000 / 30);
+    EXPECT_EQ(engine.m_nCurFrame.load(), kPausedTarget + 1);
     Picture f, r;
     ASSERT_TRUE(front.CopyPicture(f.bgr, &f.width, &f.height));
     ASSERT_TRUE(rear.CopyPicture(r.bgr, &r.width, &r.height));
-    EXPECT_LT(MeanDifference(f, s_front[48]), 1.0) << "front after a paused seek: frame 48";
-    EXPECT_LT(MeanDifference(r, s_rear[48]), 1.0) << "rear after a paused seek: frame 48";
+    EXPECT_TRUE(SamePicture(f, s_front[kPausedTarget])) << "front after a paused seek";
+    EXPECT_TRUE(SamePicture(r, s_rear[kPausedTarget])) << "rear after a paused seek";
     engine.Shutdown();
 }
 
