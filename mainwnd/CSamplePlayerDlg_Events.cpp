@@ -11,9 +11,9 @@
 
 namespace {
 
-// A seek lands on the key frame before its target, up to a group of pictures earlier: a
-// position this close to the mark last jumped to still stands for that mark.
-constexpr int64_t kLandedBeforeMs = 1200;
+// A seek lands on the frame of its target, up to a frame time before it: a position this close
+// to the mark last jumped to (or played on a little from it) still stands for that mark.
+constexpr int64_t kLandedBeforeMs = 100;
 constexpr int64_t kLandedAfterMs = 500;
 
 }  // namespace

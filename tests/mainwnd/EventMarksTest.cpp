@@ -131,8 +131,10 @@ TEST_F(EventMarksTest, CtrlRightLandsOnTheMarkAndCtrlLeftGoesBackBeforeIt)
     ASSERT_LT(Now(), mark - 2000) << "the test needs to start well before the mark";
 
     QTest::keyClick(m_dlg.get(), Qt::Key_Right, Qt::ControlModifier);
-    // A seek lands on the key frame at or before its target; a ten-second skip would pass it.
-    ASSERT_TRUE(WaitFor([&] { return Now() >= mark - 1200; }, 3000)) << Now();
+    // The jump lands on the mark's frame (less than a frame time before it), not on the key frame
+    // of its group nor a whole second earlier; a ten-second skip would pass it.
+    ASSERT_TRUE(WaitFor([&] { return Now() >= mark - 1500; }, 3000)) << Now();
+    EXPECT_GE(Now(), mark - 34);
     EXPECT_LE(Now(), mark + 700);
     EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() == Now() / 1000; }, 1000));
 
