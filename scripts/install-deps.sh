@@ -9,7 +9,7 @@ PACKAGES=(
   libavcodec-dev libavutil-dev libswscale-dev
   libopencv-core-dev libasound2-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core
+  ffmpeg mpv xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core
   desktop-file-utils appstream qt6-translations-l10n
   gpsbabel libxml2-utils python3 time
 )
