@@ -121,13 +121,22 @@ TEST_F(HeadlessPlayTest, TraceSetsEachWholeSecondFlashAgainstItsBeep)
     }
 }
 
-TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromTheGroupItLandsOn)
+TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromThePictureAskedFor)
 {
-    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--seek", "2"}, s_dir);
+    // 2.1 s is frame 63, 15 pictures into the group of frame 48: the rest of the 90 is shown,
+    // from 63 on, in both panes.
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--seek", "2.1"}, s_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     auto f = Fields(r.out);
-    EXPECT_LT(f["shown_front"], 90) << r.out;
-    EXPECT_GT(f["shown_front"], 0) << r.out;
+    EXPECT_EQ(f["shown_front"], 27) << r.out;
+    EXPECT_EQ(f["shown_rear"], 27) << r.out;
+    const size_t at = r.err.find("seek_frame=");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    auto e = Fields(r.err.substr(at, r.err.find('\n', at) - at));
+    EXPECT_EQ(e["seek_frame"], 63) << r.err;
+    EXPECT_EQ(e["first_front_frame"], 63) << r.err;
+    EXPECT_GE(e["first_front_ms"], 0) << r.err;
+    EXPECT_GE(e["first_rear_ms"], e["first_front_ms"]) << r.err;
 }
 
 TEST_F(HeadlessPlayTest, PauseHoldsSoundAndPicturesTogether)
