@@ -129,6 +129,7 @@ TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
     } cases[] = {{10.0f, 9, 288}, {0.0f, 0, 0}, {3.3f, 3, 96}, {12.0f, 12, 360}, {40.0f, 40, 456}};
     for (const auto& c : cases) {
         EXPECT_EQ(m_parser.SeekToTime(c.seconds), c.returned) << c.seconds;
+        EXPECT_EQ(m_parser.SeekLandingFrame(), c.frame) << c.seconds << ": the frame it tells";
         const Got g = Parse(m_parser);
         ASSERT_EQ(g.result, 4);
         EXPECT_EQ(g.tag, "00dc") << c.seconds << ": resumes at a front frame";
