@@ -130,6 +130,11 @@ TEST_F(HeadlessPlayTest, SeekPlaysTheRestFromThePictureAskedFor)
     auto f = Fields(r.out);
     EXPECT_EQ(f["shown_front"], 27) << r.out;
     EXPECT_EQ(f["shown_rear"], 27) << r.out;
+    if (kTimingExact) {
+        // The sound from the frame on keeps with the pictures as in play from the start.
+        EXPECT_GT(f["av_offset_mean_ms"], -125) << r.out;
+        EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
+    }
     const size_t at = r.err.find("seek_frame=");
     ASSERT_NE(at, std::string::npos) << r.err;
     auto e = Fields(r.err.substr(at, r.err.find('\n', at) - at));
