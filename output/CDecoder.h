@@ -31,7 +31,9 @@ public:
     // False for a channel other than 0 or 1, for a null window (the packet is still decoded
     // with channel 0's decoder into a 1280 x 720 image, which nothing shows) and for a pane of
     // zero width or height (nothing decoded; also one wider or taller than the converter's
-    // limit); true otherwise, picture or not.
+    // limit); true otherwise, picture or not. With show false the picture is only decoded (no
+    // conversion, nothing presented), so the pictures on the way to a seek's frame cost no more
+    // than their decoding.
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                        bool show) override;
     // Presents the channel's last picture again at the pane's present size.

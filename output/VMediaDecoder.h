@@ -7,6 +7,8 @@ class VMediaDecoder {
 public:
     virtual bool Init() = 0;
     virtual void Release() = 0;
+    // show false decodes only, on the playback thread: the pictures on the way from a key frame
+    // to a seek's frame (as fast as they come) and a step's picture (redrawn afterwards).
     virtual bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                                bool show) = 0;
     virtual bool Redraw(int channel, VideoPane* window) = 0;
