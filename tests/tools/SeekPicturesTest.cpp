@@ -232,12 +232,13 @@ protected:
         if (m_shown[channel].size() < 40)
             m_shown[channel].push_back(std::move(p));
     }
-    // The first picture shown at the new place: in play the picture on its way to the screen
-    // when the seek came may come first, one or two frames after the old place's last.
-    static const Picture* FirstAtTheNewPlace(const std::vector<Picture>& shown, int oldFrame)
+    // The first picture shown at the new place: in play the pictures on their way to the screen
+    // when the seek came may come first (the rear picture of the front one shown last, the next
+    // front one and its rear), around the engine's count when the seek was asked for.
+    static const Picture* FirstAtTheNewPlace(const std::vector<Picture>& shown, int oldCount)
     {
         for (const Picture& p : shown)
-            if (p.curFrame - 1 < oldFrame || p.curFrame - 1 > oldFrame + 3)
+            if (p.curFrame < oldCount - 2 || p.curFrame > oldCount + 5)
                 return &p;
         return nullptr;
     }
@@ -275,17 +276,17 @@ TEST_F(SeekPicturesTest, FirstPicturesAndSoundAtTheNewPlaceAreThoseOfTheFrameAsk
     for (const int target : kPlayTargets) {
         SCOPED_TRACE("seek in play to frame " + std::to_string(target));
         ASSERT_NE(target % kGroup, 0);
-        const int oldFrame = engine.m_nCurFrame.load();
+        const int oldCount = engine.m_nCurFrame.load();
         Arm();
         sound.Arm();
         engine.SeekTo(MsOfFrame(target));
         ASSERT_TRUE(WaitUntil([&] {
-            return FirstAtTheNewPlace(Shown(0), oldFrame) && FirstAtTheNewPlace(Shown(1), oldFrame) &&
+            return FirstAtTheNewPlace(Shown(0), oldCount) && FirstAtTheNewPlace(Shown(1), oldCount) &&
                    Shown(0).size() >= 8;
         }, kWait));
         const auto shownFront = Shown(0), shownRear = Shown(1);
-        const Picture* f = FirstAtTheNewPlace(shownFront, oldFrame);
-        const Picture* r = FirstAtTheNewPlace(shownRear, oldFrame);
+        const Picture* f = FirstAtTheNewPlace(shownFront, oldCount);
+        const Picture* r = FirstAtTheNewPlace(shownRear, oldCount);
         EXPECT_EQ(f->curFrame, target + 1) << "the position counts from the frame asked for";
         EXPECT_TRUE(SamePicture(*f, s_front[target])) << "front";
         EXPECT_TRUE(SamePicture(*r, s_rear[target])) << "rear";
