@@ -1,7 +1,12 @@
 #include "device/ViewerConfig.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Profile.h"
 
@@ -9,41 +14,61 @@ namespace {
 
 constexpr int kMissing = -200;
 
-int ReadValue(const char* key, const char* file)
+// The integer of a value as a 10-character buffer holds it.
+int ValueOf(const std::string& text, const char* key)
 {
-    char text[10];
-    GetPrivateProfileString("config", key, "-200", text, sizeof text, file);
-    return std::atoi(text);
+    const std::string value = ProfileStringOfText(text, "config", key, "-200").substr(0, 9);
+    return std::atoi(value.c_str());
 }
 
 }  // namespace
 
-ViewerConfigValues ReadViewerConfig(const char* file)
+ViewerConfigValues ReadViewerConfig(const char* file, std::string* problem)
 {
-    if (FILE* f = std::fopen(file, "r"))
-        std::fclose(f);
-    else if (FILE* created = std::fopen(file, "w"))
-        std::fclose(created);
+    std::string text, why;
+    bool tooBig = false;
+    const FileRead read = ReadProfileFile(file, &text, &tooBig, &why);
+    if (read == FileRead::Missing) {
+        // O_EXCL and O_NONBLOCK: whatever appeared at the name meanwhile is left alone.
+        const int fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0)
+            ::close(fd);
+    } else if (read == FileRead::Failed && problem) {
+        *problem = why;
+    }
     std::printf("InitConfig\n");
     ViewerConfigValues v;
-    const int brightness = ReadValue("brightness", file);
+    const int brightness = ValueOf(text, "brightness");
     std::printf("Brightness => %d\n", brightness);
     v.brightness = brightness == kMissing ? kDefaultBrightness : brightness;
-    const int volume = ReadValue("volume", file);
+    const int volume = ValueOf(text, "volume");
     std::printf("Volume => %d\n", volume);
     v.volume = volume == kMissing ? kDefaultVolume : volume;
     return v;
 }
 
-bool WriteViewerConfig(int brightness, int volume, const char* file)
+bool WriteViewerConfig(int brightness, int volume, const char* file, std::string* problem)
 {
     std::printf("SaveConfig\n");
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", brightness);
-    bool ok = WritePrivateProfileString("config", "brightness", text, file);
+    std::string text, why;
+    bool tooBig = false;
+    bool ok = ReadProfileFile(file, &text, &tooBig, &why) != FileRead::Failed;
+    if (ok && tooBig) {
+        why = std::string(file) + " is larger than a profile file may be; it was left as it is";
+        ok = false;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", brightness);
+    ok = ok && SetProfileStringInText(&text, "config", "brightness", number);
     std::printf("Brightness => %d\n", brightness);
-    std::snprintf(text, sizeof text, "%d", volume);
-    ok = WritePrivateProfileString("config", "volume", text, file) && ok;
+    std::snprintf(number, sizeof number, "%d", volume);
+    ok = ok && SetProfileStringInText(&text, "config", "volume", number);
     std::printf("Volume => %d\n", volume);
+    if (ok && !ReplaceFileContents(file, text)) {
+        why = std::string(file) + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok && problem)
+        *problem = why;
     return ok;
 }

@@ -186,14 +186,20 @@ public:
     // The camera's settings: drive dialog, settings file, settings dialog; message 421/422 when
     // the file cannot be provided.
     void OnBnClickedSettings();
-    // The file on the drive named by driveText (entries: what the drive dialog listed); runs the
-    // settings dialog and returns true, or false with m_strSettingsProblem set.
-    bool PrepareSettingsFile(const std::string& driveText, const std::vector<std::string>& entries);
-    // The viewer's own settings in ./config.cfg: restored at start-up, saved by the close command.
+    // The file on the drive named by driveText (entries: what the drive dialog listed), read
+    // (and made when needed) off the UI thread while the window goes on; then the settings
+    // dialog on it, or message 421/422 with m_strSettingsProblem.
+    void ReadCameraSettings(const std::string& driveText, const std::vector<std::string>& entries);
+    bool IsReadingCameraSettings() const { return m_bReadingCameraSettings; }
+    // The viewer's own settings in ./config.cfg: restored at start-up (read off the UI thread;
+    // the defaults show until then), saved by the close command (off the UI thread too).
     void InitConfig();
     void SaveConfig();
+    bool IsConfigPending() const { return m_bConfigPending; }
     // The sound level from the volume slider and the mute box (silent while muted or at 0).
     void ApplyVolume();
+    // The brightness and volume sliders' positions to the pictures and the sound.
+    void ApplyConfigValues();
     // Ctrl+O: a folder chooser; the folder chosen, or one dropped on the window, becomes the card.
     void OnOpenCardFolder();
     void OpenCardFolder(const std::string& folder);
@@ -420,7 +426,12 @@ private:
     QLabel* m_staticSpeed = nullptr;
     std::atomic<int> m_bExporting{0};  // non-zero while an export runs
     std::string m_strDrive;            // the drive text of the last settings command
-    std::string m_strSettingsProblem;  // why the last PrepareSettingsFile failed
+    std::string m_strSettingsProblem;  // why the last read of the camera's settings failed
+    bool m_bReadingCameraSettings = false;  // that read is under way
+    // config.cfg is being read; the slider positions shown when its read began.
+    bool m_bConfigPending = false;
+    int m_nConfigShownBrightness = 0;
+    int m_nConfigShownVolume = 0;
 
     // The user pressed stop and nothing has been opened since: an end notice still on its way
     // (from the last picture of the run, or from stop's own seek) must not start a recording.

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/SettingsFile.h"
 #include "mainwnd/DialogStyle.h"
+#include "mainwnd/OffUiThread.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
 #include "platform/ui/IModalUi.h"
@@ -293,6 +295,13 @@ void CSettingDlg::SetTexts()
     GetDlgItemAs<QLabel>(IDC_FIRMWARE)->setText(m_strFirmware);
 }
 
+void CSettingDlg::SetSettingsText(std::string text)
+{
+    m_text = std::move(text);
+    m_haveText = true;
+    m_readProblem.clear();
+}
+
 int CSettingDlg::ReadInt(const char* section, const char* key) const
 {
     return std::atoi(ReadText(section, key).toUtf8().constData());
@@ -300,14 +309,31 @@ int CSettingDlg::ReadInt(const char* section, const char* key) const
 
 QString CSettingDlg::ReadText(const char* section, const char* key) const
 {
-    char value[kSettingsValueBuffer];
-    GetPrivateProfileString(section, key, "0", value, sizeof value, m_pszCfgPath ? m_pszCfgPath : "");
+    // As a 10-character buffer holds the value: 9 characters, cut at a NUL.
+    std::string value = ProfileStringOfText(m_text, section, key, "0").substr(0, kSettingsValueBuffer - 1);
+    const size_t nul = value.find('\0');
+    if (nul != std::string::npos)
+        value.resize(nul);
     // The camera writes Latin text; anything else is shown as the bytes say, never refused.
-    return QString::fromUtf8(value);
+    return QString::fromStdString(value);
+}
+
+int CSettingDlg::VoltageOfIndex(int index)
+{
+    return 11800 + 200 * index;
 }
 
 void CSettingDlg::LoadSettings()
 {
+    if (!m_haveText) {
+        // Used on its own: the file is read here, once, on the calling thread.
+        const std::string path = m_pszCfgPath ? m_pszCfgPath : "";
+        bool tooBig = false;
+        m_readProblem.clear();
+        if (ReadProfileFile(path, &m_text, &tooBig, &m_readProblem) != FileRead::Failed && tooBig)
+            m_readProblem = path + " is larger than a settings file may be";
+        m_haveText = true;
+    }
     const int voltage = ReadInt("blackbox", "power_off_vlt");
     if (voltage < 1) {
         m_cbVoltage->setEnabled(false);
@@ -374,11 +400,10 @@ QString CSettingDlg::NameOf(int id) const
     return QString::number(id);
 }
 
-bool CSettingDlg::SaveSettings()
+bool CSettingDlg::ComposeSave(std::string* out)
 {
     m_problem = SaveProblem::None;
     m_problemDetail.clear();
-    const char* path = m_pszCfgPath ? m_pszCfgPath : "";
 
     // Every box that this save reads must have a value: nothing is written otherwise, so no
     // empty or made-up value reaches the camera.
@@ -394,19 +419,6 @@ bool CSettingDlg::SaveSettings()
             return false;
         }
     }
-
-    auto write = [&](const char* section, const char* key, const std::string& value) {
-        if (WritePrivateProfileString(section, key, value.c_str(), path))
-            return true;
-        m_problem = SaveProblem::WriteFailed;
-        m_problemDetail = QString::fromUtf8(path) + QStringLiteral(": ") + QString::fromUtf8(std::strerror(errno));
-        return false;
-    };
-    auto number = [](int v) { return std::to_string(v); };
-
-    // The flag first: a save rejected below still marks the file as the viewer's.
-    if (!write("blackbox", "morv_update", "1"))
-        return false;
     int shareConst = 0, shareEvent = 0, shareManual = 0, sharePark = 0;
     SelectedValue(m_cbConst, &shareConst);
     SelectedValue(m_cbEvent, &shareEvent);
@@ -416,34 +428,29 @@ bool CSettingDlg::SaveSettings()
         m_problem = SaveProblem::Shares;
         return false;
     }
-    if (!write("capacity", "const", number(shareConst)) || !write("capacity", "event", number(shareEvent)) ||
-        !write("capacity", "manual", number(shareManual)) || !write("capacity", "park", number(sharePark)))
+    if (!m_readProblem.empty()) {
+        // What was not read cannot be kept: nothing is written over it.
+        m_problem = SaveProblem::WriteFailed;
+        m_problemDetail = QString::fromStdString(m_readProblem);
         return false;
-    if (!write("blackbox", "mic_volume", number(LevelValueOfPosition(m_slMic->value()))) ||
-        !write("blackbox", "voice_volume", number(LevelValueOfPosition(m_slVoice->value()))) ||
-        !write("blackbox", "acc_level", number(LevelValueOfPosition(m_slAcc->value()))) ||
-        !write("blackbox", "motion_level", number(LevelValueOfPosition(m_slMotion->value()))))
-        return false;
-    if (!write("blackbox", "mic_in", m_chkMic->isChecked() ? "1" : "0") ||
-        !write("blackbox", "voice_out", m_chkVoice->isChecked() ? "1" : "0"))
-        return false;
-
-    std::string voltage = "0";
-    if (m_chkVoltage->isChecked()) {
-        const double volts = std::atof(m_cbVoltage->currentText().toUtf8().constData());
-        std::printf("voltage_Value => %f\n", volts);
-        const double product = volts * 1000;
-        std::printf("Test => %f", product);
-        // Truncated: the three products are exact in double arithmetic (11800, 12000, 12200).
-        voltage = number(int(product));
-        std::printf("Voltage => %s", voltage.c_str());
     }
-    if (!write("blackbox", "power_off_vlt", voltage))
-        return false;
 
+    std::vector<std::pair<const char*, std::string>> blackbox, capacity, time;
+    auto number = [](int v) { return std::to_string(v); };
+    blackbox.emplace_back("morv_update", "1");  // the file is the viewer's from now on
+    capacity = {{"const", number(shareConst)}, {"event", number(shareEvent)},
+                {"manual", number(shareManual)}, {"park", number(sharePark)}};
+    blackbox.emplace_back("mic_volume", number(LevelValueOfPosition(m_slMic->value())));
+    blackbox.emplace_back("voice_volume", number(LevelValueOfPosition(m_slVoice->value())));
+    blackbox.emplace_back("acc_level", number(LevelValueOfPosition(m_slAcc->value())));
+    blackbox.emplace_back("motion_level", number(LevelValueOfPosition(m_slMotion->value())));
+    blackbox.emplace_back("mic_in", m_chkMic->isChecked() ? "1" : "0");
+    blackbox.emplace_back("voice_out", m_chkVoice->isChecked() ? "1" : "0");
+    // The millivolts of the item chosen, not of its text: "12.2v" read as a number would
+    // depend on the locale's decimal sign.
+    blackbox.emplace_back("power_off_vlt", m_chkVoltage->isChecked() ? number(VoltageOfIndex(m_cbVoltage->currentIndex())) : "0");
+    time.emplace_back("set", m_chkTime->isChecked() ? "1" : "0");
     if (m_chkTime->isChecked()) {
-        if (!write("time", "set", "1"))
-            return false;
         const struct {
             const char* key;
             QComboBox* box;
@@ -452,40 +459,109 @@ bool CSettingDlg::SaveSettings()
         for (const auto& c : clock) {
             int v = 0;
             SelectedValue(c.box, &v);
-            if (!write("time", c.key, number(v)))
-                return false;
+            time.emplace_back(c.key, number(v));
         }
-    } else if (!write("time", "set", "0")) {
+    }
+    std::printf("Voltage => %s\n", blackbox.back().second.c_str());
+
+    std::string text = m_text;
+    const struct {
+        const char* section;
+        const std::vector<std::pair<const char*, std::string>>& keys;
+    } sections[] = {{"blackbox", blackbox}, {"capacity", capacity}, {"time", time}};
+    for (const auto& s : sections) {
+        for (const auto& k : s.keys) {
+            if (!SetProfileStringInText(&text, s.section, k.first, k.second.c_str())) {
+                m_problem = SaveProblem::WriteFailed;
+                m_problemDetail = QString::fromUtf8(m_pszCfgPath ? m_pszCfgPath : "") + QStringLiteral(": ") +
+                                  QString::fromUtf8(std::strerror(errno));
+                return false;
+            }
+        }
+    }
+    *out = std::move(text);
+    return true;
+}
+
+bool CSettingDlg::SaveSettings()
+{
+    std::string text, reason;
+    if (!ComposeSave(&text))
+        return false;
+    if (!WriteSettingsFile(m_pszCfgPath ? m_pszCfgPath : "", text, &reason)) {
+        m_problem = SaveProblem::WriteFailed;
+        m_problemDetail = QString::fromStdString(reason);
         return false;
     }
+    m_text = std::move(text);
     return true;
 }
 
 void CSettingDlg::OnSave()
 {
-    if (SaveSettings()) {
+    if (m_saving)
+        return;
+    std::string text;
+    bool saved = false;
+    if (ComposeSave(&text)) {
+        // The card may stall: the write runs off the UI thread, and the dialog waits for it
+        // painting and answering, its Save button and closing held meanwhile.
+        struct Outcome {
+            bool ok = false;
+            std::string reason;
+        };
+        const std::string path = m_pszCfgPath ? m_pszCfgPath : "";
+        m_saving = true;
+        m_btnSave->setEnabled(false);
+        Outcome outcome;
+        const bool finished = WaitOffUiThread<Outcome>(
+            [path, text] {
+                Outcome o;
+                o.ok = WriteSettingsFile(path, text, &o.reason);
+                return o;
+            },
+            &outcome);
+        m_saving = false;
+        m_btnSave->setEnabled(true);
+        if (!finished)
+            return;  // the program is ending
+        if (outcome.ok) {
+            m_text = std::move(text);
+            saved = true;
+        } else {
+            m_problem = SaveProblem::WriteFailed;
+            m_problemDetail = QString::fromStdString(outcome.reason);
+        }
+    }
+    if (saved) {
         EndDialog(IDOK);
         return;
     }
     const bool korean = IsKorean();
     const QString caption = Res(423, 424);
-    QString text;
+    QString message;
     switch (m_problem) {
     case SaveProblem::Shares:
-        text = Res(425, 426);
+        message = Res(425, 426);
         break;
     case SaveProblem::NoSelection:
-        text = korean ? QString::fromUtf8("%1: 값이 선택되지 않았습니다.\n값을 선택한 후 다시 저장해 주세요.")
-                             .arg(m_problemDetail)
-                       : QStringLiteral("%1 has no value.\nPlease choose one and save again.").arg(m_problemDetail);
+        message = korean ? QString::fromUtf8("%1: 값이 선택되지 않았습니다.\n값을 선택한 후 다시 저장해 주세요.")
+                                .arg(m_problemDetail)
+                          : QStringLiteral("%1 has no value.\nPlease choose one and save again.").arg(m_problemDetail);
         break;
     case SaveProblem::WriteFailed:
     case SaveProblem::None:
-        text = korean ? QString::fromUtf8("설정을 저장하지 못했습니다.\n%1").arg(m_problemDetail)
-                       : QStringLiteral("The settings could not be saved.\n%1").arg(m_problemDetail);
+        message = korean ? QString::fromUtf8("설정을 저장하지 못했습니다.\n%1").arg(m_problemDetail)
+                          : QStringLiteral("The settings could not be saved.\n%1").arg(m_problemDetail);
         break;
     }
-    GetModalUi().MessageBox(this, text, caption, MB_OK);
+    GetModalUi().MessageBox(this, message, caption, MB_OK);
+}
+
+void CSettingDlg::OnCancel()
+{
+    if (!m_saving)
+        CDialogBase::OnCancel();
 }
 
 void CSettingDlg::OnCommand(int id, int code)

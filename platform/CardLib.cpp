@@ -17,6 +17,7 @@
 #include "platform/CCardFolder.h"
 #include "platform/CCardListing.h"
 #include "platform/CCardRecordingFile.h"
+#include "platform/RegularFile.h"
 
 struct CardLibInstance {
     std::mutex lock;  // guards every member below
@@ -534,33 +535,46 @@ void CardLib_Seek(HCARDLIB h, int first, int second)
 
 namespace {
 
-// The settings text of the card at root (see CardLib_GetSettingsText).
-int SettingsTextAt(const CCardFolder& card, char* buffer, int* length)
+// The settings text of the card at root (see CardLib_GetSettingsText); *reason (may be null)
+// says why there is none.
+int SettingsTextAt(const CCardFolder& card, char* buffer, int* length, std::string* reason)
 {
-    if (!buffer || !length || *length <= 0 || card.Empty())
+    if (!buffer || !length || *length <= 0 || card.Empty()) {
+        if (reason)
+            *reason = card.Empty() ? "no camera card there" : "no room for the settings text";
         return 0;
+    }
     const int capacity = *length;
     const std::string store = card.FindInFolder("SETTING", "CAMERA.DAT");
-    struct stat st {};
-    if (!store.empty() && ::stat(store.c_str(), &st) == 0) {
-        // The camera's own store: all of it or nothing. A store that cannot be read or does
-        // not fit the caller's buffer fails rather than giving a cut or made-up text.
-        FILE* f = S_ISREG(st.st_mode) ? std::fopen(store.c_str(), "rb") : nullptr;
-        if (!f)
+    if (!store.empty()) {
+        // The camera's own store: all of it or nothing. A store that cannot be read (or is no
+        // regular file: a FIFO would hold the reader for good) or does not fit the caller's
+        // buffer fails rather than giving a cut or made-up text.
+        std::string text;
+        bool longer = false;
+        switch (ReadRegularFile(store, static_cast<size_t>(capacity), &text, &longer, reason)) {
+        case FileRead::Missing:
+            break;  // gone since the folder was listed: as if it had never been there
+        case FileRead::Failed:
             return 0;
-        const size_t n = std::fread(buffer, 1, static_cast<size_t>(capacity), f);
-        const bool failed = std::ferror(f) != 0;
-        const bool longer = !failed && n == static_cast<size_t>(capacity) && std::fgetc(f) != EOF;
-        std::fclose(f);
-        if (failed || longer)
-            return 0;
-        *length = static_cast<int>(n);
-        return 1;
+        case FileRead::Read:
+            if (longer) {
+                if (reason)
+                    *reason = store + " holds more than " + std::to_string(capacity) + " bytes";
+                return 0;
+            }
+            std::memcpy(buffer, text.data(), text.size());
+            *length = static_cast<int>(text.size());
+            return 1;
+        }
     }
     const char* text = CardLib_FactorySettingsText();
     const size_t n = std::strlen(text);
-    if (n > static_cast<size_t>(capacity))
+    if (n > static_cast<size_t>(capacity)) {
+        if (reason)
+            *reason = "no room for the settings text";
         return 0;
+    }
     std::memcpy(buffer, text, n);
     *length = static_cast<int>(n);
     return 1;
@@ -573,12 +587,16 @@ int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length)
     if (!h)
         return 0;
     std::lock_guard<std::mutex> g(h->lock);
-    return SettingsTextAt(Card(h), buffer, length);
+    return SettingsTextAt(Card(h), buffer, length, nullptr);
 }
 
-int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length)
+int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length, std::string* reason)
 {
-    return SettingsTextAt(CCardFolder(CCardFolder::HoldsCameraFolders(root) ? root : std::string()), buffer, length);
+    const bool card = CCardFolder::HoldsCameraFolders(root);
+    const int ok = SettingsTextAt(CCardFolder(card ? root : std::string()), buffer, length, reason);
+    if (!ok && !card && reason)
+        *reason = root + " holds none of the camera's folders";
+    return ok;
 }
 
 CardOpenResult CardLib_GetOpenResult(HCARDLIB h)

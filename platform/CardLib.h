@@ -76,8 +76,11 @@ void CardLib_Seek(HCARDLIB h, int first, int second);                        // 
 // card, when the store cannot be read, or when the text is longer than the length given.
 int CardLib_GetSettingsText(HCARDLIB h, char* buffer, int* length);         // ordinal 11
 // Not an ordinal: the same for the card at root (a drive the user named, which need not be the
-// card the handle shows). Any thread.
-int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length);
+// card the handle shows). Any thread; takes no handle's lock, so a read of the card that stalls
+// holds only its caller. The store is opened without blocking and read only when it is a regular
+// file. *reason (may be null) gets why it failed ("PATH is not a regular file (it is a FIFO)").
+int CardLib_GetSettingsTextAt(const std::string& root, char* buffer, int* length,
+                              std::string* reason = nullptr);
 void CardLib_Destroy(HCARDLIB h);                                            // ordinal 2
 
 // Not an ordinal: why the last open of this handle (by name, by index, or a start of reading

@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/RegularFile.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,48 +140,16 @@ size_t FindKey(const std::string& text, const std::vector<Line>& lines, size_t f
 }
 
 // Reads at most limit bytes; *tooBig when the file holds more. False (errno set) when the file
-// cannot be read; a missing file is an empty text with *missing set.
+// cannot be read or is no regular file; a missing file is an empty text with *missing set.
 bool ReadText(const char* file, size_t limit, std::string* text, bool* missing, bool* tooBig)
 {
-    text->clear();
     *missing = *tooBig = false;
-    int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            *missing = true;
-            return true;
-        }
-        return false;
+    switch (ReadRegularFile(file, limit, text, tooBig, nullptr)) {
+    case FileRead::Read: return true;
+    case FileRead::Missing: *missing = true; return true;
+    case FileRead::Failed: break;
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        if (n == 0)
-            break;
-        size_t room = limit - text->size();
-        if (static_cast<size_t>(n) > room) {
-            text->append(buf, room);
-            *tooBig = true;
-            break;
-        }
-        text->append(buf, n);
-    }
-    ::close(fd);
-    return true;
+    return false;
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -200,15 +170,14 @@ bool WriteAll(int fd, const std::string& text)
 // Replaces file by text through a temporary file in the same folder and a rename.
 bool ReplaceFile(const std::string& file, const std::string& text, bool existed)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_hookLock);
-        if (g_writeHook) {
-            int e = g_writeHook(file);
-            if (e != 0) {
-                errno = e;
-                return false;
-            }
-        }
+    if (const int e = ProfileWriteFailureFor(file)) {
+        errno = e;
+        return false;
+    }
+    struct stat target;
+    if (::stat(file.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        errno = S_ISDIR(target.st_mode) ? EISDIR : EINVAL;  // a FIFO or device is never replaced
+        return false;
     }
     size_t slash = file.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
@@ -250,27 +219,48 @@ bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
 }  // namespace
 
-std::string ReadProfileString(const std::string& section, const std::string& key,
-                              const std::string& def, const std::string& file)
+std::string ProfileStringOfText(const std::string& text, const std::string& section,
+                                const std::string& key, const std::string& def)
 {
-    std::string text;
-    bool missing = false, tooBig = false;
+    std::vector<Line> lines = SplitLines(text);
+    size_t first, last;
     std::string value;
-    if (ReadText(file.c_str(), kProfileMaxBytes, &text, &missing, &tooBig) && !missing) {
-        std::vector<Line> lines = SplitLines(text);
-        size_t first, last;
-        if (FindSection(text, lines, section.c_str(), &first, &last) &&
-            FindKey(text, lines, first + 1, last, key.c_str(), &value) < last) {
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
-            return value;
-        }
+    if (FindSection(text, lines, section.c_str(), &first, &last) &&
+        FindKey(text, lines, first + 1, last, key.c_str(), &value) < last) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return value;
     }
     std::string d = def;
     while (!d.empty() && d.back() == ' ')
         d.pop_back();
     return d;
+}
+
+std::string ReadProfileString(const std::string& section, const std::string& key,
+                              const std::string& def, const std::string& file)
+{
+    std::string text;
+    bool missing = false, tooBig = false;
+    if (!ReadText(file.c_str(), kProfileMaxBytes, &text, &missing, &tooBig))
+        text.clear();  // an unreadable file reads as one without the key
+    return ProfileStringOfText(text, section, key, def);
+}
+
+FileRead ReadProfileFile(const std::string& file, std::string* text, bool* tooBig, std::string* reason)
+{
+    return ReadRegularFile(file, kProfileMaxBytes, text, tooBig, reason);
+}
+
+int ProfileWriteFailureFor(const std::string& path)
+{
+    std::function<int(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookLock);
+        hook = g_writeHook;
+    }
+    return hook ? hook(path) : 0;
 }
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
@@ -302,22 +292,15 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const ch
     return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file)
+bool SetProfileStringInText(std::string* textOut, const char* section, const char* key,
+                            const char* value)
 {
-    if (!section || !file || !*file || HasLineBreak(section) || std::strchr(section, ']') ||
+    if (!textOut || !section || HasLineBreak(section) || std::strchr(section, ']') ||
         (key && (HasLineBreak(key) || std::strchr(key, '='))) || (value && HasLineBreak(value))) {
         errno = EINVAL;  // would change other lines of the file
         return false;
     }
-    std::string text;
-    bool missing = false, tooBig = false;
-    if (!ReadText(file, kProfileMaxBytes, &text, &missing, &tooBig))
-        return false;
-    if (tooBig) {
-        errno = EFBIG;
-        return false;
-    }
+    std::string& text = *textOut;
     std::vector<Line> lines = SplitLines(text);
     std::string eol = "\r\n";
     for (const Line& l : lines)
@@ -359,6 +342,29 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
             }
         }
     }
+    return true;
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file)
+{
+    if (!file || !*file) {
+        errno = EINVAL;
+        return false;
+    }
+    std::string text;
+    bool missing = false, tooBig = false;
+    if (!ReadText(file, kProfileMaxBytes, &text, &missing, &tooBig))
+        return false;
+    if (tooBig) {
+        errno = EFBIG;
+        return false;
+    }
+    const std::string before = text;
+    if (!SetProfileStringInText(&text, section, key, value))
+        return false;
+    if ((!key || !value) && text == before)
+        return true;  // a removal of what is not there writes nothing
     return ReplaceFile(file, text, !missing);
 }
 
@@ -397,10 +403,6 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
 {
     struct stat st;
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
     return ReplaceFile(path, text, existed);
 }
 

@@ -6,7 +6,9 @@
 // comments. A write changes or adds exactly one line (or removes a key or section) and keeps every
 // other byte of the file, line ends included; new lines take the file's own line end (CR LF for a
 // new file). Files are read up to kProfileMaxBytes; a longer file is read only that far and never
-// rewritten, so nothing past the cap is lost.
+// rewritten, so nothing past the cap is lost. Files are opened as platform/RegularFile.h opens
+// them: never blocking in open, and only a regular file is read (a FIFO, device or folder at the
+// name is a failed read, errno EINVAL or EISDIR) or replaced.
 //
 // A write never leaves a half-written file: the new text goes to a temporary file beside the
 // target (flushed to the device), which then replaces the target by a rename.
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/RegularFile.h"
 
 constexpr size_t kProfileMaxBytes = 1 << 20;
 
@@ -36,6 +40,23 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 // The same on std::string, for callers that keep texts.
 std::string ReadProfileString(const std::string& section, const std::string& key,
                               const std::string& def, const std::string& file);
+
+// --- the same rules on a text held in memory, for a caller that reads a file once, makes all
+// its changes and writes the result once
+
+// Reads file whole as the functions above do; *tooBig (may be null) when it holds more than
+// kProfileMaxBytes (the text is then cut there and must not be written back). *reason (may be
+// null) is "PATH: why" on failure.
+FileRead ReadProfileFile(const std::string& file, std::string* text, bool* tooBig, std::string* reason);
+// ReadProfileString on a text.
+std::string ProfileStringOfText(const std::string& text, const std::string& section,
+                                const std::string& key, const std::string& def);
+// What WritePrivateProfileString does to a file, done to text. False (errno EINVAL, text as it
+// was) for a section, key or value that would change other lines.
+bool SetProfileStringInText(std::string* text, const char* section, const char* key, const char* value);
+// The write-failure hook's answer for path (0: none set, or it lets the write go on), for
+// writers outside this file that honour it too.
+int ProfileWriteFailureFor(const std::string& path);
 
 // The viewer's own profile: <XDG config folder>/<program name>.ini, the XDG config folder being
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config. Read anew on each call.
