@@ -16,6 +16,7 @@
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/NotRegularFiles.h"
 
 namespace {
 
@@ -190,10 +191,61 @@ TEST(SettingsFileTest, ARootThatIsNoCardGivesNoFile)
     EXPECT_EQ(RefreshSettingsFile(nullptr, plain + "/no such folder", &reason), SettingsFileStatus::NoSettingsText);
     EXPECT_EQ(FilesIn(plain), (std::vector<std::string>{"Documents"}));
     RemoveTree(plain);
-    // The file's place taken by a folder: nothing can be written or read there.
-    SettingsCard card("[blackbox]\r\n");
-    MakeFolder(card.File());
-    EXPECT_EQ(RefreshSettingsFile(nullptr, card.Root(), &reason), SettingsFileStatus::CannotWrite);
+}
+
+// The settings file and the camera's store as a FIFO, a device or a folder: the refresh neither
+// waits on it nor writes over it, and names it. (A FIFO at blackbox.cfg held it in open() for
+// good; a device link there was replaced by the camera's text.)
+TEST(SettingsFileTest, ASettingsFileOrStoreThatIsNoRegularFileIsNamedAndLeftAlone)
+{
+    for (const bool store : {false, true}) {
+        for (const notregular::Case& c : notregular::kCases) {
+            SCOPED_TRACE(std::string(store ? "CAMERA.DAT " : "blackbox.cfg ") + c.text);
+            SettingsCard card("");
+            const std::string odd = store ? card.Root() + "/SETTING/CAMERA.DAT" : card.File();
+            ASSERT_TRUE(notregular::Make(odd, c.kind));
+            std::string reason, text = "untouched";
+            SettingsFileStatus status = SettingsFileStatus::Ready;
+            EXPECT_TRUE(notregular::ReturnsWithoutAWriter(odd, [&] { status = RefreshSettingsFile(nullptr, card.Root(), &reason, &text); }));
+            EXPECT_EQ(status, store ? SettingsFileStatus::NoSettingsText : SettingsFileStatus::CannotRead);
+            EXPECT_NE(reason.find(odd + " is not a regular file (it is " + c.text + ")"), std::string::npos) << reason;
+            EXPECT_EQ(text, "untouched");
+            EXPECT_TRUE(notregular::StillThere(odd, c.kind));
+            EXPECT_EQ(FilesIn(card.Root() + "/SETTING"), (std::vector<std::string>{store ? "CAMERA.DAT" : "blackbox.cfg"}));
+        }
+    }
+}
+
+// One replacement through the temporary-file scheme: the stale temporary file of a writer that
+// was killed goes, and nothing but the file is left; what is no regular file is not replaced.
+TEST(SettingsFileTest, WriteSettingsFileReplacesTheFileInOneStep)
+{
+    SettingsCard card("");
+    WriteText(card.File(), "[blackbox]\r\nmodel=OLD\r\n");
+    WriteText(card.File() + ".4242.0123456789abcdef.part", "[blackbox]\r\nmodel=HALF");  // nobody holds it
+    int writes = 0;
+    SetProfileWriteFailureHook([&](const std::string&) { return ++writes, 0; });
+    std::string reason;
+    ASSERT_TRUE(WriteSettingsFile(card.File(), "[blackbox]\r\nmodel=NEW\r\n", &reason)) << reason;
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(Read(card.File()), "[blackbox]\r\nmodel=NEW\r\n");
+    EXPECT_EQ(FilesIn(card.Root() + "/SETTING"), (std::vector<std::string>{"blackbox.cfg"}));
+
+    SetProfileWriteFailureHook([](const std::string&) { return EIO; });
+    EXPECT_FALSE(WriteSettingsFile(card.File(), "[blackbox]\r\n", &reason));
+    EXPECT_EQ(reason, card.File() + ": " + std::strerror(EIO));
+    EXPECT_EQ(Read(card.File()), "[blackbox]\r\nmodel=NEW\r\n");
+    SetProfileWriteFailureHook({});
+
+    for (const notregular::Case& c : notregular::kCases) {
+        const std::string odd = card.Root() + "/SETTING/odd.cfg";
+        ASSERT_TRUE(notregular::Make(odd, c.kind));
+        EXPECT_FALSE(WriteSettingsFile(odd, "[blackbox]\r\n", &reason)) << c.text;
+        EXPECT_NE(reason.find(odd + " is not a regular file"), std::string::npos) << reason;
+        EXPECT_TRUE(notregular::StillThere(odd, c.kind)) << c.text;
+        ::unlink(odd.c_str());
+        ::rmdir(odd.c_str());
+    }
 }
 
 TEST(SettingsFileTest, AHugeOrBinaryFileIsReadOnlyAsFarAsTheCap)

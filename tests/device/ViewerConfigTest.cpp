@@ -10,6 +10,7 @@
 #include "device/ViewerConfig.h"
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/NotRegularFiles.h"
 
 namespace {
 
@@ -81,6 +82,48 @@ TEST(ViewerConfigTest, AFileThatCannotBeWrittenGivesTheDefaults)
     EXPECT_FALSE(WriteViewerConfig(1, 2, plain.c_str()));
     SetProfileWriteFailureHook({});
     EXPECT_EQ(ReadViewerConfig(plain.c_str()).volume, kDefaultVolume);
+    RemoveTree(dir);
+}
+
+// A FIFO as config.cfg held the start in fopen() for good; a device link there was replaced.
+TEST(ViewerConfigTest, AConfigFileThatIsNoRegularFileGivesTheDefaultsAndIsKept)
+{
+    const std::string dir = TempDir("viewer_config_odd");
+    for (const notregular::Case& c : notregular::kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir + "/config.cfg";
+        ASSERT_TRUE(notregular::Make(file, c.kind));
+        ViewerConfigValues v;
+        v.volume = -1;
+        std::string readProblem, writeProblem;
+        bool written = true;
+        EXPECT_TRUE(notregular::ReturnsWithoutAWriter(file, [&] {
+            v = ReadViewerConfig(file.c_str(), &readProblem);
+            written = WriteViewerConfig(3, 4, file.c_str(), &writeProblem);
+        }));
+        EXPECT_EQ(v.brightness, kDefaultBrightness);
+        EXPECT_EQ(v.volume, kDefaultVolume);
+        EXPECT_EQ(readProblem, file + " is not a regular file (it is " + c.text + ")");
+        EXPECT_FALSE(written);
+        EXPECT_EQ(writeProblem, readProblem);
+        EXPECT_TRUE(notregular::StillThere(file, c.kind));
+        ::unlink(file.c_str());
+        ::rmdir(file.c_str());
+    }
+    RemoveTree(dir);
+}
+
+// Both values in one replacement of the file.
+TEST(ViewerConfigTest, BothValuesAreWrittenInOneReplacement)
+{
+    const std::string dir = TempDir("viewer_config_once");
+    const std::string file = dir + "/config.cfg";
+    int writes = 0;
+    SetProfileWriteFailureHook([&](const std::string&) { return ++writes, 0; });
+    ASSERT_TRUE(WriteViewerConfig(2, 60, file.c_str()));
+    SetProfileWriteFailureHook({});
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(Read(file), "[config]\r\nbrightness=2\r\nvolume=60\r\n");
     RemoveTree(dir);
 }
 

@@ -330,7 +330,8 @@ TEST_F(SettingsDialogTest, SharesMustAddUpToAHundred)
         {{"10", "10", "10", "10"}, false},
     };
     for (const auto& c : cases) {
-        Write(m_file, std::string(kCameraFile).replace(std::string(kCameraFile).find("morv_update=1"), 13, "morv_update=0"));
+        const std::string unmarked = std::string(kCameraFile).replace(std::string(kCameraFile).find("morv_update=1"), 13, "morv_update=0");
+        Write(m_file, unmarked);
         auto dlg = Dialog();
         dlg->show();
         Pick(dlg->m_cbConst, c.shares[0]);
@@ -340,7 +341,7 @@ TEST_F(SettingsDialogTest, SharesMustAddUpToAHundred)
         m_script.ClearAsked();
         ClickButton(dlg->GetDlgItem(CSettingDlg::IDC_SAVE));
         EXPECT_EQ(dlg->IsEnded(), c.saved);
-        EXPECT_EQ(Value(m_file, "blackbox", "morv_update"), "1") << "set before the check";
+        EXPECT_EQ(Value(m_file, "blackbox", "morv_update"), c.saved ? "1" : "0") << "a refused save marks nothing";
         if (c.saved) {
             EXPECT_EQ(dlg->ModalResult(), IDOK);
             EXPECT_TRUE(m_script.Asked().empty());
@@ -351,8 +352,7 @@ TEST_F(SettingsDialogTest, SharesMustAddUpToAHundred)
             EXPECT_EQ(m_script.Asked()[0].text, "Please check storage percetege.\r\nTotal sum should equal 100%");
             EXPECT_EQ(m_script.Asked()[0].caption, "Configuration Error");
             EXPECT_EQ(dlg->LastSaveProblem(), CSettingDlg::SaveProblem::Shares);
-            EXPECT_EQ(Value(m_file, "capacity", "const"), "50") << "nothing else written";
-            EXPECT_EQ(Value(m_file, "blackbox", "mic_volume"), "2");
+            EXPECT_EQ(Read(m_file), unmarked) << "nothing written";
         }
     }
 }
@@ -607,6 +607,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
     }
     fs::path SettingsFile() const { return m_card / "SETTING" / "blackbox.cfg"; }
+    // The settings command: its drive dialog answered at once, its read of the card off the UI
+    // thread waited for.
+    void ClickSettings()
+    {
+        Click(IDC_SETTINGS);
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
+    }
+    void WaitForConfig() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsConfigPending(); }, 5000)); }
     int GetDlgSlider(int id) { return m_dlg->GetDlgItemAs<CBitmapSlider>(id)->GetValue(); }
     std::unique_ptr<cardtest::FakeMachine> m_machine;
     fs::path m_card;
@@ -631,7 +639,7 @@ TEST_F(SettingsWindowTest, TheSettingsButtonLeadsThroughBothDialogsToTheCard)
         ClickButton(d.GetDlgItem(CSettingDlg::IDC_SAVE));
         return IDCANCEL;
     });
-    Click(IDC_SETTINGS);
+    ClickSettings();
     EXPECT_EQ(listed, (std::vector<std::string>{m_card.string() + " SD CARD"}));
     // No file yet: made from the camera's text, then shown.
     EXPECT_EQ(shares, "50/20");
@@ -652,6 +660,7 @@ TEST_F(SettingsWindowTest, TheSettingsButtonLeadsThroughBothDialogsToTheCard)
         return IDCANCEL;
     });
     QTest::keyClick(m_dlg.get(), Qt::Key_F3);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
     EXPECT_EQ(m_script.Asked().size(), 2u);
     EXPECT_EQ(shares, "40");
 }
@@ -675,7 +684,7 @@ TEST_F(SettingsWindowTest, ADriveWithoutSettingsGivesTheMessageAndNoDialog)
             ClickButton(d.GetDlgItem(IDOK));
             return IDCANCEL;
         });
-        Click(IDC_SETTINGS);
+        ClickSettings();
         ASSERT_EQ(m_script.Asked().size(), 2u) << c.typed;
         EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kMessageBox);
         EXPECT_TRUE(m_script.Asked()[1].text.startsWith("Blackbox info not found.\nPlease check location of drive"));
@@ -692,7 +701,7 @@ TEST_F(SettingsWindowTest, ADriveWithoutSettingsGivesTheMessageAndNoDialog)
         ClickButton(d.GetDlgItem(IDOK));
         return IDCANCEL;
     });
-    Click(IDC_SETTINGS);
+    ClickSettings();
     ASSERT_EQ(m_script.Asked().size(), 2u);
     EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kMessageBox);
     EXPECT_EQ(Read(SettingsFile()), "[blackbox]\r\nmorv_update=0\r\nmodel=OLD\r\n");
@@ -703,11 +712,13 @@ TEST_F(SettingsWindowTest, ViewerSettingsAreRestoredAndSavedByTheCloseCommand)
     // None at start: the defaults, saved by the close command even when the user stays.
     ::unlink("config.cfg");
     Reopen(m_card.string());
+    WaitForConfig();
     EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), 50);
     EXPECT_EQ(Volume(), WaveVolumeValue(50)) << "the sound starts at the slider's level";
     m_script.PushMessageBoxAnswer(IDNO);
     Click(IDC_CLOSE);
-    EXPECT_EQ(Read("config.cfg"), "[config]\r\nbrightness=0\r\nvolume=50\r\n");
+    EXPECT_TRUE(WaitFor([] { return Read("config.cfg") == "[config]\r\nbrightness=0\r\nvolume=50\r\n"; }, 5000))
+        << Read("config.cfg");
 
     const struct {
         const char* text;
@@ -724,6 +735,7 @@ TEST_F(SettingsWindowTest, ViewerSettingsAreRestoredAndSavedByTheCloseCommand)
         Write("config.cfg", c.text);
         waveOutSetVolume(nullptr, 0xFFFFFFFF);
         Reopen(m_card.string());
+        WaitForConfig();
         EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), c.volume);
         EXPECT_EQ(GetDlgSlider(IDC_SLIDER_BRIGHTNESS), c.brightness);
         EXPECT_EQ(m_dlg->MuteBox()->GetCheck(), c.muted ? 1 : 0);
@@ -753,6 +765,7 @@ TEST_F(SettingsWindowTest, AConfigFileThatCannotBeWrittenGivesTheDefaultsAndNoEr
     ::unlink("config.cfg");
     fs::create_directory("config.cfg");
     Reopen(m_card.string());
+    WaitForConfig();
     EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), 50);
     EXPECT_EQ(GetDlgSlider(IDC_SLIDER_BRIGHTNESS), 0);
     m_script.PushMessageBoxAnswer(IDNO);

@@ -12,6 +12,7 @@
 
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/NotRegularFiles.h"
 
 namespace {
 
@@ -183,6 +184,33 @@ TEST_F(ProfileTest, FailedWritesLeaveTheFileAsItWas)
     if (p)
         ::pclose(p);
     EXPECT_EQ(listing, "big.cfg\nblackbox.cfg\ndir.cfg\n");
+}
+
+// A FIFO at the name held every read in open() for good; a device link was replaced by a file.
+TEST_F(ProfileTest, WhatIsNoRegularFileIsNeitherWaitedOnNorWrittenOver)
+{
+    for (const notregular::Case& c : notregular::kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = m_dir + "/odd.cfg";
+        cardtest::RemoveTree(m_dir);
+        cardtest::MakeFolder(m_dir);
+        ASSERT_TRUE(notregular::Make(path, c.kind));
+        std::string value, text, reason;
+        bool written = true, replaced = true;
+        FileRead read = FileRead::Read;
+        EXPECT_TRUE(notregular::ReturnsWithoutAWriter(path, [&] {
+            value = ReadProfileString("a", "k", "def", path);
+            written = WritePrivateProfileString("a", "k", "1", path.c_str());
+            replaced = ReplaceFileContents(path, "[a]\r\nk=1\r\n");
+            read = ReadProfileFile(path, &text, nullptr, &reason);
+        }));
+        EXPECT_EQ(value, "def");
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(read, FileRead::Failed);
+        EXPECT_EQ(reason, path + " is not a regular file (it is " + c.text + ")");
+        EXPECT_TRUE(notregular::StillThere(path, c.kind));
+    }
 }
 
 TEST_F(ProfileTest, ApplicationProfileLivesInTheXdgConfigFolder)
