@@ -15,23 +15,31 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "device/SettingsFile.h"
 #include "mainwnd/CSelectDriveDlg.h"
 #include "mainwnd/CSettingDlg.h"
 #include "mainwnd/ToolkitTranslations.h"
 #include "platform/Profile.h"
+#include "platform/RegularFile.h"
 #include "platform/WaveOut.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
 #include "tests/mainwnd/WindowFixture.h"
 #include "tests/platform/FakeMachine.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -415,6 +423,104 @@ TEST_F(SettingsDialogTest, VoltageOffStaysOffAndEveryLevelIsWrittenAsItsValue)
     }
 }
 
+// Every key of a Save in one replacement of the file (it was replaced once per key, 13 to 20
+// times, so a failure midway left the camera a mix of old and new values).
+TEST_F(SettingsDialogTest, SaveReplacesTheFileOnce)
+{
+    for (const bool clock : {false, true}) {
+        SCOPED_TRACE(clock ? "with the clock" : "without the clock");
+        Write(m_file, kCameraFile);
+        auto dlg = Dialog();
+        dlg->show();
+        if (clock)
+            ClickButton(dlg->GetDlgItem(CSettingDlg::IDC_TIME_SET));
+        Pick(dlg->m_cbConst, "40");
+        Pick(dlg->m_cbPark, "30");
+        std::atomic<int> writes{0};
+        SetProfileWriteFailureHook([&](const std::string& path) {
+            EXPECT_EQ(path, m_path);
+            ++writes;
+            return 0;
+        });
+        ClickButton(dlg->GetDlgItem(CSettingDlg::IDC_SAVE));
+        SetProfileWriteFailureHook({});
+        EXPECT_TRUE(dlg->IsEnded());
+        EXPECT_EQ(writes.load(), 1);
+        EXPECT_EQ(Value(m_file, "capacity", "const"), "40");
+        EXPECT_EQ(Value(m_file, "time", "set"), clock ? "1" : "0");
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "SETTING"), fs::directory_iterator()), 1)
+            << "no temporary file left";
+    }
+}
+
+// The write of a Save runs off the UI thread: the dialog paints and answers meanwhile, and
+// closing it then waits for the outcome.
+TEST_F(SettingsDialogTest, SaveWritesOffTheUiThread)
+{
+    auto dlg = Dialog();
+    dlg->show();
+    std::atomic<bool> release{false}, waited{false}, onUiThread{false};
+    const std::thread::id ui = std::this_thread::get_id();
+    SetProfileWriteFailureHook([&](const std::string&) {
+        onUiThread = std::this_thread::get_id() == ui;
+        if (!waited.exchange(true))
+            WaitUntil([&] { return release.load(); }, std::chrono::seconds(3));
+        return 0;
+    });
+    bool savingSeen = false;
+    QTimer::singleShot(0, dlg.get(), [&] {
+        savingSeen = dlg->IsSaving();
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);  // held while the write is under way
+        release = true;
+    });
+    ClickButton(dlg->GetDlgItem(CSettingDlg::IDC_SAVE));
+    SetProfileWriteFailureHook({});
+    EXPECT_FALSE(onUiThread.load());
+    EXPECT_TRUE(savingSeen) << "the dialog's events were not served during the write";
+    EXPECT_TRUE(dlg->IsEnded());
+    EXPECT_EQ(dlg->ModalResult(), IDOK);
+    EXPECT_EQ(Value(m_file, "blackbox", "morv_update"), "1");
+}
+
+// The run of these suites in a decimal-comma locale is one: its locale reaches the window's
+// process (the fixture keeps LANG for the language only).
+TEST_F(SettingsDialogTest, TheDecimalCommaRunHasADecimalComma)
+{
+    if (!std::getenv("BBV_DECIMAL_COMMA_RUN"))
+        GTEST_SKIP() << "not the decimal-comma run";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 12.2);
+    EXPECT_STREQ(text, "12,2");
+}
+
+// In a decimal-comma locale "12.2v" read as a number is 12: Save wrote 12000 for 12200 and
+// 11000 for 11800, a value the list does not hold.
+TEST_F(SettingsDialogTest, NumbersAreTheSameInADecimalCommaLocale)
+{
+    struct Restore {
+        std::string locale = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, locale.c_str()); }
+    } restore;
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+        if (std::setlocale(LC_ALL, name)) {
+            comma = true;
+            break;
+        }
+    if (!comma)
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    for (const char* v : {"11800", "12000", "12200"}) {
+        std::string text = kCameraFile;
+        text.replace(text.find("power_off_vlt=12200"), 19, std::string("power_off_vlt=") + v);
+        Write(m_file, text);
+        auto dlg = Dialog();
+        EXPECT_TRUE(dlg->SaveSettings()) << v;
+        EXPECT_EQ(Value(m_file, "blackbox", "power_off_vlt"), v);
+        EXPECT_EQ(Value(m_file, "capacity", "const"), "50") << v;
+    }
+}
+
 TEST_F(SettingsDialogTest, ABoxWithoutAValueIsNamedAndNothingIsWritten)
 {
     const struct {
@@ -589,6 +695,8 @@ protected:
     }
     void TearDown() override
     {
+        m_release = true;
+        SetRegularFileOpenHook({});
         WindowFixture::TearDown();
         m_machine.reset();
         CardLib_SetStandInFolder("");
@@ -616,6 +724,46 @@ protected:
     }
     void WaitForConfig() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsConfigPending(); }, 5000)); }
     int GetDlgSlider(int id) { return m_dlg->GetDlgItemAs<CBitmapSlider>(id)->GetValue(); }
+    // Every open of a file whose path ends in `tail` stands for a card read that stalls: it
+    // waits (on the thread that reads) until the test releases it, or 10 s at most.
+    void StallReadsOf(const std::string& tail)
+    {
+        m_release = false;
+        m_stalled = 0;
+        m_stalledOnUiThread = false;
+        const std::thread::id ui = std::this_thread::get_id();
+        SetRegularFileOpenHook([this, tail, ui](const std::string& path) {
+            if (path.size() < tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+                return;
+            ++m_stalled;
+            if (std::this_thread::get_id() == ui)
+                m_stalledOnUiThread = true;
+            WaitUntil([this] { return m_release.load(); }, std::chrono::seconds(10));
+        });
+    }
+    // Whether the window still answers: a kind button lists its rows, and a repaint asked for is
+    // painted.
+    void ExpectTheWindowAnswers()
+    {
+        Click(IDC_EVENT);
+        EXPECT_EQ(List()->GetItemCount(), 0);
+        Click(IDC_DRIVING);
+        EXPECT_EQ(List()->GetItemCount(), 1);
+        struct PaintSeen : QObject {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                seen = seen || e->type() == QEvent::Paint;
+                return false;
+            }
+        } paint;
+        m_dlg->installEventFilter(&paint);
+        m_dlg->update();
+        EXPECT_TRUE(WaitFor([&] { return paint.seen; }, 2000));
+        m_dlg->removeEventFilter(&paint);
+    }
+    std::atomic<bool> m_release{true}, m_stalledOnUiThread{false};
+    std::atomic<int> m_stalled{0};
     std::unique_ptr<cardtest::FakeMachine> m_machine;
     fs::path m_card;
 };
@@ -663,6 +811,86 @@ TEST_F(SettingsWindowTest, TheSettingsButtonLeadsThroughBothDialogsToTheCard)
     ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
     EXPECT_EQ(m_script.Asked().size(), 2u);
     EXPECT_EQ(shares, "40");
+}
+
+// The card's settings file and the camera's store are read off the UI thread: while the read
+// stalls the window says what it waits for, paints and answers, a second settings command is
+// told to wait, and the dialog comes when the read does.
+TEST_F(SettingsWindowTest, TheCardsSettingsAreReadWhileTheWindowAnswers)
+{
+    Reopen(m_card.string());
+    for (const char* tail : {"/SETTING/blackbox.cfg", "/SETTING/CAMERA.DAT"}) {
+        SCOPED_TRACE(tail);
+        fs::remove(SettingsFile());
+        StallReadsOf(tail);
+        m_script.ClearAsked();
+        m_script.PushDialogAnswer([&](CDialogBase& d) {
+            ClickButton(d.GetDlgItem(IDOK));
+            return IDCANCEL;
+        });
+        QString shares;
+        m_script.PushDialogAnswer([&](CDialogBase& d) {
+            shares = static_cast<CSettingDlg&>(d).m_cbConst->currentText();
+            return IDCANCEL;
+        });
+        Click(IDC_SETTINGS);
+        ASSERT_TRUE(WaitFor([&] { return m_stalled.load() > 0; }, 5000));
+        EXPECT_FALSE(m_stalledOnUiThread.load());
+        EXPECT_TRUE(m_dlg->IsReadingCameraSettings());
+        EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Reading the camera's settings on " + QString::fromStdString(m_card.string())))
+            << m_dlg->StatusMessage().toStdString();
+        EXPECT_EQ(m_script.Asked().size(), 1u) << "only the drive dialog so far";
+        ExpectTheWindowAnswers();
+        Click(IDC_SETTINGS);  // a second command while the first one reads
+        EXPECT_EQ(m_script.Asked().size(), 1u);
+        EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Still reading the camera's settings"));
+        m_release = true;
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
+        ASSERT_EQ(m_script.Asked().size(), 2u);
+        EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kDialog);
+        EXPECT_EQ(shares, "50");
+        EXPECT_EQ(Value(SettingsFile(), "capacity", "const"), "50");
+    }
+}
+
+// config.cfg is read off the UI thread at start: the window shows the defaults and answers
+// until the read comes back, then takes its values; a close meanwhile writes nothing over it.
+TEST_F(SettingsWindowTest, ConfigCfgIsReadWhileTheWindowAnswers)
+{
+    const std::string text = "[config]\r\nbrightness=3\r\nvolume=70\r\n";
+    Write("config.cfg", text);
+    StallReadsOf("config.cfg");
+    Reopen(m_card.string());
+    ASSERT_TRUE(WaitFor([&] { return m_stalled.load() > 0; }, 5000));
+    EXPECT_FALSE(m_stalledOnUiThread.load());
+    EXPECT_TRUE(m_dlg->IsConfigPending());
+    EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), 50);
+    ExpectTheWindowAnswers();
+    m_script.PushMessageBoxAnswer(IDNO);
+    Click(IDC_CLOSE);
+    m_release = true;
+    WaitForConfig();
+    EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), 70);
+    EXPECT_EQ(GetDlgSlider(IDC_SLIDER_BRIGHTNESS), 3);
+    EXPECT_EQ(Volume(), WaveVolumeValue(70));
+    EXPECT_EQ(Read("config.cfg"), text);
+}
+
+// A FIFO at the settings file's name is named, not waited on nor written over.
+TEST_F(SettingsWindowTest, ASettingsFileThatIsAFifoIsNamed)
+{
+    Reopen(m_card.string());
+    ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0644), 0);
+    m_script.PushDialogAnswer([&](CDialogBase& d) {
+        ClickButton(d.GetDlgItem(IDOK));
+        return IDCANCEL;
+    });
+    ClickSettings();
+    ASSERT_EQ(m_script.Asked().size(), 2u);
+    EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kMessageBox);
+    EXPECT_TRUE(m_script.Asked()[1].text.contains(QString::fromStdString(SettingsFile().string()) + " is not a regular file (it is a FIFO)"))
+        << m_script.Asked()[1].text.toStdString();
+    EXPECT_TRUE(fs::is_fifo(SettingsFile()));
 }
 
 TEST_F(SettingsWindowTest, ADriveWithoutSettingsGivesTheMessageAndNoDialog)

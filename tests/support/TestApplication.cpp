@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 
 QApplication* TestApplication()
@@ -11,8 +12,14 @@ QApplication* TestApplication()
     static int argc = 1;
     static char name[] = "mainwnd_tests";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
         new QApplication(argc, argv);
+        // The toolkit's setlocale(LC_ALL, "") fails whole when one category names a locale that
+        // is not installed (the fixtures' LANG=en_US.UTF-8 on a bare machine): the categories
+        // that shape numbers and dates still follow their own variables, as on a desktop.
+        std::setlocale(LC_NUMERIC, "");
+        std::setlocale(LC_TIME, "");
+    }
     return qobject_cast<QApplication*>(QApplication::instance());
 }
 
