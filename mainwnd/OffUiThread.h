@@ -41,8 +41,10 @@ void RunOffUiThread(QObject* context, std::function<T()> work, std::function<voi
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
         T result = watcher->result();
+        // done may run a modal dialog: it works on copies, whatever becomes of the watcher.
+        const std::function<void(T)> call = done;
         watcher->deleteLater();
-        done(std::move(result));
+        call(std::move(result));
     });
     watcher->setFuture(StartOffUiThread<T>(std::move(work)));
 }
