@@ -69,8 +69,9 @@ bool WriteApplicationProfileString(const std::string& section, const std::string
                                    const std::string& value);
 
 // Replaces the whole of path by text the way profile writes do (a temporary file beside it,
-// flushed, renamed over it); the write-failure hook applies. False (errno set) with the old file,
-// if any, as it was.
+// flushed, renamed over it); the write-failure hook applies. False (errno set; EINVAL or EISDIR
+// when what stands at path is no regular file, which is never replaced) with the old file, if
+// any, as it was.
 bool ReplaceFileContents(const std::string& path, const std::string& text);
 
 // Test hook: when set, every write asks it first with the target path; a non-zero result is
