@@ -1,5 +1,7 @@
 #include "tools/DemoDrive.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -167,7 +169,15 @@ std::string DemoDrive::GpsLine(int s) const
     }
     const Sample& p = At(s);
     const double lat = LatitudeDeg(s), lon = LongitudeDeg(s);
+    // The sentence's numbers take a '.' whatever the process's locale: the window makes the demo
+    // card after the toolkit has set the user's, which may write a decimal comma.
+    const locale_t c = ::newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    const locale_t before = c ? ::uselocale(c) : static_cast<locale_t>(0);
     std::snprintf(body, sizeof body, "$GPRMC,%s,A,%09.4f,%c,%010.4f,%c,%.2f,%.2f,%s,,,A", tm, ToNmea(lat),
                   lat >= 0 ? 'N' : 'S', ToNmea(lon), lon >= 0 ? 'E' : 'W', p.v * 3.6 / 1.852, p.heading, date);
+    if (c) {
+        ::uselocale(before);
+        ::freelocale(c);
+    }
     return NmeaWithChecksum(body);
 }
