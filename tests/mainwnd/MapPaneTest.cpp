@@ -33,9 +33,9 @@ protected:
         for (const TelemetryGpsFix& f : m_dlg->TelemetryScan()->gps) {
             if (!IsValidFix(f.fix))
                 continue;
-            char text[64];
-            std::snprintf(text, sizeof text, "%.6f,%.6f", f.fix.GetLatitudeDegrees(), f.fix.GetLongitudeDegrees());
-            out.insert(text);
+            // With a '.' in any locale, as the page gives them back.
+            out.insert((QString::number(f.fix.GetLatitudeDegrees(), 'f', 6) + ',' +
+                        QString::number(f.fix.GetLongitudeDegrees(), 'f', 6)).toStdString());
         }
         return out;
     }
