@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@ extern "C" {
 #include "tools/BitmapFont.h"
 #include "tools/CivilTime.h"
 #include "tools/DemoCard.h"
+#include "tools/DemoDrive.h"
+#include "media/RmcSentence.h"
 
 namespace fs = std::filesystem;
 
@@ -763,6 +766,24 @@ TEST(DemoRecordingFfprobe, StreamsAndSizes)
     EXPECT_NE(out.find("codec_name=pcm_s16le|codec_type=audio|sample_rate=8000|channels=1"), std::string::npos)
         << out;
     EXPECT_NE(out.find("nb_frames=60"), std::string::npos) << out;
+}
+
+// The window makes the demo card after the toolkit has set the user's locale: in a decimal-comma
+// one its GPS sentences read "3733,9629", every one a damaged line and no fix on the map.
+TEST(DemoCard, GpsSentencesAreSoundInADecimalCommaLocale)
+{
+    struct Restore {
+        std::string locale = std::setlocale(LC_NUMERIC, nullptr);
+        ~Restore() { std::setlocale(LC_NUMERIC, locale.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    DemoDrive drive(DemoDrive::Params{});
+    for (int s = 0; s < 5; ++s) {
+        const std::string line = drive.GpsLine(s);
+        std::string why;
+        EXPECT_TRUE(IsSoundRmcSentence(line.data(), line.size(), &why)) << line << ": " << why;
+    }
 }
 
 }  // namespace
