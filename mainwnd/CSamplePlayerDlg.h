@@ -8,6 +8,10 @@
 // - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END) and
 //   TextDataCallback (appends to m_textData, whose own lock keeps appends apart from the UI
 //   thread's reads and its emptying on open).
+// - settings threads (CSamplePlayerDlg_Settings.cpp): the reads of the camera's settings on a
+//   card and of config.cfg, and the save of config.cfg, each on a detached thread of its own
+//   that owns copies of all it uses; results come back to the UI thread through a watcher that
+//   is a child of the window (dropped when the window has gone), never through a wait.
 // No handler takes the engine's control lock while a play-loop run may hold it: every control
 // first clears the run state (Pause/StopPlay) or only posts a request (SeekTo while playing,
 // the skips), as the engine's interface is built for.
