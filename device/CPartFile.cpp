@@ -107,6 +107,9 @@ size_t CPartFile::PartPathLength(const std::string& finalPath)
 std::string CPartFile::PartialPathFor(const std::string& finalPath)
 {
     std::string base = finalPath;
+    // A clip keeps its own type, so that players still take the partial file.
+    if (base.size() >= 4 && ::strcasecmp(base.c_str() + base.size() - 4, ".mp4") == 0)
+        return base.substr(0, base.size() - 4) + ".partial.mp4";
     if (base.size() >= 4 && ::strcasecmp(base.c_str() + base.size() - 4, ".avi") == 0)
         base.resize(base.size() - 4);
     return base + ".partial.avi";

@@ -53,8 +53,8 @@ public:
 
     const std::string& FinalPath() const { return m_final; }
     const std::string& PartPath() const { return m_part; }
-    // FINAL with a trailing ".avi" (any case) replaced by ".partial.avi", or ".partial.avi"
-    // appended when it has none.
+    // FINAL with a trailing ".avi" (any case) replaced by ".partial.avi", a trailing ".mp4" (any
+    // case) by ".partial.mp4", or ".partial.avi" appended when it has neither.
     static std::string PartialPathFor(const std::string& finalPath);
     std::string PartialPath() const { return PartialPathFor(m_final); }
     // The length of the temporary file's path Create would make for finalPath in this process

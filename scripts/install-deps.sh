@@ -6,12 +6,13 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libqt6svg6-dev qt6-svg-dev libgl-dev
   qt6-webengine-dev libjs-leaflet
-  libavcodec-dev libavutil-dev libswscale-dev
+  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libswresample-dev
   libopencv-core-dev libasound2-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg mpv xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core
   desktop-file-utils appstream qt6-translations-l10n
   gpsbabel libxml2-utils python3 time
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -11,7 +11,7 @@
 // written with a '.' whatever the locale. Pure computation; any thread.
 #include <string>
 
-#include "tools/TelemetryRecords.h"
+#include "media/TelemetryRecords.h"
 
 std::string MakeTelemetryCsv(const TelemetryRecords& records);
 

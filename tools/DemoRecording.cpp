@@ -14,7 +14,7 @@
 #include "tools/DemoDrive.h"
 #include "tools/DemoScene.h"
 #include "tools/DemoSound.h"
-#include "tools/H264Encoder.h"
+#include "output/H264Encoder.h"
 
 namespace {
 

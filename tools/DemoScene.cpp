@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/BitmapFont.h"
+#include "output/BitmapFont.h"
 
 namespace {
 

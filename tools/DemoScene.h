@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/YuvPicture.h"
+#include "output/YuvPicture.h"
 
 class DemoScene {
 public:

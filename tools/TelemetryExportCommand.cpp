@@ -15,8 +15,8 @@
 #include "platform/CardLib.h"
 #include "tools/CommandCard.h"
 #include "tools/CsvWriter.h"
-#include "tools/GpxWriter.h"
-#include "tools/TelemetryRecords.h"
+#include "media/GpxWriter.h"
+#include "media/TelemetryRecords.h"
 
 namespace {
 

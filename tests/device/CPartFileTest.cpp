@@ -106,6 +106,8 @@ TEST_F(PartFileTest, PartialFilesAreKeptUnderANameThatSaysSoAndUnfinishedOnesRem
         {"/REC_20140301_120000_D.avi", "/REC_20140301_120000_D.partial.avi"},
         {"/EVENT_1.AVI", "/EVENT_1.partial.avi"},
         {"/noext", "/noext.partial.avi"},
+        {"/REC_20140301_120000_D_120005-120045.mp4", "/REC_20140301_120000_D_120005-120045.partial.mp4"},
+        {"/CLIP.MP4", "/CLIP.partial.mp4"},
     };
     for (const auto& n : names)
         EXPECT_EQ(CPartFile::PartialPathFor(m_dir + n.final), m_dir + n.partial);

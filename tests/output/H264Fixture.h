@@ -16,8 +16,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "tools/H264Encoder.h"
-#include "tools/YuvPicture.h"
+#include "output/H264Encoder.h"
+#include "output/YuvPicture.h"
 
 namespace fixture {
 

@@ -25,7 +25,7 @@ extern "C" {
 
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
-#include "tools/BitmapFont.h"
+#include "output/BitmapFont.h"
 #include "tools/CivilTime.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"

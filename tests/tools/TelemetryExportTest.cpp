@@ -26,7 +26,7 @@
 #include "tests/tools/CommandCapture.h"
 #include "tools/CardCheck.h"
 #include "tools/CsvWriter.h"
-#include "tools/GpxWriter.h"
+#include "media/GpxWriter.h"
 #include "tools/TelemetryExportCommand.h"
 
 namespace {

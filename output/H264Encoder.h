@@ -4,7 +4,8 @@
 // unit starts with a four-byte start code and a P picture's NAL header byte is 0x41).
 //
 // Threads: one instance is used by one thread at a time; separate instances may encode on
-// separate threads at once (libx264 runs with one thread per instance).
+// separate threads at once (libx264 runs with Settings::threads threads of its own per instance,
+// one unless asked).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
         int keyInterval = 24;
         int64_t bitRate = 2000000;          // bits per second, average
         std::string preset = "ultrafast";
+        int threads = 1;                    // libx264's threads; 0: as many as it likes
+        int crf = 0;                        // constant quality 1..51 instead of bitRate; 0: bitRate
     };
 
     H264Encoder();

@@ -1,4 +1,4 @@
-#include "tools/YuvPicture.h"
+#include "output/YuvPicture.h"
 
 #include <algorithm>
 #include <cstring>

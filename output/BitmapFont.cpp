@@ -1,4 +1,4 @@
-#include "tools/BitmapFont.h"
+#include "output/BitmapFont.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/H264Encoder.h"
+#include "output/H264Encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -84,8 +84,11 @@ bool H264Encoder::Open(const Settings& s, std::string* error)
     m_pCtx->gop_size = s.keyInterval;
     m_pCtx->keyint_min = s.keyInterval;
     m_pCtx->max_b_frames = 0;
-    m_pCtx->bit_rate = s.bitRate;
-    m_pCtx->thread_count = 1;
+    if (s.crf > 0)
+        av_opt_set_double(m_pCtx->priv_data, "crf", s.crf, 0);
+    else
+        m_pCtx->bit_rate = s.bitRate;
+    m_pCtx->thread_count = s.threads;
     // No global header: libx264 then repeats SPS and PPS in-band before every IDR.
     m_pCtx->flags &= ~AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(m_pCtx->priv_data, "preset", s.preset.c_str(), 0);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/TelemetryRecords.h"
+#include "media/TelemetryRecords.h"
 
 // Namespace of the extension elements.
 constexpr const char* kGpxExtensionNamespace = "urn:blackbox-viewer:gpx:1";

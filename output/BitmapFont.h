@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/YuvPicture.h"
+#include "output/YuvPicture.h"
 
 class BitmapFont {
 public:

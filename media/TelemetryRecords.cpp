@@ -1,4 +1,4 @@
-#include "tools/TelemetryRecords.h"
+#include "media/TelemetryRecords.h"
 
 #include <cmath>
 #include <charconv>

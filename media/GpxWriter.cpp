@@ -1,4 +1,4 @@
-#include "tools/GpxWriter.h"
+#include "media/GpxWriter.h"
 
 #include <cmath>
 

@@ -1,0 +1,86 @@
+#pragma once
+// A clip of one recording of the card as an MP4 file that common players take, with the clip's
+// GPX beside it. Two ways:
+//  - stream copy (layouts Tracks, Front, Rear without overlay): the channels' H.264 access units
+//    as the card holds them, from each channel's key frame at or before the start up to the last
+//    picture before the end, the front the first (default) track;
+//  - one picture (SideBySide, PictureInPicture, or Front/Rear with overlay): decoded, laid out,
+//    the telemetry drawn in and encoded again with libx264 (output/CClipComposer.h), exactly the
+//    front pictures from the start to the end.
+// Both carry the sound as AAC, a mov_text track with one cue a second (the clock, the speed and
+// the position: media/ClipTelemetry.h) and a creation time from the recording's name.
+//
+// Files go through the temporary-file scheme (device/CPartFile.h): a clip with a damaged stretch
+// inside (a picture passed over, a read that failed, a recording shorter than it said) is kept
+// as NAME.partial.mp4 (its GPX as NAME.partial.gpx); a cancelled clip, a failed write or a clip
+// that cannot be read leaves no file.
+//
+// Threads: runs on the calling thread (the export worker); `run` is the flag another thread
+// clears to cancel, polled before every packet. The card parser must not be used by anyone else
+// meanwhile; the telemetry is read through a card handle of its own.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CMorvParser;
+
+enum class ClipLayout {
+    Tracks,            // both channels as two video tracks (one when the recording has one)
+    Front,             // the front channel only
+    Rear,              // the rear channel only
+    SideBySide,        // one picture: front and rear side by side (re-encoded)
+    PictureInPicture,  // one picture: the rear inset in the front (re-encoded)
+};
+
+// "tracks", "front", "rear", "side-by-side", "pip"; false for any other word.
+bool ParseClipLayout(const std::string& word, ClipLayout* layout);
+
+struct ClipRequest {
+    std::string name;       // the recording, as the card lists it
+    std::string finalPath;  // where the MP4 goes (ends in .mp4)
+    double from = 0;        // seconds into the recording
+    double until = -1;      // seconds into the recording; negative: its end
+    ClipLayout layout = ClipLayout::Tracks;
+    bool overlay = false;   // draw the telemetry into the picture (re-encodes)
+    bool subtitles = true;  // the mov_text track
+    bool gpx = true;        // the clip's GPX beside the MP4
+};
+
+// Whether a request re-encodes (one picture) rather than copies the H.264.
+bool ClipReencodes(const ClipRequest& request);
+
+// The proposed file name: the recording's name without its extension, then the clock times of
+// the clip's start and end, "REC_20140301_120000_D_120005-120045.mp4". Without a clock in the
+// name, the offsets in seconds ("NAME_5-45.mp4").
+std::string ClipFileName(const std::string& recordingName, double from, double until);
+
+struct ClipOutcome {
+    enum Kind {
+        Saved,        // the whole clip at `path` (and its GPX at `gpxPath`)
+        KeptPartial,  // a clip with a damaged stretch, at `path` (NAME.partial.mp4); see reason
+        NotReadable,  // the recording cannot be read: no file
+        BadRequest,   // the start or end lies outside the recording, the end is not after the
+                      // start, the layout needs a channel the recording lacks, the path is
+                      // not usable: no file
+        WriteFailed,  // a file could not be created, written or renamed: no file
+        Cancelled,    // `run` was cleared: no file
+    };
+    Kind kind = BadRequest;
+    std::string path;        // the MP4 kept; "" when none
+    std::string gpxPath;     // its GPX; "" when none
+    std::string reason;      // English: why the outcome is not Saved ("" when it is)
+    int errorNumber = 0;     // WriteFailed: the system's error number when one is known
+    bool reencoded = false;
+    int frames = 0;          // pictures of the first video track written
+    double start = 0;        // seconds of the recording where the clip begins (the key frame at
+                             // or before the start, when copied)
+    double end = 0;          // seconds of the recording where it ends
+    double duration = 0;     // the recording's length in seconds (front frames over their rate)
+};
+
+// Progress: pictures of the first video track done and the clip's total; false cancels.
+using ClipProgress = bool (*)(void* user, int done, int total);
+
+// The parser must be started (CMorvParser::Start); the card library set to the card.
+ClipOutcome ExportClip(CMorvParser& parser, const ClipRequest& request, std::atomic<int>& run, void* user,
+                       ClipProgress progress);
