@@ -120,16 +120,17 @@ std::vector<std::string> TopBoxes(const std::string& file)
     return out;
 }
 
-// The packet hashes (size and MD5) of one video stream, as framemd5 gives them, through the same
-// packaging on both sides (length-prefixed NAL units), so that equal hashes are equal bytes.
-std::vector<std::string> PacketHashes(const std::string& file, int stream, const std::string& dir)
+// The packet hashes (size and MD5) of one video stream as framemd5 gives them, with each access
+// unit brought to one canonical Annex B form on both sides (an MP4 holds length-prefixed NAL
+// units, an AVI chunk may carry a pad byte): equal hashes are equal NAL units, byte for byte.
+std::vector<std::string> PacketHashes(const std::string& file, int stream)
 {
-    const std::string repacked = dir + "/repacked_" + std::to_string(stream) + ".mp4";
+    const bool mp4 = file.size() > 4 && file.compare(file.size() - 4, 4, ".mp4") == 0;
     int st = 0;
-    Shell("ffmpeg -v error -y -i " + Quote(file) + " -map 0:v:" + std::to_string(stream) + " -c copy -f mp4 " +
-            Quote(repacked) + " 2>&1",
-        &st);
-    const std::string out = Shell("ffmpeg -v error -i " + Quote(repacked) + " -map 0:v:0 -c copy -f framemd5 - 2>&1", &st);
+    const std::string out = Shell("ffmpeg -v error -i " + Quote(file) + " -map 0:v:" + std::to_string(stream) +
+                                      " -c copy -bsf:v " + (mp4 ? "h264_mp4toannexb," : "") +
+                                      "filter_units=remove_types=12 -f framemd5 - 2>&1",
+                                  &st);
     std::vector<std::string> hashes;
     for (const std::string& l : Lines(out)) {
         if (l[0] == '#')
@@ -139,7 +140,6 @@ std::vector<std::string> PacketHashes(const std::string& file, int stream, const
         const size_t before = l.rfind(',', cut - 1);
         hashes.push_back(l.substr(before + 1));
     }
-    fs::remove(repacked);
     return hashes;
 }
 
@@ -216,7 +216,16 @@ std::vector<Cue> Cues(const std::string& file)
         int h1, m1, s1, ms1, h2, m2, s2, ms2;
         if (std::sscanf(l[i + 1].c_str(), "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2, &s2, &ms2) != 8)
             break;
-        out.push_back({((h1 * 60 + m1) * 60 + s1) * 1000LL + ms1, ((h2 * 60 + m2) * 60 + s2) * 1000LL + ms2, l[i + 2]});
+        // The text without the markup the SRT writer adds (the style's font).
+        std::string text;
+        bool inTag = false;
+        for (char ch : l[i + 2]) {
+            if (ch == '<' || ch == '>')
+                inTag = ch == '<';
+            else if (!inTag)
+                text += ch;
+        }
+        out.push_back({((h1 * 60 + m1) * 60 + s1) * 1000LL + ms1, ((h2 * 60 + m2) * 60 + s2) * 1000LL + ms2, text});
     }
     return out;
 }
@@ -314,7 +323,7 @@ TEST_F(ClipExportTest, CopiedClipsHoldTheCardsPicturesFromTheKeyFrameBeforeTheSt
         {ClipLayout::Rear, 3.2, 6.5, {"h264,video", "aac,audio", "mov_text,subtitle"}},
     };
     const std::string card = *s_dir + "/card/REC/" + *s_name;
-    const std::vector<std::string> cardHashes[2] = {PacketHashes(card, 0, m_out), PacketHashes(card, 1, m_out)};
+    const std::vector<std::string> cardHashes[2] = {PacketHashes(card, 0), PacketHashes(card, 1)};
     ASSERT_EQ(cardHashes[0].size(), static_cast<size_t>(kSeconds * kFps));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -341,7 +350,7 @@ TEST_F(ClipExportTest, CopiedClipsHoldTheCardsPicturesFromTheKeyFrameBeforeTheSt
         const int tracks = c.layout == ClipLayout::Tracks ? 2 : 1;
         for (int t = 0; t < tracks; ++t) {
             const int channel = c.layout == ClipLayout::Rear ? 1 : t;
-            const std::vector<std::string> got = PacketHashes(o.path, t, m_out);
+            const std::vector<std::string> got = PacketHashes(o.path, t);
             const std::vector<std::string> want(cardHashes[channel].begin() + first,
                                                 cardHashes[channel].begin() + last + 1);
             EXPECT_EQ(got, want) << "track " << t;
@@ -475,7 +484,7 @@ TEST_F(ClipExportTest, BadRequestsEndWithAReasonAndNoFile)
         {"", ClipLayout::Tracks, false, 6, 4, ClipOutcome::BadRequest, "the end 4 s does not come after the start 6 s"},
         {"", ClipLayout::Tracks, true, 1, 2, ClipOutcome::BadRequest,
          "the overlay is drawn into one picture: choose front, rear, side-by-side or pip"},
-        {"REC_20140301_140000.avi", ClipLayout::SideBySide, false, 0, 2, ClipOutcome::BadRequest,
+        {"REC_20140301_140000_S.avi", ClipLayout::SideBySide, false, 0, 2, ClipOutcome::BadRequest,
          "the recording has no rear camera"},
         {"REC_20990101_000000_D.avi", ClipLayout::Tracks, false, 0, 2, ClipOutcome::NotReadable, ""},
     };
