@@ -17,7 +17,9 @@
 //
 // Threads: runs on the calling thread (the export worker); `run` is the flag another thread
 // clears to cancel, polled before every packet. The card parser must not be used by anyone else
-// meanwhile; the telemetry is read through a card handle of its own.
+// meanwhile; the telemetry is read through a card handle of its own. FFmpeg's own notes (the
+// index moved to the front, the encoders' figures) go to its log at its info level: the caller
+// chooses the level (av_log_set_level) for the process.
 #include <atomic>
 #include <cstdint>
 #include <string>
