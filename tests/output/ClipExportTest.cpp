@@ -230,6 +230,16 @@ std::vector<Cue> Cues(const std::string& file)
     return out;
 }
 
+// From the front picture at 8 s of the recording to its index, and whether reads there fail (a
+// card that fails while the clip is read; the open, which reads the index, still works).
+std::atomic<uint64_t> g_failAt{0}, g_failEnd{0};
+std::atomic<bool> g_failReads{false};
+
+bool FailLateReads(const char*, uint64_t offset, size_t)
+{
+    return !g_failReads.load() || offset < g_failAt.load() || offset >= g_failEnd.load();
+}
+
 bool StopAfterTen(void*, int done, int)
 {
     return done < 10;
@@ -247,6 +257,14 @@ protected:
         const damage::Bytes broken = damage::FrontFrameResized(source, 8 * kFps, 2 * 1024 * 1024);
         std::ofstream(*s_dir + "/card/REC/REC_20140301_130000_D.avi", std::ios::binary)
             .write(reinterpret_cast<const char*>(broken.data()), static_cast<std::streamsize>(broken.size()));
+        // The same recording cut after 7 s (a camera that lost power).
+        damage::AviLayout layout;
+        ASSERT_TRUE(damage::ReadAviLayout(source, &layout));
+        const damage::Bytes cut = damage::Truncated(source, layout.chunks[layout.front[7 * kFps]].at);
+        std::ofstream(*s_dir + "/card/REC/REC_20140301_150000_D.avi", std::ios::binary)
+            .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+        g_failAt = layout.chunks[layout.front[8 * kFps]].at;
+        g_failEnd = layout.idx1At;
         // A one-channel recording.
         DemoRecordingSpec one;
         one.stamp = "20140301_140000";
@@ -543,35 +561,46 @@ TEST_F(ClipExportTest, ACancelAndAFullDiskLeaveNoFile)
 TEST_F(ClipExportTest, ADamagedStretchInsideTheClipKeepsItAsPartial)
 {
     const struct {
+        const char* name;
+        bool failReads;
         double from, until;
         ClipLayout layout;
-        bool partial;
+        const char* reason;  // "": saved whole
     } cases[] = {
-        {6, 10, ClipLayout::Tracks, true},
-        {6, 10, ClipLayout::SideBySide, true},
-        {1, 7, ClipLayout::Tracks, false},  // the damage lies after the clip
+        {"REC_20140301_130000_D.avi", false, 6, 10, ClipLayout::Tracks,
+         "1 frame was passed over (too large to be handed on, or damaged) at 8 s"},
+        {"REC_20140301_130000_D.avi", false, 6, 10, ClipLayout::SideBySide,
+         "1 frame was passed over (too large to be handed on, or damaged) at 8 s"},
+        {"REC_20140301_130000_D.avi", false, 1, 7, ClipLayout::Tracks, ""},  // the damage lies after the clip
+        {"REC_20140301_150000_D.avi", false, 1, 6.9, ClipLayout::Front, ""},  // a cut recording is shorter
+        {"REC_20140301_120000_D.avi", true, 6, 10, ClipLayout::Tracks, "a read from the card failed at 8 s"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.from);
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.from));
         fs::remove_all(m_out);
         fs::create_directories(m_out);
         ClipRequest r;
-        r.name = "REC_20140301_130000_D.avi";
+        r.name = c.name;
         r.from = c.from;
         r.until = c.until;
         r.layout = c.layout;
         r.finalPath = m_out + "/clip.mp4";
+        g_failReads = c.failReads;
+        CardLib_SetReadHook(c.failReads ? &FailLateReads : nullptr);
         const ClipOutcome o = Export(r);
-        if (!c.partial) {
+        CardLib_SetReadHook(nullptr);
+        g_failReads = false;
+        if (!*c.reason) {
             EXPECT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
             EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{"clip.gpx", "clip.mp4"}));
             continue;
         }
         EXPECT_EQ(o.kind, ClipOutcome::KeptPartial);
-        EXPECT_EQ(o.reason, "1 frame was passed over (too large to be handed on, or damaged) at 8 s");
+        EXPECT_EQ(o.reason, c.reason);
         EXPECT_EQ(o.path, m_out + "/clip.partial.mp4");
         EXPECT_EQ(FilesIn(m_out), (std::vector<std::string>{"clip.partial.gpx", "clip.partial.mp4"}));
-        ExpectPlayable(o.path);
+        if (o.kind == ClipOutcome::KeptPartial)
+            ExpectPlayable(o.path);
     }
 }
 
