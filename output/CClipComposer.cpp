@@ -19,6 +19,29 @@ int Even(int v)
     return std::max(2, v & ~1);
 }
 
+// Dims the rectangle to a third of its brightness and half its colour, so that text drawn on it
+// reads over any picture (the camera's own captions among them). Clipped to the picture.
+void Darken(YuvPicture& pic, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(0, x0) & ~1;
+    y0 = std::max(0, y0) & ~1;
+    x1 = std::min(pic.Width(), x1);
+    y1 = std::min(pic.Height(), y1);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = pic.RowY(y);
+        for (int x = x0; x < x1; ++x)
+            row[x] = static_cast<uint8_t>(16 + (row[x] - 16) / 3);
+        if (y % 2 == 0) {
+            uint8_t* u = pic.RowU(y / 2);
+            uint8_t* v = pic.RowV(y / 2);
+            for (int x = x0 / 2; x < (x1 + 1) / 2; ++x) {
+                u[x] = static_cast<uint8_t>(128 + (u[x] - 128) / 2);
+                v[x] = static_cast<uint8_t>(128 + (v[x] - 128) / 2);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 CClipComposer::~CClipComposer()
@@ -217,10 +240,13 @@ bool CClipComposer::Emit(const std::string& text, std::vector<std::vector<uint8_
         const int textWidth = m_rect[0][2] > 0 ? m_rect[0][2] : m_nWidth;
         const int byWidth = (textWidth - 2 * margin) / (static_cast<int>(longest) * BitmapFont::kAdvance);
         const int scale = std::max(1, std::min(m_nHeight / 180, byWidth));
+        const int lineStep = BitmapFont::TextHeight(scale) + 2 * scale;
+        Darken(pic, 0, 0, margin + BitmapFont::TextWidth(std::string(longest, ' '), scale) + margin,
+               margin + lineStep * static_cast<int>(lines.size()) + margin / 2);
         int y = margin;
         for (const std::string& line : lines) {
             BitmapFont::Draw(pic, margin, y, line, scale, 235);
-            y += BitmapFont::TextHeight(scale) + 2 * scale;
+            y += lineStep;
         }
     }
     return m_encoder.Encode(units, keys, error);
