@@ -30,7 +30,6 @@ constexpr double kSameMoment = 0.0005;
 template <typename Visit>
 void ForEachNal(const uint8_t* p, int n, Visit visit)
 {
-    int k = 0;
     const auto next = [&](int from) {
         for (int i = from; i + 2 < n; ++i)
             if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1)
@@ -47,7 +46,6 @@ void ForEachNal(const uint8_t* p, int n, Visit visit)
         if (end > begin)
             visit(p[begin] & 0x1F, p + begin, end - begin);
         sc = following;
-        ++k;
     }
 }
 
@@ -129,6 +127,8 @@ public:
 
     ClipOutcome::Kind Run(CMorvParser& parser, std::atomic<int>& run, void* user, ClipProgress progress,
                           CPartFile* mp4);
+    // The recording's telemetry as Run read it (empty when the clip needs none).
+    const TelemetryScanResult& Telemetry() const { return m_scan; }
 
 private:
     struct Unit {
@@ -651,8 +651,7 @@ ClipOutcome ExportClip(CMorvParser& parser, const ClipRequest& request, std::ato
     std::string gpxText;
     if (request.gpx) {
         // The clip's own stretch of the track, named after the clip.
-        const TelemetryScanResult scan = CTelemetryScan::Scan(request.name);
-        TelemetryRecords all = CollectTelemetryRecords(scan), cut;
+        TelemetryRecords all = CollectTelemetryRecords(clip.Telemetry()), cut;
         cut.otherLines = 0;
         const int64_t a = std::llround(out.start * 1000), b = std::llround(out.end * 1000);
         for (const TelemetryRecord& r : all.records)
