@@ -351,6 +351,7 @@ TEST_F(ClipExportTest, CopiedClipsHoldTheCardsPicturesFromTheKeyFrameBeforeTheSt
         r.until = c.until;
         const ClipOutcome o = Export(r);
         ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
+        EXPECT_EQ(o.duration, kSeconds);
         const double until = c.until < 0 ? kSeconds : c.until;
         // The key frame at or before the start, and the last picture before the end.
         const int first = static_cast<int>(std::floor(c.from * kFps)) / kKeyInterval * kKeyInterval;
@@ -374,6 +375,23 @@ TEST_F(ClipExportTest, CopiedClipsHoldTheCardsPicturesFromTheKeyFrameBeforeTheSt
             EXPECT_EQ(got, want) << "track " << t;
         }
     }
+}
+
+TEST_F(ClipExportTest, AOneChannelRecordingGivesOneVideoTrack)
+{
+    ClipRequest r;
+    r.name = "REC_20140301_140000_S.avi";
+    r.from = 1;
+    r.until = 3;
+    r.finalPath = m_out + "/one.mp4";
+    const ClipOutcome o = Export(r);
+    ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
+    EXPECT_EQ(Streams(o.path), (std::vector<std::string>{"h264,video", "aac,audio", "mov_text,subtitle"}));
+    // From the key frame at 0.8 s up to the picture before 3 s.
+    const std::vector<std::string> card = PacketHashes(*s_dir + "/card/REC/" + r.name, 0);
+    ASSERT_GE(card.size(), static_cast<size_t>(3 * kFps));
+    EXPECT_EQ(PacketHashes(o.path, 0), std::vector<std::string>(card.begin() + kKeyInterval, card.begin() + 3 * kFps));
+    ExpectPlayable(o.path);
 }
 
 TEST_F(ClipExportTest, TheCreationTimeIsTheRecordingsStartPlusTheClipsOffset)
