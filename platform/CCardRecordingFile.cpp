@@ -32,10 +32,14 @@ constexpr uint32_t kMaxHeaderList = 1u << 20;
 // list that follows it.
 constexpr uint64_t kHeaderSearch = 64 * 1024;
 
+// Resync's failed read that ends the walk (the file got shorter, the card went).
+constexpr uint64_t kWalkEnds = ~0ull;
+
 // Chunk headers and the first bytes of text lines are read in blocks of up to this size.
 constexpr uint64_t kReadBlock = 64 * 1024;
 
 std::atomic<CCardRecordingFile::ReadHook> g_readHook{nullptr};
+std::atomic<CCardRecordingFile::FaultHook> g_faultHook{nullptr};
 
 int64_t ModificationNs(const struct stat& st)
 {
@@ -45,6 +49,8 @@ int64_t ModificationNs(const struct stat& st)
 }  // namespace
 
 void CCardRecordingFile::SetReadHook(ReadHook hook) { g_readHook.store(hook); }
+
+void CCardRecordingFile::SetFaultHook(FaultHook hook) { g_faultHook.store(hook); }
 
 CCardRecordingFile::CCardRecordingFile() = default;
 
@@ -67,22 +73,125 @@ void CCardRecordingFile::Close()
     m_chunks.clear();
     m_frontAt.clear();
     m_next = 0;
+    m_mediaEnd = 0;
+    m_announcedFront = 0;
+    m_unreadable.clear();
+    m_failedRun = 0;
+    m_changed = false;
+    m_gone = false;
+}
+
+int CCardRecordingFile::ReadSpans(uint64_t offset, iovec* iov, int count, size_t* got) const
+{
+    *got = 0;
+    // Skip empty spans up front; iov is consumed as bytes arrive.
+    while (count > 0 && iov->iov_len == 0) {
+        ++iov;
+        --count;
+    }
+    while (count > 0) {
+        size_t want = 0;
+        for (int i = 0; i < count; ++i)
+            want += iov[i].iov_len;
+        ssize_t n;
+        if (FaultHook fault = g_faultHook.load()) {
+            const ReadFault f = fault(m_path.c_str(), offset, want);
+            if (f.error != 0) {
+                errno = f.error;
+                n = -1;
+            } else {
+                // At most f.length bytes: the first spans whole, the last one cut.
+                iovec cut[2];
+                int k = 0;
+                size_t left = f.length;
+                for (; k < count && k < 2 && left > 0; ++k) {
+                    cut[k].iov_base = iov[k].iov_base;
+                    cut[k].iov_len = std::min(iov[k].iov_len, left);
+                    left -= cut[k].iov_len;
+                }
+                n = k == 0 ? 0 : ::preadv(m_fd, cut, k, static_cast<off_t>(offset));  // 0: as at the end
+            }
+        } else {
+            n = ::preadv(m_fd, iov, count, static_cast<off_t>(offset));
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0) {
+            errno = 0;
+            return -1;  // the end of the file
+        }
+        *got += static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+        size_t used = static_cast<size_t>(n);
+        while (count > 0 && used >= iov->iov_len) {
+            used -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + used;
+            iov->iov_len -= used;
+        }
+    }
+    return 0;
 }
 
 bool CCardRecordingFile::ReadAt(uint64_t offset, void* data, size_t n) const
 {
-    auto* p = static_cast<uint8_t*>(data);
-    if (ReadHook hook = g_readHook.load(); hook && !hook(m_path.c_str(), offset, n))
+    if (ReadHook hook = g_readHook.load(); hook && !hook(m_path.c_str(), offset, n)) {
+        errno = ENXIO;  // the hook's failure is a card that went away
         return false;
-    while (n > 0) {
-        const ssize_t got = ::pread(m_fd, p, n, static_cast<off_t>(offset));
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-        offset += static_cast<uint64_t>(got);
     }
-    return true;
+    iovec iov{data, n};
+    size_t got = 0;
+    return ReadSpans(offset, &iov, 1, &got) == 0;
+}
+
+bool CCardRecordingFile::GoneError(int error)
+{
+    return error == ENODEV || error == ENXIO || error == EBADF || error == ESTALE || error == ENOTCONN ||
+           error == ENOMEDIUM;
+}
+
+void CCardRecordingFile::AddUnreadable(uint64_t from, uint64_t to)
+{
+    if (from >= to)
+        return;
+    // Kept merged and sorted: spans touch or overlap when a chunk straddles a failed block.
+    ByteRange r{from, to};
+    auto at = std::lower_bound(m_unreadable.begin(), m_unreadable.end(), r,
+                               [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    at = m_unreadable.insert(at, r);
+    if (at != m_unreadable.begin() && std::prev(at)->end >= at->begin)
+        --at;
+    auto next = std::next(at);
+    while (next != m_unreadable.end() && next->begin <= at->end) {
+        at->end = std::max(at->end, next->end);
+        next = m_unreadable.erase(next);
+    }
+}
+
+bool CCardRecordingFile::ProbeUnreadable(uint64_t from, uint64_t to)
+{
+    to = std::min(to, m_fileSize);
+    std::vector<uint8_t> block(static_cast<size_t>(kProbeBlock));
+    bool any = false;
+    for (uint64_t at = from - from % kProbeBlock; at < to; at += kProbeBlock) {
+        const uint64_t lo = std::max(at, from);
+        const uint64_t hi = std::min(at + kProbeBlock, to);
+        if (!ReadAt(lo, block.data(), static_cast<size_t>(hi - lo))) {
+            if (GoneError(errno)) {
+                m_gone = true;  // the caller ends the recording
+                return true;
+            }
+            AddUnreadable(lo, hi);
+            any = true;
+        }
+    }
+    return any;
 }
 
 bool CCardRecordingFile::Fail(OpenResult why)
@@ -96,11 +205,16 @@ bool CCardRecordingFile::Open(const std::string& path)
 {
     Close();
     m_openResult = OPEN_OK;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or device named like a recording would wait for a writer in a
+    // blocking open. Only a regular file is read; for it O_NONBLOCK changes nothing, but it is
+    // cleared all the same so that no file system sees it on the reads.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (m_fd < 0)
         return Fail(errno == ENOENT || errno == ENOTDIR ? OPEN_MISSING : OPEN_UNREADABLE);
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(OPEN_UNREADABLE);
+    if (const int flags = ::fcntl(m_fd, F_GETFL); flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(OPEN_UNREADABLE);
     m_path = path;
     m_fileSize = static_cast<uint64_t>(st.st_size);
@@ -189,6 +303,8 @@ bool CCardRecordingFile::Open(const std::string& path)
     }
 
     for (const Chunk& c : m_chunks) {
+        if (c.type != CHUNK_TEXT)
+            m_mediaEnd = static_cast<size_t>(&c - m_chunks.data()) + 1;
         if (c.type == CHUNK_FRONT) {
             m_frontAt.push_back(static_cast<uint32_t>(&c - m_chunks.data()));
             ++m_frameCount[0];
@@ -203,9 +319,12 @@ bool CCardRecordingFile::Open(const std::string& path)
         // No rear stream list: whatever the tags say, there is no rear channel to report.
         m_width[1] = m_height[1] = m_fps[1] = 0;
     }
+    if (m_announcedFront <= 1 || m_videoStreams == 0)
+        m_announcedFront = 0;  // none, or the placeholder of a header never finished
     if (!HasReadableFrontFrame())
         return Fail(m_frontAt.empty() && m_endResult != READ_END ? OPEN_UNREADABLE : OPEN_NO_FRONT);
     m_next = 0;
+    m_failedRun = 0;
     return true;
 }
 
@@ -233,17 +352,22 @@ bool CCardRecordingFile::HasReadableFrontFrame() const
     return false;
 }
 
-bool CCardRecordingFile::Changed() const
+bool CCardRecordingFile::Changed(bool* grown) const
 {
     struct stat st {};
+    if (grown)
+        *grown = false;
     if (::fstat(m_fd, &st) != 0)
         return false;  // the descriptor still reads the file it was opened on
-    return static_cast<uint64_t>(st.st_size) != m_fileSize || ModificationNs(st) != m_mtimeNs;
+    const bool changed = static_cast<uint64_t>(st.st_size) != m_fileSize || ModificationNs(st) != m_mtimeNs;
+    if (grown)
+        *grown = changed && static_cast<uint64_t>(st.st_size) > m_fileSize;
+    return changed;
 }
 
 CCardRecordingFile::ReadResult CCardRecordingFile::ReadFailure()
 {
-    m_failure = Changed() ? READ_CHANGED : READ_FAILED;
+    m_failure = m_changed || Changed() ? READ_CHANGED : READ_FAILED;
     return m_failure;
 }
 
@@ -310,6 +434,8 @@ bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
             }
             if (strh && strhLen >= 56 && TagIs(strh, "vids") && m_videoStreams < 2) {
                 const int ch = m_videoStreams++;
+                if (ch == 0)
+                    m_announcedFront = static_cast<int>(std::min<uint32_t>(Le32(strh + 32), 0x7FFFFFFF));
                 const uint32_t scale = Le32(strh + 20);
                 const uint32_t rate = Le32(strh + 24);
                 m_fps[ch] = scale ? static_cast<int>(std::min<uint32_t>(rate / scale, 255)) : 0;
@@ -401,19 +527,67 @@ void CCardRecordingFile::WalkChunks()
     uint64_t blockAt = 0;
     size_t blockLength = 0;
     uint64_t pos = m_moviStart + 4;
+    // The chunks from a failure on are unknown, not absent: reading ends on it once the chunks
+    // before it have been handed out.
+    const auto stop = [&] { m_endResult = Changed() ? READ_CHANGED : READ_FAILED; };
     while (pos + 8 <= m_moviEnd) {
-        if (pos < blockAt || pos + 8 > blockAt + blockLength) {
+        uint8_t single[8];
+        const uint8_t* head = nullptr;
+        if (pos >= blockAt && pos + 8 <= blockAt + blockLength) {
+            head = &block[static_cast<size_t>(pos - blockAt)];
+        } else {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadBlock, m_moviEnd - pos));
-            if (!ReadAt(pos, block.data(), want)) {
-                // The chunks from here on are unknown, not absent: reading ends on this
-                // failure once the chunks before it have been handed out.
-                m_endResult = Changed() ? READ_CHANGED : READ_FAILED;
+            if (ReadAt(pos, block.data(), want)) {
+                blockAt = pos;
+                blockLength = want;
+                head = block.data();
+            } else if (errno == 0 || GoneError(errno)) {
+                stop();  // the file got shorter, or the card went
                 break;
+            } else if (ReadAt(pos, single, sizeof single)) {
+                blockLength = 0;  // the failure lies further on in the block: this header reads
+                head = single;
+            } else {
+                if (errno == 0 || GoneError(errno)) {
+                    stop();
+                    break;
+                }
+                // The header lies in a region that cannot be read: the blocks that fail from
+                // here are kept as unreadable, and the walk resyncs on the first chunk header
+                // that fits past them.
+                blockLength = 0;
+                uint64_t failedAt = pos;
+                uint64_t next = 0;
+                bool giveUp = false;
+                while (failedAt != 0 && !giveUp) {
+                    uint64_t q = failedAt - failedAt % kProbeBlock + kProbeBlock;
+                    AddUnreadable(failedAt, std::min(q, m_moviEnd));
+                    while (q + 8 <= m_moviEnd) {
+                        uint8_t probe[8];
+                        if (ReadAt(q, probe, sizeof probe))
+                            break;
+                        if (errno == 0 || GoneError(errno) || q - pos > kGiveUpBytes) {
+                            giveUp = true;
+                            break;
+                        }
+                        AddUnreadable(q, std::min(q + kProbeBlock, m_moviEnd));
+                        q += kProbeBlock;
+                    }
+                    if (giveUp || q + 8 > m_moviEnd)
+                        break;
+                    next = Resync(q, &failedAt);
+                    giveUp = failedAt == kWalkEnds;
+                }
+                if (giveUp) {
+                    stop();
+                    break;
+                }
+                if (next == 0)
+                    break;  // no chunk past the region
+                pos = next;
+                continue;
             }
-            blockAt = pos;
-            blockLength = want;
         }
-        const uint8_t* head = &block[static_cast<size_t>(pos - blockAt)];
         if (Le32(head) == 0)
             break;  // a zero-filled tail: no chunk follows
         const uint32_t len = Le32(head + 4);
@@ -426,6 +600,47 @@ void CCardRecordingFile::WalkChunks()
         AddChunk(reinterpret_cast<const char*>(head), pos, len);
         pos += 8 + static_cast<uint64_t>(len) + (len & 1);
     }
+}
+
+uint64_t CCardRecordingFile::Resync(uint64_t from, uint64_t* failedAt)
+{
+    // Chunks start at even offsets. A header fits when its tag is a chunk's, it ends within the
+    // data list and what follows it is another chunk's header, a list, the index, a zero-filled
+    // tail or the end: a tag-like pattern inside a picture rarely passes both.
+    *failedAt = 0;
+    std::vector<uint8_t> block(static_cast<size_t>(kReadBlock) + 8);
+    uint64_t at = from + (from & 1);
+    while (at + 8 <= m_moviEnd) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), m_moviEnd - at));
+        if (!ReadAt(at, block.data(), want)) {
+            *failedAt = (errno == 0 || GoneError(errno)) ? kWalkEnds : at;
+            return 0;
+        }
+        for (size_t i = 0; i + 8 <= want; i += 2) {
+            uint8_t type = 0;
+            const uint8_t* h = &block[i];
+            if (!TypeOfTag(reinterpret_cast<const char*>(h), &type))
+                continue;
+            const uint64_t c = at + i;
+            const uint32_t len = Le32(h + 4);
+            if (c + 8 + len > m_moviEnd)
+                continue;
+            const uint64_t next = c + 8 + len + (len & 1);
+            if (next + 8 > m_moviEnd)
+                return c;
+            uint8_t nh[8];
+            if (next + 8 <= at + want)
+                std::memcpy(nh, &block[static_cast<size_t>(next - at)], 8);
+            else if (!ReadAt(next, nh, sizeof nh))
+                continue;
+            uint8_t t2 = 0;
+            if (TypeOfTag(reinterpret_cast<const char*>(nh), &t2) || TagIs(nh, "LIST") || TagIs(nh, "idx1") ||
+                Le32(nh) == 0)
+                return c;
+        }
+        at += kReadBlock;
+    }
+    return 0;
 }
 
 void CCardRecordingFile::CountTextLines()
@@ -474,8 +689,14 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         return READ_END;
     if (m_failure != READ_FRAME)
         return m_failure;
-    if (Changed())
-        return m_failure = READ_CHANGED;
+    // A file appended to (a camera or a copy still writing it) keeps every chunk of the open
+    // where it was: read on, and the end says so. One cut or rewritten in place ends here.
+    bool grown = false;
+    if (Changed(&grown)) {
+        if (!grown)
+            return m_failure = READ_CHANGED;
+        m_changed = true;
+    }
     // A chunk that cannot be handed out is passed over and said to be too big: what it was
     // (channel, kind) and a length beyond the buffer.
     const auto passOver = [&](const Chunk& c, uint64_t length) {
@@ -487,30 +708,52 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
                                                                     : FRAME_TEXT;
         return READ_TOO_BIG;
     };
-    while (m_next < m_chunks.size()) {
+    const size_t end = m_endWithPictures ? m_mediaEnd : m_chunks.size();
+    while (m_next < end) {
         const Chunk& c = m_chunks[m_next++];
         if (c.offset + 8 > m_fileSize)
             return passOver(c, c.length);  // an index entry pointing past the file
         uint8_t head[8];
         const size_t want = std::min<size_t>(c.length, static_cast<size_t>(capacity));
-        ReadHook hook = g_readHook.load();
-        if (hook && !hook(m_path.c_str(), c.offset, 8 + want))
-            return ReadFailure();
-        iovec iov[2] = {{head, sizeof head}, {buffer, want}};
-        const ssize_t got = ::preadv(m_fd, iov, want ? 2 : 1, static_cast<off_t>(c.offset));
-        if (got < 8)
-            return ReadFailure();
+        size_t got = 0;
+        int error = 0;
+        // A read that fails in a file that can still be read elsewhere is tried once more after
+        // its blocks have been looked at one by one (a failure that went away reads the second
+        // time); a failure that stays passes the chunk over.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ReadHook hook = g_readHook.load();
+            if (hook && !hook(m_path.c_str(), c.offset, 8 + want)) {
+                error = ENXIO;  // the hook's failure is a card that went away
+            } else {
+                iovec iov[2] = {{head, sizeof head}, {buffer, want}};
+                error = ReadSpans(c.offset, iov, want ? 2 : 1, &got) == 0 ? 0 : (errno != 0 ? errno : -1);
+                if (error == -1 && got >= 8)
+                    error = 0;  // the file ends within the bytes asked for: the header decides
+            }
+            if (error == 0 || error == -1 || GoneError(error))
+                break;
+            if (attempt == 0 && !ProbeUnreadable(c.offset, c.offset + 8 + want))
+                continue;
+            if (attempt == 1)
+                AddUnreadable(c.offset, c.offset + 8 + want);
+            break;
+        }
+        if (error == -1 || GoneError(error) || m_gone)
+            return ReadFailure();  // the file got shorter than at the open, or the card went
+        if (error != 0) {
+            m_failedRun += 8 + want;
+            if (m_failedRun > kGiveUpBytes)
+                return ReadFailure();  // nothing reads any more
+            return passOver(c, std::max<uint64_t>(c.length, static_cast<uint64_t>(capacity) + 1));
+        }
+        m_failedRun = 0;
         const uint32_t length = Le32(head + 4);
         if (!HeaderFits(c, head))
             return passOver(c, std::max(c.length, length));
         if (length > static_cast<uint32_t>(capacity))
             return passOver(c, length);
-        if (static_cast<size_t>(got) < 8 + static_cast<size_t>(length)) {
-            // A short read in the middle of the file: read the rest, or end here.
-            const size_t have = static_cast<size_t>(got) - 8;
-            if (!ReadAt(c.offset + 8 + have, buffer + have, length - have))
-                return ReadFailure();
-        }
+        if (got < 8 + static_cast<size_t>(length))
+            return ReadFailure();  // the file ends before the chunk it had at the open
         frame->size = static_cast<int>(length);
         switch (c.type) {
         case CHUNK_FRONT:
@@ -531,6 +774,8 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
     }
     if (m_endResult != READ_END)
         return m_failure = m_endResult;
+    if (m_changed)
+        return m_failure = READ_CHANGED;
     return READ_END;
 }
 

@@ -11,10 +11,23 @@
 // Threads: not locked; the card library instance that owns it serialises all calls.
 // A corrupt or truncated file never makes a read go past the caller's buffer: a chunk that does
 // not fit the file or whose header disagrees with the index is passed over (READ_TOO_BIG, so
-// that the caller counts it and its channel waits for a key frame), and a read that comes up
-// short ends the recording with a failure (READ_FAILED, or READ_CHANGED when the file's size or
-// modification time is no longer what it was at the open); so does a read past the last chunk
-// that a walk found when it stopped at a failed read. A failure stays until the next Open.
+// that the caller counts it and its channel waits for a key frame).
+//
+// Card faults. Every system read loops until it has what it asked for, the end of the file or a
+// real error (a short read is legal; EINTR is retried). A region that cannot be read (EIO from a
+// worn card) does not end the recording: the chunks in it are passed over like damaged ones,
+// the failed span is narrowed to the 4 KiB blocks that fail and kept in UnreadableRanges, and
+// reading resumes at the next chunk that reads and whose header fits (by the index, or, for a
+// file without one, by the open's walk resyncing on the next chunk header past the region).
+// Reading ends with a failure (READ_FAILED) only when it cannot go on: the card is gone (ENODEV,
+// ENXIO, a descriptor that no longer reads) or reads have failed over kGiveUpBytes in a row. A
+// file that grows after the open is read on (an append leaves every chunk of the open in place)
+// and ends with READ_CHANGED; one cut or rewritten in place (another size or modification time)
+// ends with READ_CHANGED at the next read. A failure stays until the next Open.
+#include <sys/types.h>
+#include <sys/uio.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,8 +46,14 @@ public:
                         // size says a length larger than the buffer, channel and kind (never
                         // FRAME_KEY) what it was
         READ_END,       // no more frames
-        READ_FAILED,    // a read failed or came up short in a file that did not change
-        READ_CHANGED,   // the file was truncated or rewritten since the open
+        READ_FAILED,    // reading cannot go on (the card is gone, or nothing reads any more)
+        READ_CHANGED,   // the file was truncated, rewritten or appended to since the open
+    };
+    // A span of the file [begin, end) that could not be read.
+    struct ByteRange {
+        uint64_t begin = 0;
+        uint64_t end = 0;
+        bool operator==(const ByteRange& o) const { return begin == o.begin && end == o.end; }
     };
     // Why Open failed.
     enum OpenResult {
@@ -76,6 +95,15 @@ public:
     int AccCount() const { return m_accCount; }
     int GpsCount() const { return m_gpsCount; }
     int ChunkCount() const { return static_cast<int>(m_chunks.size()); }
+    // Front frames the header list announces (the front stream header's length); 0 when it
+    // has none or announces one frame only (the placeholder of a file never finished). More
+    // than FrameCount(0) when the file was cut short.
+    int AnnouncedFrontFrames() const { return m_announcedFront; }
+    // The spans that could not be read since the open, merged and in file order.
+    const std::vector<ByteRange>& UnreadableRanges() const { return m_unreadable; }
+    // When on, reading ends after the last picture or sound chunk: text chunks past them are
+    // not handed out (a player has nothing left to show them with). Kept across opens.
+    void SetEndWithPictures(bool on) { m_endWithPictures = on; }
 
     // Next chunk in file order into buffer (capacity bytes). Each call first checks that the
     // file has not changed since the open.
@@ -86,9 +114,26 @@ public:
     void Rewind() { m_next = 0; }
 
     // A process-wide check run before every read of a recording: returning false makes that read
-    // fail as an I/O error would. For card-fault tests (a card that goes away); none by default.
+    // fail as the read of a card that went away does (ENXIO: the recording ends there). For
+    // card-fault tests; none by default.
     using ReadHook = bool (*)(const char* path, uint64_t offset, size_t length);
     static void SetReadHook(ReadHook hook);
+
+    // The fault layer under every system read of a recording (after the hook above, which sees
+    // each read whole): asked before each pread with what it is about to ask the system for.
+    // error != 0 makes that system call fail with that errno (EINTR is retried like a real
+    // one); otherwise the call asks for at most `length` bytes (a short read). The fault may
+    // block, as a stalled card does. For card-fault tests; none by default.
+    struct ReadFault {
+        int error = 0;
+        size_t length = static_cast<size_t>(-1);
+    };
+    using FaultHook = ReadFault (*)(const char* path, uint64_t offset, size_t length);
+    static void SetFaultHook(FaultHook hook);
+    // Consecutive bytes that may fail to read before reading gives up on the recording.
+    static constexpr uint64_t kGiveUpBytes = 64ull << 20;
+    // Granularity at which a failed span is narrowed down.
+    static constexpr uint64_t kProbeBlock = 4096;
 
     // Whether an H.264 byte-stream access unit holds an IDR picture (NAL type 5).
     static bool HoldsIdrPicture(const uint8_t* data, int size);
@@ -101,11 +146,27 @@ private:
     };
 
     static bool Valid(int channel) { return channel == 0 || channel == 1; }
+    // Reads the spans from offset on until all is there (0), the end of the file (-1, errno
+    // 0) or an error (-1, errno set). *got: bytes read.
+    int ReadSpans(uint64_t offset, iovec* iov, int count, size_t* got) const;
+    // The whole of [offset, offset + n) or false (errno 0 at the end of the file).
     bool ReadAt(uint64_t offset, void* data, size_t n) const;
+    // Whether errno after a failed read says the card or the descriptor is gone, so that no
+    // later read can succeed either.
+    static bool GoneError(int error);
+    // Narrows the failed span [from, to) to the blocks that fail and keeps them; false when
+    // every block reads (the failure went away).
+    bool ProbeUnreadable(uint64_t from, uint64_t to);  // sets m_gone when the card went
+    void AddUnreadable(uint64_t from, uint64_t to);
+    // Open's walk: the first chunk header at or after `from` that fits (a known tag, within the
+    // data list, followed by another header or the end); 0 when there is none, or when a read
+    // failed at *failedAt (~0 when the failure ends the walk: the file got shorter, the card went).
+    uint64_t Resync(uint64_t from, uint64_t* failedAt);
     bool Fail(OpenResult why);
     bool HasReadableFrontFrame() const;
-    // Whether the file's size or modification time differs from the open's (one fstat).
-    bool Changed() const;
+    // Whether the file's size or modification time differs from the open's (one fstat);
+    // *grown: changed by getting longer (an append).
+    bool Changed(bool* grown = nullptr) const;
     // READ_CHANGED when the file no longer has the size and modification time of the open,
     // else READ_FAILED; remembered until the next Open.
     ReadResult ReadFailure();
@@ -144,4 +205,11 @@ private:
     std::vector<Chunk> m_chunks;       // every known chunk, in file order
     std::vector<uint32_t> m_frontAt;   // index into m_chunks of each front video chunk
     size_t m_next = 0;                 // next chunk to hand out
+    size_t m_mediaEnd = 0;             // one past the last picture or sound chunk in m_chunks
+    int m_announcedFront = 0;
+    std::vector<ByteRange> m_unreadable;
+    uint64_t m_failedRun = 0;          // bytes that failed to read since the last good read
+    bool m_changed = false;            // the file changed since the open: the end says so
+    bool m_gone = false;       // a read said the card or the descriptor is gone
+    bool m_endWithPictures = false;
 };
