@@ -552,37 +552,15 @@ void CCardRecordingFile::WalkChunks()
                     stop();
                     break;
                 }
-                // The header lies in a region that cannot be read: the blocks that fail from
-                // here are kept as unreadable, and the walk resyncs on the first chunk header
-                // that fits past them.
-                blockLength = 0;
-                uint64_t failedAt = pos;
+                // The header lies in a region that cannot be read: its sectors are kept as
+                // unreadable, and the walk resyncs on the first chunk header that fits past them.
                 uint64_t next = 0;
-                bool giveUp = false;
-                while (failedAt != 0 && !giveUp) {
-                    uint64_t q = failedAt - failedAt % kProbeBlock + kProbeBlock;
-                    AddUnreadable(failedAt, std::min(q, m_moviEnd));
-                    while (q + 8 <= m_moviEnd) {
-                        uint8_t probe[8];
-                        if (ReadAt(q, probe, sizeof probe))
-                            break;
-                        if (errno == 0 || GoneError(errno) || q - pos > kGiveUpBytes) {
-                            giveUp = true;
-                            break;
-                        }
-                        AddUnreadable(q, std::min(q + kProbeBlock, m_moviEnd));
-                        q += kProbeBlock;
-                    }
-                    if (giveUp || q + 8 > m_moviEnd)
-                        break;
-                    next = Resync(q, &failedAt);
-                    giveUp = failedAt == kWalkEnds;
-                }
-                if (giveUp) {
+                const RegionEnd how = SkipRegion(pos, &next);
+                if (how == REGION_GIVE_UP) {
                     stop();
                     break;
                 }
-                if (next == 0)
+                if (how == REGION_NO_CHUNK)
                     break;  // no chunk past the region
                 pos = next;
                 continue;
@@ -602,19 +580,71 @@ void CCardRecordingFile::WalkChunks()
     }
 }
 
+CCardRecordingFile::RegionEnd CCardRecordingFile::SkipRegion(uint64_t from, uint64_t* next)
+{
+    // Rounds: a resync that meets another region starts the next one there.
+    std::vector<uint8_t> sector(static_cast<size_t>(kProbeBlock));
+    for (int round = 0; round < 1024; ++round) {
+        // The failed sectors from `from` on (a failure lies within a read block of it), up to the
+        // first sector after them that reads.
+        uint64_t s = from - from % kProbeBlock;
+        bool seen = false;
+        while (s < m_moviEnd) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kProbeBlock, m_moviEnd - s));
+            if (ReadAt(s, sector.data(), n)) {
+                if (seen || s >= from + kReadBlock + 8)
+                    break;
+                s += kProbeBlock;
+                continue;
+            }
+            if (errno == 0 || GoneError(errno) || (s > from && s - from > kGiveUpBytes))
+                return REGION_GIVE_UP;
+            AddUnreadable(std::max(s, from), s + n);
+            seen = true;
+            s += kProbeBlock;
+        }
+        if (!seen)
+            s = from;  // the failure went away: read on where it was
+        if (s + 8 > m_moviEnd)
+            return REGION_NO_CHUNK;
+        uint64_t failedAt = 0;
+        *next = Resync(s, &failedAt);
+        if (failedAt == kWalkEnds)
+            return REGION_GIVE_UP;
+        if (failedAt == 0)
+            return *next ? REGION_RESYNCED : REGION_NO_CHUNK;
+        from = failedAt;
+    }
+    return REGION_GIVE_UP;
+}
+
 uint64_t CCardRecordingFile::Resync(uint64_t from, uint64_t* failedAt)
 {
     // Chunks start at even offsets. A header fits when its tag is a chunk's, it ends within the
     // data list and what follows it is another chunk's header, a list, the index, a zero-filled
-    // tail or the end: a tag-like pattern inside a picture rarely passes both.
+    // tail or the end: a tag-like pattern inside a picture rarely passes both. A block that does
+    // not read whole is read sector by sector up to its first failed sector, and only that much
+    // is searched; the failure is handed back.
     *failedAt = 0;
     std::vector<uint8_t> block(static_cast<size_t>(kReadBlock) + 8);
     uint64_t at = from + (from & 1);
     while (at + 8 <= m_moviEnd) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), m_moviEnd - at));
+        size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), m_moviEnd - at));
+        uint64_t failed = 0;
         if (!ReadAt(at, block.data(), want)) {
-            *failedAt = (errno == 0 || GoneError(errno)) ? kWalkEnds : at;
-            return 0;
+            if (errno == 0 || GoneError(errno)) {
+                *failedAt = kWalkEnds;
+                return 0;
+            }
+            size_t good = 0;
+            while (good < want) {
+                const size_t n = std::min<size_t>(static_cast<size_t>(kProbeBlock - (at + good) % kProbeBlock), want - good);
+                if (!ReadAt(at + good, block.data() + good, n))
+                    break;
+                good += n;
+            }
+            failed = at + good;
+            want = good;
         }
         for (size_t i = 0; i + 8 <= want; i += 2) {
             uint8_t type = 0;
@@ -629,14 +659,21 @@ uint64_t CCardRecordingFile::Resync(uint64_t from, uint64_t* failedAt)
             if (next + 8 > m_moviEnd)
                 return c;
             uint8_t nh[8];
-            if (next + 8 <= at + want)
+            if (next + 8 <= at + want) {
                 std::memcpy(nh, &block[static_cast<size_t>(next - at)], 8);
-            else if (!ReadAt(next, nh, sizeof nh))
-                continue;
+            } else if (!ReadAt(next, nh, sizeof nh)) {
+                if (errno == 0 || GoneError(errno))
+                    continue;
+                return c;  // what follows does not read: the header alone decides
+            }
             uint8_t t2 = 0;
             if (TypeOfTag(reinterpret_cast<const char*>(nh), &t2) || TagIs(nh, "LIST") || TagIs(nh, "idx1") ||
                 Le32(nh) == 0)
                 return c;
+        }
+        if (failed != 0) {
+            *failedAt = failed;
+            return 0;
         }
         at += kReadBlock;
     }

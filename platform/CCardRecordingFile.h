@@ -16,7 +16,7 @@
 // Card faults. Every system read loops until it has what it asked for, the end of the file or a
 // real error (a short read is legal; EINTR is retried). A region that cannot be read (EIO from a
 // worn card) does not end the recording: the chunks in it are passed over like damaged ones,
-// the failed span is narrowed to the 4 KiB blocks that fail and kept in UnreadableRanges, and
+// the failed span is narrowed to the 512-byte sectors that fail and kept in UnreadableRanges, and
 // reading resumes at the next chunk that reads and whose header fits (by the index, or, for a
 // file without one, by the open's walk resyncing on the next chunk header past the region).
 // Reading ends with a failure (READ_FAILED) only when it cannot go on: the card is gone (ENODEV,
@@ -133,7 +133,7 @@ public:
     // Consecutive bytes that may fail to read before reading gives up on the recording.
     static constexpr uint64_t kGiveUpBytes = 64ull << 20;
     // Granularity at which a failed span is narrowed down.
-    static constexpr uint64_t kProbeBlock = 4096;
+    static constexpr uint64_t kProbeBlock = 512;
 
     // Whether an H.264 byte-stream access unit holds an IDR picture (NAL type 5).
     static bool HoldsIdrPicture(const uint8_t* data, int size);
@@ -154,10 +154,14 @@ private:
     // Whether errno after a failed read says the card or the descriptor is gone, so that no
     // later read can succeed either.
     static bool GoneError(int error);
-    // Narrows the failed span [from, to) to the blocks that fail and keeps them; false when
+    // Narrows the failed span [from, to) to the sectors (kProbeBlock) that fail and keeps them; false when
     // every block reads (the failure went away).
     bool ProbeUnreadable(uint64_t from, uint64_t to);  // sets m_gone when the card went
     void AddUnreadable(uint64_t from, uint64_t to);
+    // Open's walk over a region that cannot be read, from the chunk header at `from` that failed
+    // to read: keeps its sectors as unreadable and finds the next chunk header past it (*next).
+    enum RegionEnd { REGION_RESYNCED, REGION_NO_CHUNK, REGION_GIVE_UP };
+    RegionEnd SkipRegion(uint64_t from, uint64_t* next);
     // Open's walk: the first chunk header at or after `from` that fits (a known tag, within the
     // data list, followed by another header or the end); 0 when there is none, or when a read
     // failed at *failedAt (~0 when the failure ends the walk: the file got shorter, the card went).
