@@ -136,13 +136,12 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
     result.writeErrno = AviWriter::WriteErrorNumber();
     if (result.completed) {
         // Queried before Close: they hold until the next Open.
-        const CMorvParser::ReadFailure end = card ? card->EndFailure() : CMorvParser::ReadFailure::None;
+        // The card parser names all that kept the read from being whole: a failed or changed
+        // read, ranges that could not be read, frames passed over, a file cut short.
         result.passedOver = card ? card->FramesPassedOver() : 0;
-        if (end != CMorvParser::ReadFailure::None)
-            result.reason = CMorvParser::ReadFailureText(end);
-        else if (result.passedOver > 0)
-            result.reason = CMorvParser::PassedOverText(result.passedOver);
-        else if (result.frames < result.total)
+        if (card)
+            result.reason = card->IncompleteText();
+        if (result.reason.empty() && result.frames < result.total)
             result.reason = "the recording ended before all its front frames";
         result.partial = !result.reason.empty();
     }

@@ -129,6 +129,9 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     int index = 0;
     SplitName(path, &name, &hasIndex, &index);
 
+    // Playback and export have no use for text past the last picture and sound: a long run of
+    // it would only keep the reader (and the end) waiting.
+    CardLib_SetEndWithPictures(h, true);
     uint8_t header[kCardHeaderSize] = {};
     uint16_t count0 = 0, count1 = 0;
     char buffer[256] = {};
@@ -158,6 +161,9 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     if (got >= 4) ri.accCount = acc;
     if (got >= 5) ri.gpsCount = gps;
     m_info = ri;
+    int announced = 0;
+    if (const char* at = std::strstr(text256, "hdrVideo0="))
+        announced = std::atoi(at + 10);
 
     const int position = hasIndex ? CardLib_GetPositionByIndex(h, kind, index)
                                   : CardLib_GetPositionByName(h, kind, name.c_str());
@@ -178,7 +184,13 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
     m_openFailure.store(failure);
     m_endFailure.store(ReadFailure::None);
     m_nPassedOver.store(0);
-    m_nExpectedFront.store(m_info.count[0]);
+    m_nListedFront.store(m_info.count[0]);
+    m_nAnnouncedFront.store(announced);
+    m_nExpectedFront.store(std::max(m_info.count[0], announced));
+    {
+        std::lock_guard<std::mutex> g(m_rangesLock);
+        m_ranges.clear();
+    }
     m_bWaitKey[0] = m_bWaitKey[1] = false;
     m_nLastSoundLength = 0;
 
@@ -254,6 +266,11 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
     if (r == CARD_READ_END || r == 3 || r == CARD_READ_FAILED || r == CARD_READ_CHANGED) {
         if (r == CARD_READ_FAILED || r == CARD_READ_CHANGED)
             m_endFailure.store(r == CARD_READ_FAILED ? ReadFailure::ReadError : ReadFailure::Changed);
+        {
+            ByteRanges ranges = CardLib_GetUnreadableRanges(CardLib_GetCurrentHandle());
+            std::lock_guard<std::mutex> g(m_rangesLock);
+            m_ranges = std::move(ranges);
+        }
         m_bEndReached.store(true);
         *size = 1;
         return PT_END;
@@ -393,6 +410,59 @@ std::string CMorvParser::FailureText() const
 {
     const ReadFailure open = OpenFailure();
     return ReadFailureText(open != ReadFailure::None ? open : EndFailure());
+}
+
+CMorvParser::ByteRanges CMorvParser::UnreadableRanges() const
+{
+    std::lock_guard<std::mutex> g(m_rangesLock);
+    return m_ranges;
+}
+
+std::string CMorvParser::RangesText(const ByteRanges& ranges)
+{
+    if (ranges.empty())
+        return std::string();
+    constexpr size_t kNamed = 8;
+    std::string text = "bytes ";
+    for (size_t i = 0; i < ranges.size() && i < kNamed; ++i) {
+        if (i)
+            text += ", ";
+        text += std::to_string(ranges[i].first) + "-" + std::to_string(ranges[i].second - 1);
+    }
+    if (ranges.size() > kNamed)
+        text += " and " + std::to_string(ranges.size() - kNamed) + " more ranges";
+    return text + " could not be read";
+}
+
+std::string CMorvParser::CutShortText() const
+{
+    // Frames whose headers lay in a region that could not be read are missing from the listed
+    // ones too: the ranges say why then, not a cut.
+    const int listed = ListedFrontFrames(), announced = AnnouncedFrontFrames();
+    if (announced <= listed || !UnreadableRanges().empty())
+        return std::string();
+    return "cut short: " + std::to_string(listed) + " of " + std::to_string(announced) + " front frames";
+}
+
+std::string CMorvParser::IncompleteText() const
+{
+    std::string text;
+    const auto add = [&](const std::string& part) {
+        if (!part.empty())
+            text += (text.empty() ? "" : "; ") + part;
+    };
+    if (OpenFailure() != ReadFailure::None)
+        return FailureText();
+    add(ReadFailureText(EndFailure()));
+    const ByteRanges ranges = UnreadableRanges();
+    add(RangesText(ranges));
+    const int passed = FramesPassedOver();
+    if (!ranges.empty() && passed > 0)
+        add(std::to_string(passed) + (passed == 1 ? " frame was" : " frames were") + " passed over");
+    else
+        add(PassedOverText(passed));
+    add(CutShortText());
+    return text;
 }
 
 std::string CMorvParser::PassedOverText(int frames)

@@ -84,10 +84,28 @@ public:
     int FramesPassedOver() const { return m_nPassedOver.load(); }
     // "N frame(s) ... passed over (...)" for a message; "" for 0.
     static std::string PassedOverText(int frames);
-    // The front frame count the open reported (cntVideo0): the frames a complete read yields.
+    // The front frames a complete read yields: those the open listed (cntVideo0) or, when the
+    // header announces more (a file cut short), those.
     int ExpectedFrontFrames() const { return m_nExpectedFront.load(); }
+    // The front frames the header announces (0: none) and those the open found in the file.
+    int AnnouncedFrontFrames() const { return m_nAnnouncedFront.load(); }
+    int ListedFrontFrames() const { return m_nListedFront.load(); }
+    // "cut short: N of M front frames" when the file holds fewer than its header announces (and
+    // no range failed to read, which would explain the missing ones).
+    std::string CutShortText() const;
+    // The byte ranges [first, second) of the recording that could not be read; reading passed
+    // over the chunks in them and went on. Set by the reader at the end; reset by Open. Any
+    // thread.
+    using ByteRanges = std::vector<std::pair<uint64_t, uint64_t>>;
+    ByteRanges UnreadableRanges() const;
+    // "bytes A-B, C-D could not be read" (inclusive, at most 8 named); "" for none.
+    static std::string RangesText(const ByteRanges& ranges);
     // Short English reason for the current failure: the open's, else the end's; "" if none.
     std::string FailureText() const;
+    // Everything that kept the read from being whole, for the end's message: the end's failure,
+    // the unreadable ranges, the frames passed over, the file cut short; joined by "; ", "" when
+    // the recording was read whole. Meaningful once the end has been reached. Any thread.
+    std::string IncompleteText() const;
     static const char* ReadFailureText(ReadFailure failure);
 
     // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
@@ -149,6 +167,10 @@ private:
     std::atomic<ReadFailure> m_endFailure{ReadFailure::None};
     std::atomic<int> m_nPassedOver{0};
     std::atomic<int> m_nExpectedFront{0};
+    std::atomic<int> m_nAnnouncedFront{0};
+    std::atomic<int> m_nListedFront{0};
+    mutable std::mutex m_rangesLock;  // guards m_ranges (written by the reader at the end)
+    ByteRanges m_ranges;
     // Reader thread (and the controller while the reader is paused): channels 0/1 whose next
     // pictures are dropped until a key frame, because a picture they refer to was passed over.
     bool m_bWaitKey[2] = {false, false};

@@ -769,10 +769,12 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
             }
             if (error == 0 || error == -1 || GoneError(error))
                 break;
-            if (attempt == 0 && !ProbeUnreadable(c.offset, c.offset + 8 + want))
+            // The span with its pad byte, so that two failed chunks make one range.
+            const uint64_t spanEnd = c.offset + 8 + want + (want & 1);
+            if (attempt == 0 && !ProbeUnreadable(c.offset, spanEnd))
                 continue;
             if (attempt == 1)
-                AddUnreadable(c.offset, c.offset + 8 + want);
+                AddUnreadable(c.offset, std::min(spanEnd, m_fileSize));
             break;
         }
         if (error == -1 || GoneError(error) || m_gone)

@@ -293,8 +293,11 @@ void OpenPath(HCARDLIB h, const std::string& path, int kind, int position, uint8
     if (count1)
         *count1 = static_cast<uint16_t>(std::min(r.FrameCount(1), 65535));
     if (info) {
-        std::snprintf(info, kCardInfoSize, "cntVideo0=%d; cntVideo1=%d; cntAudio=%d; cntACC=%d; cntGPS=%d",
-                      r.FrameCount(0), r.FrameCount(1), r.AudioCount(), r.AccCount(), r.GpsCount());
+        // hdrVideo0: the front frames the header announces (0: it announces none), more than
+        // cntVideo0 in a file cut short.
+        std::snprintf(info, kCardInfoSize, "cntVideo0=%d; cntVideo1=%d; cntAudio=%d; cntACC=%d; cntGPS=%d; hdrVideo0=%d",
+                      r.FrameCount(0), r.FrameCount(1), r.AudioCount(), r.AccCount(), r.GpsCount(),
+                      r.AnnouncedFrontFrames());
     }
 }
 
@@ -608,6 +611,25 @@ CardOpenResult CardLib_GetOpenResult(HCARDLIB h)
 }
 
 void CardLib_SetReadHook(CardReadHook hook) { CCardRecordingFile::SetReadHook(hook); }
+
+std::vector<std::pair<uint64_t, uint64_t>> CardLib_GetUnreadableRanges(HCARDLIB h)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    if (!h)
+        return out;
+    std::lock_guard<std::mutex> g(h->lock);
+    for (const CCardRecordingFile::ByteRange& r : h->recording.UnreadableRanges())
+        out.emplace_back(r.begin, r.end);
+    return out;
+}
+
+void CardLib_SetEndWithPictures(HCARDLIB h, bool on)
+{
+    if (!h)
+        return;
+    std::lock_guard<std::mutex> g(h->lock);
+    h->recording.SetEndWithPictures(on);
+}
 
 void CardLib_Destroy(HCARDLIB h)
 {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct CardLibInstance* HCARDLIB;
@@ -100,6 +101,15 @@ CardOpenResult CardLib_GetOpenResult(HCARDLIB h);
 // card-fault tests; nullptr (the default) removes it.
 using CardReadHook = bool (*)(const char* path, uint64_t offset, size_t length);
 void CardLib_SetReadHook(CardReadHook hook);
+
+// Not an ordinal: the byte ranges [first, second) of the open recording that could not be read
+// (reading passed over the chunks in them and went on), merged, in file order; empty when every
+// read succeeded. Valid until the next open of the handle.
+std::vector<std::pair<uint64_t, uint64_t>> CardLib_GetUnreadableRanges(HCARDLIB h);
+// Not an ordinal: when on, the handle's reads end after the open recording's last picture or
+// sound chunk (text chunks past them are not handed out: a player has nothing to show them
+// with). Off by default; kept across opens.
+void CardLib_SetEndWithPictures(HCARDLIB h, bool on);
 
 // Not an ordinal. The camera keeps its own settings store on the card in SETTING/CAMERA.DAT (the
 // settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
 
@@ -86,7 +87,9 @@ CardCheckResult CheckRecording(const std::string& name)
     }
     info[kCardInfoSize - 1] = '\0';
     r.fps = header[3];
-    r.expectedFront = InfoCount(info, "cntVideo0=", count0);
+    const int listed = InfoCount(info, "cntVideo0=", count0);
+    const int announced = InfoCount(info, "hdrVideo0=", 0);
+    r.expectedFront = std::max(listed, announced);
     const int rear = InfoCount(info, "cntVideo1=", count1);
     r.channels = rear > 0 ? 2 : 1;
 
@@ -108,21 +111,34 @@ CardCheckResult CheckRecording(const std::string& name)
         end = got;
         break;
     }
+    r.unreadable = CardLib_GetUnreadableRanges(h);
     CardLib_Destroy(h);
 
+    // Every reason that applies, the failure of the read first.
+    const auto add = [&](const std::string& part) { r.reason += (r.reason.empty() ? "" : "; ") + part; };
     char text[160];
     if (end == CARD_READ_FAILED || end == CARD_READ_CHANGED) {
         std::snprintf(text, sizeof text, "%s after %d of %d front pictures",
                       end == CARD_READ_FAILED ? "read error" : "the file changed while it was read", r.frontFrames,
                       r.expectedFront);
-        r.reason = text;
-    } else if (r.frontFrames < r.expectedFront) {
+        add(text);
+    }
+    if (!r.unreadable.empty())
+        add(CMorvParser::RangesText(r.unreadable));
+    if (announced > listed && r.unreadable.empty()) {  // lost in a region that failed otherwise
+        std::snprintf(text, sizeof text, "cut short: %d of %d front frames", listed, announced);
+        add(text);
+    }
+    if (r.reason.empty() && r.frontFrames < r.expectedFront) {
         std::snprintf(text, sizeof text, "%d of %d front pictures readable", r.frontFrames, r.expectedFront);
-        r.reason = text;
-    } else if (r.passedOver > 0) {
+        add(text);
+    } else if (r.reason.empty() && r.passedOver > 0) {
         std::snprintf(text, sizeof text, "%d frame%s passed over (too large to be played, or damaged)", r.passedOver,
                       r.passedOver == 1 ? "" : "s");
-        r.reason = text;
+        add(text);
+    } else if (!r.unreadable.empty() && r.frontFrames < r.expectedFront) {
+        std::snprintf(text, sizeof text, "%d of %d front pictures readable", r.frontFrames, r.expectedFront);
+        add(text);
     }
     r.state = r.reason.empty() ? CardCheckResult::OK : CardCheckResult::PARTIAL;
     return r;

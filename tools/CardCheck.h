@@ -5,7 +5,9 @@
 // Threads: the recordings are read in parallel, each on a card library handle of its own (never
 // the process-wide handle of the window and the export), by a small pool of worker threads;
 // results are printed on the calling thread in list order.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CardCheckResult {
@@ -14,8 +16,9 @@ struct CardCheckResult {
     State state = UNREADABLE;
     std::string reason;     // why it is not ok ("" when ok)
     int frontFrames = 0;    // front pictures read
-    int expectedFront = 0;  // front pictures the open reports
-    int passedOver = 0;     // frames too large to be read or damaged, passed over
+    int expectedFront = 0;  // front pictures the open lists, or the header announces when more
+    int passedOver = 0;     // frames too large to be read, damaged or unreadable, passed over
+    std::vector<std::pair<uint64_t, uint64_t>> unreadable;  // byte ranges [first, second) that failed
     int fps = 0;
     int channels = 0;
     double Seconds() const { return fps > 0 ? double(expectedFront) / fps : 0.0; }

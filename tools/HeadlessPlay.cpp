@@ -271,7 +271,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         if (a.seek >= 0)
             std::fprintf(stderr, "play: seek_frame=%d first_front_frame=%d first_front_ms=%.1f first_rear_ms=%.1f\n",
                          seekFrame, stats.seekFrontFrame, stats.seekFrontMs, stats.seekRearMs);
-        mediaMs = engine.m_nDurationMs.load();
+        mediaMs = engine.GetPlayTimeMs();  // the position reached, not the length announced
         // The device still plays what is queued: wait until the sound handed to it has been played.
         const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         uint64_t last = ~0ull;
@@ -293,11 +293,8 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         std::fprintf(stderr, "play: %s cannot be played: %s\n", a.name.c_str(), cardParser.FailureText().c_str());
         return 1;
     }
-    std::string stoppedEarly;
-    if (cardParser.EndFailure() != CMorvParser::ReadFailure::None)
-        stoppedEarly = cardParser.FailureText();
-    else if (const int n = cardParser.FramesPassedOver(); n > 0)
-        stoppedEarly = CMorvParser::PassedOverText(n);
+    // Read failures, unreadable ranges played past, frames passed over, a file cut short.
+    const std::string stoppedEarly = cardParser.IncompleteText();
 
     const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
     const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;

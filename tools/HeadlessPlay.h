@@ -6,7 +6,7 @@
 // BLACKBOX_AUDIO=null), and at the end of the recording prints one line:
 //   shown_front=N shown_rear=N audio_bytes=N media_ms=N wall_ms=N av_offset_mean_ms=X
 //   av_offset_max_ms=Y
-// audio_bytes: bytes the sound device played; media_ms: the recording's length; wall_ms: from
+// audio_bytes: bytes the sound device played; media_ms: the position play reached; wall_ms: from
 // the open to the end notice. The A/V offset is taken at each shown front picture: the media
 // time of the sound the device is playing then minus the picture's media time (positive: the
 // sound is ahead); max is the value of largest magnitude. A second line on standard error gives

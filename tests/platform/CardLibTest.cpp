@@ -189,7 +189,7 @@ TEST_F(CardLibTest, OpenFillsHeaderCountsAndInfo)
     EXPECT_EQ(r.count0, 90);
     EXPECT_EQ(r.count1, 90);
     // Audio every 3 frames (30), G-sensor every 3 (30), GPS at frames 1, 31, 61 (3).
-    EXPECT_STREQ(r.info, "cntVideo0=90; cntVideo1=90; cntAudio=30; cntACC=30; cntGPS=3");
+    EXPECT_STREQ(r.info, "cntVideo0=90; cntVideo1=90; cntAudio=30; cntACC=30; cntGPS=3; hdrVideo0=90");
 
     r = OpenByName(m_h, "MANUAL_20140301_115959_S.avi");
     EXPECT_EQ(r.header[3], 15);
@@ -199,7 +199,7 @@ TEST_F(CardLibTest, OpenFillsHeaderCountsAndInfo)
     EXPECT_EQ(Get16(r.header + 54), 0);
     EXPECT_EQ(r.count0, 48);
     EXPECT_EQ(r.count1, 0);
-    EXPECT_STREQ(r.info, "cntVideo0=48; cntVideo1=0; cntAudio=16; cntACC=16; cntGPS=2");
+    EXPECT_STREQ(r.info, "cntVideo0=48; cntVideo1=0; cntAudio=16; cntACC=16; cntGPS=2; hdrVideo0=48");
 
     // Unknown names and names with a path open nothing and leave the info text alone.
     for (const char* bad : {"EVENT_19990101_000000_D.avi", "../EVENT/EVENT_20140301_115959_D.avi", "", ".."}) {
