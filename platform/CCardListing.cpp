@@ -37,6 +37,21 @@ CCardListing::Ptr CCardListing::ReadLocked(const CCardFolder& card, int kind)
     auto s = std::make_shared<Snapshot>();
     s->dir = card.KindFolder(kind);
     s->entries = card.List(kind, kCardNameSize, &s->tooLong);
+    // A name holding a control character (a newline, a tab) is no card name either: it would
+    // forge a line of any listing that prints it. Left out with the names too long, so that the
+    // window, --list and --check all name it as one they cannot take.
+    const auto control = [](const CCardFolder::Entry& e) {
+        return std::any_of(e.name.begin(), e.name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    };
+    for (const CCardFolder::Entry& e : s->entries)
+        if (control(e))
+            s->tooLong.push_back(e);
+    if (s->tooLong.size() > 0) {
+        s->entries.erase(std::remove_if(s->entries.begin(), s->entries.end(), control), s->entries.end());
+        std::sort(s->tooLong.begin(), s->tooLong.end(),
+                  [](const CCardFolder::Entry& a, const CCardFolder::Entry& b) { return a.name < b.name; });
+    }
     s->poll = m_polls;
     Ptr p = std::move(s);
     m_cards[card.Root()].kinds[kind] = p;

@@ -30,6 +30,7 @@ public:
         std::string dir;                         // the kind folder ("" when the card has none)
         std::vector<CCardFolder::Entry> entries;  // listed recordings, sorted by name
         std::vector<CCardFolder::Entry> tooLong;  // recordings whose names do not fit a name text
+                                                  // or hold a control character: left out
         uint64_t poll = 0;                       // the poll count when it was read
 
         // Index of a name: the exact name, else one that differs only in case; -1 when absent.

@@ -120,7 +120,8 @@ const char* CardLib_FactorySettingsText();
 // kind folder, either case), "" when the card holds none that the library would list.
 std::string CardLib_RecordingPath(HCARDLIB h, const char* name);
 // Not an ordinal: the recordings of one kind (4: all kinds) left out of the listing because their
-// names do not fit a 40-byte name text, sorted, from the same listings as ordinals 9 and 10.
+// names do not fit a 40-byte name text or hold a control character, sorted, from the same
+// listings as ordinals 9 and 10.
 std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind);
 
 // The process-wide handle that the window sets before each open and each download; the card

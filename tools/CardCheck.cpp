@@ -90,6 +90,7 @@ CardCheckResult CheckRecording(const std::string& name)
     const int listed = InfoCount(info, "cntVideo0=", count0);
     const int announced = InfoCount(info, "hdrVideo0=", 0);
     r.expectedFront = std::max(listed, announced);
+    r.listedFront = listed;
     const int rear = InfoCount(info, "cntVideo1=", count1);
     r.channels = rear > 0 ? 2 : 1;
 

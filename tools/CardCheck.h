@@ -21,7 +21,8 @@ struct CardCheckResult {
     std::vector<std::pair<uint64_t, uint64_t>> unreadable;  // byte ranges [first, second) that failed
     int fps = 0;
     int channels = 0;
-    double Seconds() const { return fps > 0 ? double(expectedFront) / fps : 0.0; }
+    int listedFront = 0;    // front pictures the file holds (fewer than announced when cut short)
+    double Seconds() const { return fps > 0 ? double(listedFront) / fps : 0.0; }
 };
 
 // Reads one recording of the card (the folder set with CardLib_SetCardFolder) through a handle

@@ -142,10 +142,13 @@ int RunExportCommand(const std::vector<std::string>& args)
                 continue;  // the temporary file goes with `part`: no output file
             }
             if (!r.writerOpened || r.writeError || r.riffSize <= 0) {
+                // The system's reason when it gave one ("No space left on device").
+                const std::string why = r.writeErrno != 0 ? std::string(" (") + std::strerror(r.writeErrno) + ")" : "";
                 if (!r.writerOpened)
-                    std::fprintf(stderr, "export: cannot create %s\n", part.PartPath().c_str());
+                    std::fprintf(stderr, "export: cannot create %s%s\n", part.PartPath().c_str(), why.c_str());
                 else
-                    std::fprintf(stderr, "export: writing %s failed; nothing was kept\n", part.PartPath().c_str());
+                    std::fprintf(stderr, "export: writing %s failed%s; nothing was kept\n", part.PartPath().c_str(),
+                                 why.c_str());
                 status = 1;
                 continue;
             }

@@ -127,8 +127,12 @@ TEST_F(CardLibTest, ListsEachKindFromItsFolderSortedWithSizes)
     ASSERT_EQ(name40.size(), 40u);
     Make("REC", name39);
     Make("REC", name40);
+    // A control character makes no card name either: left out with the long one.
+    const std::string newline = "REC_20140301_150000\n_D.avi";
+    Make("REC", newline);
     const char card = Card();
     ASSERT_NE(card, 0);
+    EXPECT_EQ(CardLib_NamesTooLong(m_h, CARD_KIND_REGULAR), (std::vector<std::string>{name40, newline}));
 
     const struct {
         int kind;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,30 @@ TEST_F(CardFaultsCommandTest, TextPastTheLastPictureDoesNotHoldPlay)
     const auto f = Fields(played.out);
     EXPECT_EQ(f.at("shown_front"), kFrames);
     EXPECT_EQ(f.at("media_ms"), kFrames * 1000 / 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardFaultsCommandTest, AWriteThatFailsIsNamedWithTheSystemsReason)
+{
+    // A file size limit makes the export's writes fail as a full disk does, with the system's
+    // own error: its text is in the message, and nothing is kept.
+    Put(s_source);
+    fs::remove_all(m_out);
+    const CommandRun r = RunInChild(
+        [](const std::vector<std::string>& args) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return RunExportCommand(args);
+        },
+        {"--card", m_card, "--export", s_name, "--to", m_out}, s_dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("failed (" + std::string(std::strerror(EFBIG)) + "); nothing was kept"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(FilesIn(m_out).empty()) << r.err;
 }
 
 }  // namespace
