@@ -1,10 +1,13 @@
 #include "media/CAVIExtractor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +29,38 @@ bool TagIs(const uint8_t* p, const char* tag)
     return std::memcmp(p, tag, 4) == 0;
 }
 
+// fread, with an interrupted read asked again (stdio gives up on EINTR); short reads stdio
+// already loops over.
+size_t ReadFully(void* dst, size_t n, FILE* f)
+{
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(static_cast<char*>(dst) + got, 1, n - got, f);
+        if (got == n || !std::ferror(f) || errno != EINTR)
+            return got;
+        std::clearerr(f);
+    }
+}
+
+// The file at path for reading when it is a regular file. Opened without blocking, so that a
+// FIFO or device of that name is refused at once instead of waiting for a writer.
+FILE* OpenRegularFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 }  // namespace
 
 // Reads the header list: every read and skip is charged to a budget and must fit both in the
@@ -40,7 +75,7 @@ public:
     {
         if (n > budget || m_pos + n > m_x.m_nFileSize)
             return false;
-        if (std::fread(dst, 1, static_cast<size_t>(n), m_x.m_pFile) != static_cast<size_t>(n))
+        if (ReadFully(dst, static_cast<size_t>(n), m_x.m_pFile) != static_cast<size_t>(n))
             return false;
         m_pos += n;
         budget -= n;
@@ -142,7 +177,7 @@ int CAVIExtractor::Open(const char* path, _tagMediaInfo* info)
     CSyncGuard g(m_sync);
     if (!path)
         return 0;
-    m_pFile = std::fopen(path, "rb");
+    m_pFile = OpenRegularFile(path);
     if (!m_pFile)
         return 0;
     struct stat st {};
@@ -200,13 +235,13 @@ int CAVIExtractor::ParseMedia(char* tag, unsigned char* buffer, int* size)
     const int64_t p = ftello(m_pFile);
     if (p < 0 || p > std::numeric_limits<int>::max())
         return -1;
-    if (std::fread(tag, 1, 4, m_pFile) != 4) {
+    if (ReadFully(tag, 4, m_pFile) != 4) {
         std::printf("Read Header Failed\n");
         return -1;
     }
     tag[4] = '\0';
     uint8_t len[4];
-    if (std::fread(len, 1, 4, m_pFile) != 4)
+    if (ReadFully(len, 4, m_pFile) != 4)
         return -1;
     const uint32_t n = Le32(len);
     const int64_t m = int64_t{n} + (n & 1);
@@ -218,7 +253,7 @@ int CAVIExtractor::ParseMedia(char* tag, unsigned char* buffer, int* size)
     if (p + 8 + m > m_nFileSize || (m > 0 && !buffer))
         return -1;
     *size = static_cast<int>(n);
-    if (m > 0 && std::fread(buffer, 1, static_cast<size_t>(m), m_pFile) != static_cast<size_t>(m))
+    if (m > 0 && ReadFully(buffer, static_cast<size_t>(m), m_pFile) != static_cast<size_t>(m))
         return -1;
     return static_cast<int>(p);
 }
@@ -309,7 +344,7 @@ int CAVIExtractor::Read(void* buffer, int n)
     CSyncGuard g(m_sync);
     if (!m_pFile || !buffer || n <= 0)
         return 0;
-    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(n), m_pFile));
+    return static_cast<int>(ReadFully(buffer, static_cast<size_t>(n), m_pFile));
 }
 
 int CAVIExtractor::Seek(long offset, int origin)

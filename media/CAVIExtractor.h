@@ -3,7 +3,9 @@
 // chunks one by one with their file tags, loads the idx1 index (front video chunk offsets and
 // the frame counts of both channels) and seeks to a front chunk by time.
 //
-// Files whose sizes lie are refused by Open: every list and chunk of the header list must fit
+// Open takes a regular file only, opened without blocking (a FIFO of that name is refused at
+// once); every read asks again after an interrupted read (EINTR). Files whose sizes lie are
+// refused by Open: every list and chunk of the header list must fit
 // in its parent's budget and in the file; the RIFF and data-list sizes must fit in the file
 // (the writer's "0000" placeholder of an unfinished file stands for "up to the end of the
 // file"). A chunk that runs past the end of the file ends reading with -1.

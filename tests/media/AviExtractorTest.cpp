@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -434,4 +440,24 @@ TEST(AviExtractorNoFile, OperationsWithoutAFile)
     x.GetVideoSize(wh, 3);
     EXPECT_EQ(0, wh[0]);
     x.Close();
+}
+
+TEST_F(AviExtractorTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = TempPath("extract.fifo.avi");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        CAVIExtractor x;
+        return x.Open(fifo.c_str(), nullptr);
+    });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the blocked open return
+        ADD_FAILURE() << "the open waits for a writer";
+        opened.wait();
+        ::close(w);
+    } else {
+        EXPECT_EQ(opened.get(), 0);
+    }
+    std::remove(fifo.c_str());
 }
