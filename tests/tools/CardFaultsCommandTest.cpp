@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,29 @@ TEST_F(CardFaultsCommandTest, AWriteThatFailsIsNamedWithTheSystemsReason)
     EXPECT_NE(r.err.find("failed (" + std::string(std::strerror(EFBIG)) + "); nothing was kept"), std::string::npos)
         << r.err;
     EXPECT_TRUE(FilesIn(m_out).empty()) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_readsLeft{0};
+bool CardGoesAway(const char*, uint64_t, size_t) { return g_readsLeft.fetch_sub(1) > 0; }
+
+TEST_F(CardFaultsCommandTest, PlayStoppedByACardThatWentAwaySaysWhereItStopped)
+{
+    Put(s_source);
+    g_readsLeft = 120;  // into the first seconds
+    CCardRecordingFile::SetReadHook(&CardGoesAway);
+    const CommandRun played = Play();
+    CCardRecordingFile::SetReadHook(nullptr);
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.err.find("was not played whole: a read from the card failed"), std::string::npos) << played.err;
+    const auto f = Fields(played.out);
+    ASSERT_GT(f.at("shown_front"), 0) << played.out;
+    ASSERT_LT(f.at("shown_front"), kFrames) << played.out;
+    // The figures give the position reached, not the recording's length.
+    EXPECT_NEAR(f.at("media_ms"), f.at("shown_front") * 1000 / 30, 100) << played.out;
 }
 
 }  // namespace
