@@ -40,9 +40,20 @@ int InfoCount(const char* info, const char* key, int fallback)
     return std::sscanf(at + std::strlen(key), "%d", &v) == 1 ? v : fallback;
 }
 
-// Every recording name of a kind (4: all), in list order, plus the names too long for the
-// library's name slots, which are listed as unreadable.
-std::vector<std::string> ListNames(HCARDLIB h, char card, int kind)
+// The window's list shows a file of 512 KiB or more, or one whose size the library does not
+// know (0) when a probe of it leaves the info text empty; smaller ones (and sizes that read as
+// negative) are no recordings to it. The check takes the list's view, so that both name the
+// same recordings; the files left out are said.
+constexpr int32_t kListedRecordingBytes = 0x80000;
+
+struct LeftOut {
+    std::string name;
+    int64_t size;
+};
+
+// Every recording name of a kind (4: all) that the window lists, in list order; the others
+// into *leftOut.
+std::vector<std::string> ListNames(HCARDLIB h, char card, int kind, std::vector<LeftOut>* leftOut)
 {
     std::vector<std::string> names;
     for (int k = 0; k < 4; ++k) {
@@ -57,7 +68,22 @@ std::vector<std::string> ListNames(HCARDLIB h, char card, int kind)
         const int n = CardLib_GetList(h, card, k, count, text.data(), sizes.data(), indexes.data());
         for (int i = 0; i < n; ++i) {
             const char* slot = text.data() + size_t(i) * kCardNameSize;
-            names.emplace_back(slot, strnlen(slot, kCardNameSize));
+            std::string name(slot, strnlen(slot, kCardNameSize));
+            const int32_t size = static_cast<int32_t>(static_cast<uint32_t>(sizes[size_t(i)] & 0xFFFFFFFFu));
+            bool listed = size >= kListedRecordingBytes;
+            if (size == 0) {
+                HCARDLIB probe = CardLib_Create();
+                uint8_t header[kCardHeaderSize] = {};
+                uint16_t c0 = 0, c1 = 0;
+                char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
+                CardLib_OpenByIndex(probe, name.c_str(), i, header, &c0, &c1, buffer, info, scratch);
+                listed = info[0] == '\0';
+                CardLib_Destroy(probe);
+            }
+            if (listed)
+                names.push_back(std::move(name));
+            else
+                leftOut->push_back({std::move(name), static_cast<int64_t>(sizes[size_t(i)])});
         }
     }
     return names;
@@ -231,7 +257,11 @@ int RunCheckCommand(const std::vector<std::string>& args)
         CardLib_Destroy(h);
         return 1;
     }
-    std::vector<std::string> names = ListNames(h, card, kind);
+    std::vector<LeftOut> small;
+    std::vector<std::string> names = ListNames(h, card, kind, &small);
+    for (const LeftOut& l : small)
+        std::fprintf(stderr, "left out: %s: %lld bytes, not listed as a recording (the list shows none under 512 KiB)\n",
+                     EscapeNameForOutput(l.name).c_str(), static_cast<long long>(l.size));
     // Names the library cannot hand out are on the card all the same: report them.
     for (const std::string& longName : CardLib_NamesTooLong(h, kind))
         names.push_back(longName);
@@ -256,7 +286,11 @@ int RunCheckCommand(const std::vector<std::string>& args)
         line += tail;
         std::printf("%s\n", line.c_str());
     }
-    std::printf("%zu recording%s checked: %d ok, %d partial, %d unreadable\n", results.size(),
-                results.size() == 1 ? "" : "s", ok, partial, unreadable);
-    return ok == int(results.size()) ? 0 : 1;
+    std::string leftOut;
+    if (!small.empty())
+        leftOut = "; " + std::to_string(small.size()) + (small.size() == 1 ? " file" : " files") +
+                  " left out (not listed as a recording)";
+    std::printf("%zu recording%s checked: %d ok, %d partial, %d unreadable%s\n", results.size(),
+                results.size() == 1 ? "" : "s", ok, partial, unreadable, leftOut.c_str());
+    return ok == int(results.size()) && small.empty() ? 0 : 1;
 }

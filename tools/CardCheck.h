@@ -34,7 +34,9 @@ CardCheckResult CheckRecording(const std::string& name);
 std::vector<CardCheckResult> CheckRecordings(const std::vector<std::string>& names, unsigned workers,
                                              void (*progress)(size_t done, size_t total) = nullptr);
 
-// The command: prints one line per recording (name, ok / partial / unreadable with the reason,
-// duration, channels) and a summary; progress on stderr when it is a terminal. Exit code 0 when
-// every recording is ok, 1 when one is not or there is no card, 2 for bad arguments.
+// The command: prints one line per recording the window's list shows (name, ok / partial /
+// unreadable with the reason, duration, channels) and a summary; files of the kind folders that
+// the list does not show (under 512 KiB) are named on stderr as left out; progress on stderr
+// when it is a terminal. Exit code 0 when every recording is ok and none was left out, 1 when
+// one is not or there is no card, 2 for bad arguments.
 int RunCheckCommand(const std::vector<std::string>& args);

@@ -109,7 +109,24 @@ protected:
         setenv("BLACKBOX_AUDIO", "null", 1);
         s_dir = ScratchDir("bbv_cardfaults");
         std::string path;
-        s_name = MakeSmallCard(s_dir + "/source", 6, &path);
+        // Pictures large enough that 40 % of the file is still a recording the list shows
+        // (512 KiB or more).
+        for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+            fs::create_directories(s_dir + "/source/" + sub);
+        DemoRecordingSpec spec;
+        spec.kind = 1;
+        spec.stamp = "20140301_120000";
+        spec.dual = true;
+        spec.seconds = 6;
+        spec.frontWidth = 1280;
+        spec.frontHeight = 720;
+        spec.rearWidth = 640;
+        spec.rearHeight = 360;
+        s_name = DemoRecordingFileName(spec);
+        path = s_dir + "/source/REC/" + s_name;
+        std::string error;
+        if (!WriteDemoRecording(path, spec, &error))
+            s_name.clear();
         s_source = ReadBytes(path);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
@@ -315,6 +332,41 @@ TEST_F(CardFaultsCommandTest, PlayStoppedByACardThatWentAwaySaysWhereItStopped)
     ASSERT_LT(f.at("shown_front"), kFrames) << played.out;
     // The figures give the position reached, not the recording's length.
     EXPECT_NEAR(f.at("media_ms"), f.at("shown_front") * 1000 / 30, 100) << played.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardFaultsCommandTest, TheCheckTakesTheListsViewOfWhatIsARecording)
+{
+    // A 4-byte file named like a recording: the window's list does not show it (under 512 KiB),
+    // and the check names it as left out rather than checking it as a recording.
+    Put(s_source);
+    const std::string tiny = "REC_20140301_110000_D.avi";
+    WriteBytes(m_card + "/REC/" + tiny, damage::Bytes{'R', 'I', 'F', 'F'});
+    const CommandRun check = Check();
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.find(tiny), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(s_name + "\tok\t"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("1 recording checked: 1 ok, 0 partial, 0 unreadable; 1 file left out"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.err.find("left out: " + tiny + ": 4 bytes"), std::string::npos) << check.err;
+    const std::string bin = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer";
+    if (fs::exists(bin)) {
+        const std::string command = "'" + bin + "' --card '" + m_card + "' --list 2>/dev/null";
+        std::string listed;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+                listed.append(buf, n);
+            ::pclose(p);
+        }
+        if (!listed.empty() && listed.rfind("usage:", 0) != 0) {  // a build without the window has no --list
+            EXPECT_EQ(listed.find(tiny), std::string::npos) << listed;
+            EXPECT_NE(listed.find(s_name), std::string::npos) << listed;
+        }
+    }
 }
 
 }  // namespace

@@ -88,10 +88,12 @@ TEST_F(RecordingNameEntryTest, ListEscapesNamesAndSaysWhichItLeftOut)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 
-    // One row per listed recording; the forging name is one escaped row.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
-    EXPECT_NE(out.find("\tREC_1\\nEVT\\t2099\\tforged.avi\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("\tforged.avi\n"), std::string::npos) << out;
+    // One row per listed recording; the forging name is no card name: left out, said escaped.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    EXPECT_EQ(out.find("forged.avi"), std::string::npos) << out;
+    EXPECT_NE(err.find("left out: REC_1\\nEVT\\t2099\\tforged.avi: its name holds a control character"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(out.find(kLongName), std::string::npos) << out;
     EXPECT_NE(err.find(std::string("left out: ") + kLongName), std::string::npos) << err;
     EXPECT_NE(err.find("41 bytes long"), std::string::npos) << err;
