@@ -19,6 +19,7 @@
 #include "platform/CCardRecordingFile.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/support/CardFaults.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -270,6 +271,24 @@ TEST_F(CardReadFaultsTest, TextPastTheLastPictureIsLeftUnreadWhenAskedTo)
     EXPECT_EQ(all.frames.size(), pictures.frames.size() + 5000);
     EXPECT_EQ(pictures.front, m_frames);
     EXPECT_EQ(pictures.end, CCardRecordingFile::READ_END);
+}
+
+TEST_F(CardReadFaultsTest, AHeldReadWaitsUntilReleased)
+{
+    // The stalled card of the fault layer: the open waits in its first read until the test
+    // lets it go, then reads the recording as usual.
+    Write(m_good);
+    cardfaults::Faults spec;
+    spec.hold = true;
+    cardfaults::Scope scope(spec);
+    auto open = std::async(std::launch::async, [&] {
+        CCardRecordingFile r;
+        return r.Open(m_path) ? r.FrameCount(0) : -1;
+    });
+    ASSERT_TRUE(WaitUntil([] { return cardfaults::Shared().waiting.load() > 0; }));
+    EXPECT_EQ(open.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    cardfaults::Release();
+    EXPECT_EQ(open.get(), m_frames);
 }
 
 }  // namespace
