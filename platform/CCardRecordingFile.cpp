@@ -79,6 +79,9 @@ void CCardRecordingFile::Close()
     m_failedRun = 0;
     m_changed = false;
     m_gone = false;
+    m_windowAt = 0;
+    m_windowLength = 0;
+    m_windowRetryAt = 0;
 }
 
 int CCardRecordingFile::ReadSpans(uint64_t offset, iovec* iov, int count, size_t* got) const
@@ -720,6 +723,40 @@ void CCardRecordingFile::CountTextLines()
     }
 }
 
+bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got)
+{
+    const uint64_t need = 8 + static_cast<uint64_t>(want);
+    if (need > kWindowBytes || offset >= m_fileSize)
+        return false;
+    const uint64_t windowEnd = m_windowAt + m_windowLength;
+    const bool held = offset >= m_windowAt && offset < windowEnd && (offset + need <= windowEnd || windowEnd == m_fileSize);
+    if (!held) {
+        if (offset < m_windowRetryAt)
+            return false;  // a read of the window failed near here: chunk by chunk until past it
+        m_windowLength = 0;
+        if (!m_window)
+            m_window.reset(new uint8_t[static_cast<size_t>(kWindowBytes)]);  // filled by the read
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_fileSize - offset));
+        iovec iov{m_window.get(), length};
+        size_t n = 0;
+        if (ReadSpans(offset, &iov, 1, &n) != 0) {
+            // A failure (or a file now shorter): the chunks read themselves, so that a region
+            // that cannot be read costs only the chunks in it.
+            m_windowRetryAt = offset + kWindowBytes;
+            return false;
+        }
+        m_windowAt = offset;
+        m_windowLength = length;
+    }
+    const size_t at = static_cast<size_t>(offset - m_windowAt);
+    const size_t have = static_cast<size_t>(std::min<uint64_t>(need, m_windowLength - at));
+    std::memcpy(head, &m_window[at], std::min<size_t>(8, have));
+    if (have > 8)
+        std::memcpy(payload, &m_window[at + 8], have - 8);
+    *got = have;
+    return true;
+}
+
 CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int capacity, Frame* frame)
 {
     if (m_fd < 0 || capacity < 0)
@@ -761,6 +798,8 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
             ReadHook hook = g_readHook.load();
             if (hook && !hook(m_path.c_str(), c.offset, 8 + want)) {
                 error = ENXIO;  // the hook's failure is a card that went away
+            } else if (attempt == 0 && ReadThroughWindow(c.offset, head, buffer, want, &got)) {
+                error = got >= 8 ? 0 : -1;  // the file ends within the bytes asked for: the header decides
             } else {
                 iovec iov[2] = {{head, sizeof head}, {buffer, want}};
                 error = ReadSpans(c.offset, iov, want ? 2 : 1, &got) == 0 ? 0 : (errno != 0 ? errno : -1);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ public:
     static constexpr uint64_t kGiveUpBytes = 64ull << 20;
     // Granularity at which a failed span is narrowed down.
     static constexpr uint64_t kProbeBlock = 512;
+    // Chunks are read from the file in blocks of this size, in file order.
+    static constexpr uint64_t kWindowBytes = 1ull << 20;
 
     // Whether an H.264 byte-stream access unit holds an IDR picture (NAL type 5).
     static bool HoldsIdrPicture(const uint8_t* data, int size);
@@ -151,6 +154,11 @@ private:
     int ReadSpans(uint64_t offset, iovec* iov, int count, size_t* got) const;
     // The whole of [offset, offset + n) or false (errno 0 at the end of the file).
     bool ReadAt(uint64_t offset, void* data, size_t n) const;
+    // ReadNext's sequential read: [offset, offset + 8 + want) from the window, refilled at
+    // offset with one read of kWindowBytes when it does not hold it; *got bytes (fewer at the
+    // end of the file). False when the window cannot serve it (a chunk larger than the window,
+    // or the window's read failed): the caller reads the chunk by itself.
+    bool ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got);
     // Whether errno after a failed read says the card or the descriptor is gone, so that no
     // later read can succeed either.
     static bool GoneError(int error);
@@ -216,4 +224,9 @@ private:
     bool m_changed = false;            // the file changed since the open: the end says so
     bool m_gone = false;       // a read said the card or the descriptor is gone
     bool m_endWithPictures = false;
+    // The read-ahead window of ReadNext: file bytes [m_windowAt, m_windowAt + m_windowLength).
+    std::unique_ptr<uint8_t[]> m_window;  // kWindowBytes once a read needs it
+    uint64_t m_windowAt = 0;
+    size_t m_windowLength = 0;
+    uint64_t m_windowRetryAt = 0;  // no window read before this offset (one failed near it)
 };

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -120,12 +121,12 @@ CardCheckResult CheckRecording(const std::string& name)
     const int rear = InfoCount(info, "cntVideo1=", count1);
     r.channels = rear > 0 ? 2 : 1;
 
-    std::vector<uint8_t> frame(kFrameBuffer);
+    std::unique_ptr<uint8_t[]> frame(new uint8_t[kFrameBuffer]);  // written by each read; no need to clear it
     signed char end = CARD_READ_END;
     for (;;) {
         uint8_t channel = 255, kind = 255, flag = 255;
         int size = kFrameBuffer, scratchInt = 0;
-        const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, frame.data(), &scratchInt);
+        const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, frame.get(), &scratchInt);
         if (got == CARD_READ_FRAME) {
             if (kind == 255)
                 ++r.passedOver;  // larger than any packet the player takes, or damaged
