@@ -41,6 +41,18 @@ constexpr uint64_t kReadBlock = 64 * 1024;
 std::atomic<CCardRecordingFile::ReadHook> g_readHook{nullptr};
 std::atomic<CCardRecordingFile::FaultHook> g_faultHook{nullptr};
 
+// ReadNext's read-ahead window, one per thread: a thread reads one recording at a time, and a
+// buffer kept for the thread spares each open the allocation (and the page faults) of a fresh
+// megabyte. It holds the bytes of the open numbered `owner` (a number no other open gets).
+struct ReadWindow {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t owner = 0;
+    uint64_t at = 0;
+    size_t length = 0;
+};
+thread_local ReadWindow t_window;
+std::atomic<uint64_t> g_openSerial{0};
+
 int64_t ModificationNs(const struct stat& st)
 {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -79,8 +91,7 @@ void CCardRecordingFile::Close()
     m_failedRun = 0;
     m_changed = false;
     m_gone = false;
-    m_windowAt = 0;
-    m_windowLength = 0;
+    m_serial = 0;
     m_windowRetryAt = 0;
 }
 
@@ -208,6 +219,7 @@ bool CCardRecordingFile::Open(const std::string& path)
 {
     Close();
     m_openResult = OPEN_OK;
+    m_serial = ++g_openSerial;
     // Without blocking: a FIFO or device named like a recording would wait for a writer in a
     // blocking open. Only a regular file is read; for it O_NONBLOCK changes nothing, but it is
     // cleared all the same so that no file system sees it on the reads.
@@ -728,16 +740,18 @@ bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8
     const uint64_t need = 8 + static_cast<uint64_t>(want);
     if (need > kWindowBytes || offset >= m_fileSize)
         return false;
-    const uint64_t windowEnd = m_windowAt + m_windowLength;
-    const bool held = offset >= m_windowAt && offset < windowEnd && (offset + need <= windowEnd || windowEnd == m_fileSize);
+    ReadWindow& w = t_window;
+    const uint64_t windowEnd = w.at + w.length;
+    const bool held = w.owner == m_serial && offset >= w.at && offset < windowEnd &&
+                      (offset + need <= windowEnd || windowEnd == m_fileSize);
     if (!held) {
         if (offset < m_windowRetryAt)
             return false;  // a read of the window failed near here: chunk by chunk until past it
-        m_windowLength = 0;
-        if (!m_window)
-            m_window.reset(new uint8_t[static_cast<size_t>(kWindowBytes)]);  // filled by the read
+        if (!w.bytes)
+            w.bytes.reset(new uint8_t[static_cast<size_t>(kWindowBytes)]);  // filled by the reads
+        w.owner = 0;
         const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_fileSize - offset));
-        iovec iov{m_window.get(), length};
+        iovec iov{w.bytes.get(), length};
         size_t n = 0;
         if (ReadSpans(offset, &iov, 1, &n) != 0) {
             // A failure (or a file now shorter): the chunks read themselves, so that a region
@@ -745,14 +759,15 @@ bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8
             m_windowRetryAt = offset + kWindowBytes;
             return false;
         }
-        m_windowAt = offset;
-        m_windowLength = length;
+        w.owner = m_serial;
+        w.at = offset;
+        w.length = length;
     }
-    const size_t at = static_cast<size_t>(offset - m_windowAt);
-    const size_t have = static_cast<size_t>(std::min<uint64_t>(need, m_windowLength - at));
-    std::memcpy(head, &m_window[at], std::min<size_t>(8, have));
+    const size_t at = static_cast<size_t>(offset - w.at);
+    const size_t have = static_cast<size_t>(std::min<uint64_t>(need, w.length - at));
+    std::memcpy(head, &w.bytes[at], std::min<size_t>(8, have));
     if (have > 8)
-        std::memcpy(payload, &m_window[at + 8], have - 8);
+        std::memcpy(payload, &w.bytes[at + 8], have - 8);
     *got = have;
     return true;
 }

@@ -154,7 +154,8 @@ private:
     int ReadSpans(uint64_t offset, iovec* iov, int count, size_t* got) const;
     // The whole of [offset, offset + n) or false (errno 0 at the end of the file).
     bool ReadAt(uint64_t offset, void* data, size_t n) const;
-    // ReadNext's sequential read: [offset, offset + 8 + want) from the window, refilled at
+    // ReadNext's sequential read: [offset, offset + 8 + want) from the calling thread's
+    // read-ahead window (one per thread, kept between opens), refilled at
     // offset with one read of kWindowBytes when it does not hold it; *got bytes (fewer at the
     // end of the file). False when the window cannot serve it (a chunk larger than the window,
     // or the window's read failed): the caller reads the chunk by itself.
@@ -224,9 +225,7 @@ private:
     bool m_changed = false;            // the file changed since the open: the end says so
     bool m_gone = false;       // a read said the card or the descriptor is gone
     bool m_endWithPictures = false;
-    // The read-ahead window of ReadNext: file bytes [m_windowAt, m_windowAt + m_windowLength).
-    std::unique_ptr<uint8_t[]> m_window;  // kWindowBytes once a read needs it
-    uint64_t m_windowAt = 0;
-    size_t m_windowLength = 0;
+    uint64_t m_serial = 0;         // this open's number: the calling thread's read-ahead window
+                                   // holds this open's bytes when it carries the number
     uint64_t m_windowRetryAt = 0;  // no window read before this offset (one failed near it)
 };

@@ -121,7 +121,8 @@ CardCheckResult CheckRecording(const std::string& name)
     const int rear = InfoCount(info, "cntVideo1=", count1);
     r.channels = rear > 0 ? 2 : 1;
 
-    std::unique_ptr<uint8_t[]> frame(new uint8_t[kFrameBuffer]);  // written by each read; no need to clear it
+    // One buffer per worker thread, kept between recordings: written by each read, never cleared.
+    thread_local std::unique_ptr<uint8_t[]> frame(new uint8_t[kFrameBuffer]);
     signed char end = CARD_READ_END;
     for (;;) {
         uint8_t channel = 255, kind = 255, flag = 255;
