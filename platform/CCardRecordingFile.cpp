@@ -697,42 +697,57 @@ uint64_t CCardRecordingFile::Resync(uint64_t from, uint64_t* failedAt)
 
 void CCardRecordingFile::CountTextLines()
 {
-    // The first byte of a line tells its kind. Lines that lie within one block of the first of
-    // them are looked at with one read of the bytes from the first to the last.
-    std::vector<uint8_t> span;
-    const size_t n = m_chunks.size();
-    size_t i = 0;
-    while (i < n) {
-        if (m_chunks[i].type != CHUNK_TEXT || m_chunks[i].length == 0 ||
-            m_chunks[i].offset + 8 + m_chunks[i].length > m_fileSize) {
-            ++i;
+    // The first byte of a line tells its kind. The lines are looked at through the read-ahead
+    // window, filled first from the first chunk on: a recording of up to a window's size is
+    // then read once for the open and its reads alike. Where the window cannot be read, each
+    // line's byte is read by itself.
+    const auto fits = [&](const Chunk& c) {
+        return c.type == CHUNK_TEXT && c.length != 0 && c.offset + 8 + c.length <= m_fileSize;
+    };
+    const ReadWindow& w = t_window;
+    bool first = true;
+    for (const Chunk& c : m_chunks) {
+        if (!fits(c))
             continue;
+        const uint64_t at = c.offset + 8;
+        uint8_t kind = 0;
+        if (!(w.owner == m_serial && at >= w.at && at < w.at + w.length)) {
+            const bool filled = FillWindow(first ? std::min(m_chunks.front().offset, c.offset) : c.offset, true);
+            first = false;
+            if (!filled && !ReadAt(at, &kind, 1))
+                continue;
         }
-        const uint64_t first = m_chunks[i].offset + 8;
-        uint64_t last = first;
-        size_t end = i + 1;
-        for (; end < n; ++end) {
-            const uint64_t at = m_chunks[end].offset + 8;
-            if (at < first || at - first >= kReadBlock)
-                break;
-            if (m_chunks[end].type == CHUNK_TEXT && m_chunks[end].length != 0 && at + m_chunks[end].length <= m_fileSize)
-                last = std::max(last, at);
-        }
-        span.resize(static_cast<size_t>(last - first + 1));
-        if (ReadAt(first, span.data(), span.size())) {
-            for (size_t k = i; k < end; ++k) {
-                const Chunk& c = m_chunks[k];
-                if (c.type != CHUNK_TEXT || c.length == 0 || c.offset + 8 + c.length > m_fileSize)
-                    continue;
-                const uint8_t kind = span[static_cast<size_t>(c.offset + 8 - first)];
-                if (kind == 'M')
-                    ++m_accCount;
-                else if (kind == 'G')
-                    ++m_gpsCount;
-            }
-        }
-        i = end;
+        if (w.owner == m_serial && at >= w.at && at < w.at + w.length)
+            kind = w.bytes[static_cast<size_t>(at - w.at)];
+        if (kind == 'M')
+            ++m_accCount;
+        else if (kind == 'G')
+            ++m_gpsCount;
     }
+}
+
+bool CCardRecordingFile::FillWindow(uint64_t offset, bool callHook)
+{
+    if (offset < m_windowRetryAt || offset >= m_fileSize)
+        return false;  // a read of the window failed near here: chunk by chunk until past it
+    ReadWindow& w = t_window;
+    if (!w.bytes)
+        w.bytes.reset(new uint8_t[static_cast<size_t>(kWindowBytes)]);  // filled by the reads
+    w.owner = 0;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_fileSize - offset));
+    iovec iov{w.bytes.get(), length};
+    size_t n = 0;
+    ReadHook hook = callHook ? g_readHook.load() : nullptr;
+    if ((hook && !hook(m_path.c_str(), offset, length)) || ReadSpans(offset, &iov, 1, &n) != 0) {
+        // A failure (or a file now shorter): the chunks read themselves, so that a region that
+        // cannot be read costs only the chunks in it.
+        m_windowRetryAt = offset + kWindowBytes;
+        return false;
+    }
+    w.owner = m_serial;
+    w.at = offset;
+    w.length = length;
+    return true;
 }
 
 bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got)
@@ -744,25 +759,8 @@ bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8
     const uint64_t windowEnd = w.at + w.length;
     const bool held = w.owner == m_serial && offset >= w.at && offset < windowEnd &&
                       (offset + need <= windowEnd || windowEnd == m_fileSize);
-    if (!held) {
-        if (offset < m_windowRetryAt)
-            return false;  // a read of the window failed near here: chunk by chunk until past it
-        if (!w.bytes)
-            w.bytes.reset(new uint8_t[static_cast<size_t>(kWindowBytes)]);  // filled by the reads
-        w.owner = 0;
-        const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, m_fileSize - offset));
-        iovec iov{w.bytes.get(), length};
-        size_t n = 0;
-        if (ReadSpans(offset, &iov, 1, &n) != 0) {
-            // A failure (or a file now shorter): the chunks read themselves, so that a region
-            // that cannot be read costs only the chunks in it.
-            m_windowRetryAt = offset + kWindowBytes;
-            return false;
-        }
-        w.owner = m_serial;
-        w.at = offset;
-        w.length = length;
-    }
+    if (!held && !FillWindow(offset, false))
+        return false;
     const size_t at = static_cast<size_t>(offset - w.at);
     const size_t have = static_cast<size_t>(std::min<uint64_t>(need, w.length - at));
     std::memcpy(head, &w.bytes[at], std::min<size_t>(8, have));

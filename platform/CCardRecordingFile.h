@@ -160,6 +160,9 @@ private:
     // end of the file). False when the window cannot serve it (a chunk larger than the window,
     // or the window's read failed): the caller reads the chunk by itself.
     bool ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got);
+    // Reads the window at offset (kWindowBytes, fewer at the end of the file) for this open;
+    // callHook: the read hook sees the read (ReadNext has shown it each chunk already).
+    bool FillWindow(uint64_t offset, bool callHook);
     // Whether errno after a failed read says the card or the descriptor is gone, so that no
     // later read can succeed either.
     static bool GoneError(int error);

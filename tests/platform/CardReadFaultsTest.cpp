@@ -193,9 +193,15 @@ TEST_F(CardReadFaultsTest, AnUnreadableRegionCostsOnlyTheChunksInIt)
 
 TEST_F(CardReadFaultsTest, ReadsThatFailEverywherePassEveryChunkOverAndNameTheSpan)
 {
-    // A card whose every read after the open fails: not a recording with gaps, one that could
-    // not be read on.
-    Write(m_good);
+    // A card whose every read after the open fails. What the open read ahead (the first
+    // window) is handed out; every chunk after it is passed over, and the span from there to
+    // the last chunk is named as one range. The file is far smaller than the give-up span, so
+    // reading goes on to the end.
+    RecordingShape s;
+    s.frames = 240;
+    s.frontExtra = 12000;  // about 3 MB: several windows
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> file = cardtest::ReadAll(m_path);
     CCardRecordingFile r;
     ASSERT_TRUE(r.Open(m_path));
     cardfaults::Faults spec;
@@ -204,15 +210,22 @@ TEST_F(CardReadFaultsTest, ReadsThatFailEverywherePassEveryChunkOverAndNameTheSp
     std::vector<uint8_t> buf(1 << 20);
     CCardRecordingFile::Frame f;
     CCardRecordingFile::ReadResult got;
-    int passed = 0;
-    while ((got = r.ReadNext(buf.data(), int(buf.size()), &f)) == CCardRecordingFile::READ_TOO_BIG)
-        ++passed;
-    // The test file is far smaller than the give-up span: it ends as a recording read with
-    // every chunk passed over, the whole data list named unreadable.
+    int passed = 0, read = 0;
+    while ((got = r.ReadNext(buf.data(), int(buf.size()), &f)) == CCardRecordingFile::READ_TOO_BIG ||
+           got == CCardRecordingFile::READ_FRAME) {
+        if (got == CCardRecordingFile::READ_FRAME) {
+            EXPECT_EQ(passed, 0) << "no chunk is handed out after one that failed";
+            ++read;
+        } else {
+            ++passed;
+        }
+    }
     EXPECT_EQ(got, CCardRecordingFile::READ_END);
-    EXPECT_EQ(passed, r.ChunkCount());
+    EXPECT_GT(passed, r.ChunkCount() / 2);
+    EXPECT_EQ(read + passed, r.ChunkCount());
     ASSERT_EQ(r.UnreadableRanges().size(), 1u);
-    EXPECT_LE(r.UnreadableRanges()[0].begin, FindTag(m_good, "movi") + 4 + 8);
+    EXPECT_LE(r.UnreadableRanges()[0].end, FindTag(file, "idx1"));
+    EXPECT_GE(r.UnreadableRanges()[0].end + 8, FindTag(file, "idx1")) << "up to the last chunk";
 }
 
 TEST_F(CardReadFaultsTest, AFileThatGrowsWhileReadIsReadWholeAndSaidToHaveChanged)
