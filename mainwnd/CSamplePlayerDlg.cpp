@@ -205,6 +205,15 @@ void CSamplePlayerDlg::CreateControls()
     AddControl(IDC_FRONT_VIDEO, m_staticFront);
     m_staticRear = new CVideoPaneWidget(this);
     AddControl(IDC_REAR_VIDEO, m_staticRear);
+    // A double-click on a picture toggles full screen, as Enter does (and waits with the
+    // commands during a transport hold).
+    for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
+        connect(pane, &CVideoPaneWidget::DoubleClicked, this, [this] {
+            if (m_bExporting)
+                return;
+            if (!m_hold.Defer([this] { ToggleFullScreen(); }))
+                ToggleFullScreen();
+        });
     CreateTelemetryControls();
     CreateDownloadControls();
 }
@@ -521,6 +530,14 @@ void CSamplePlayerDlg::DeferKey(const MSG& msg)
     });
 }
 
+void CSamplePlayerDlg::ToggleFullScreen()
+{
+    if (m_nLayoutMode == 1)
+        OnBnClickedFullScreen();
+    else
+        OnBnClickedRestore();
+}
+
 bool CSamplePlayerDlg::IsCursorOverList() const
 {
     return m_list->isVisible() && m_list->geometry().contains(mapFromGlobal(QCursor::pos()));
@@ -562,9 +579,11 @@ bool CSamplePlayerDlg::KeyDown(int vk)
         OnSliderChanged(IDC_SLIDER_VOLUME, m_sliderVolume->GetValue());
         return true;
     case VK_RETURN:
-        if (m_nLayoutMode == 1)
-            OnBnClickedFullScreen();
-        else
+        ToggleFullScreen();
+        return true;
+    case VK_ESCAPE:
+        // Leaves full screen, as in every desktop player; the normal window stays as it is.
+        if (m_nLayoutMode == 2)
             OnBnClickedRestore();
         return true;
     case VK_F2:

@@ -300,6 +300,8 @@ private:
     void ShowListedKind(int kind);
     void CardPoll();
     bool KeyDown(int vk);
+    // Enter and a double-click on a picture: full screen, or back to the normal window.
+    void ToggleFullScreen();
     bool IsCursorOverList() const;
     void SetWaveLevel(int sliderValue);
     void ShowPlayButton(bool play);

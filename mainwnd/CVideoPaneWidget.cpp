@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 
 CVideoPaneWidget::CVideoPaneWidget(QWidget* parent) : QWidget(parent)
@@ -66,4 +67,14 @@ void CVideoPaneWidget::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     UpdatePaneSize();
+}
+
+void CVideoPaneWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    emit DoubleClicked();
 }

@@ -17,7 +17,12 @@ public:
 
     VideoPane* Pane() { return &m_pane; }
 
+signals:
+    // A double-click with the left button on the picture (UI thread).
+    void DoubleClicked();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

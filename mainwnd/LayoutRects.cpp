@@ -21,10 +21,12 @@ using P = ControlPlacement;
 
 QRect FullScreenVideoRect(QSize client)
 {
-    const int w = client.width(), h = client.height();
-    if (w >= 1920 && h >= 1189)
-        return QRect((w - 1920) / 2, (h - 1220) / 2 + 29, 1920, 1080);
-    return QRect(0, 29, w, h - 140);
+    // Between the top row (its buttons end at y 30) and the control rows (the lowest 111
+    // pixels), so the picture never covers a button.
+    const QRect area(0, kFullScreenTopRow, client.width(), client.height() - kFullScreenTopRow - kFullScreenControlRows);
+    if (area.width() >= 1920 && area.height() >= 1080)
+        return QRect(area.x() + (area.width() - 1920) / 2, area.y() + (area.height() - 1080) / 2, 1920, 1080);
+    return area;
 }
 
 std::vector<ControlPlacement> LayoutPlacements(int mode, QSize client)

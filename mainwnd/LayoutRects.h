@@ -23,7 +23,10 @@ constexpr int kWindowSize = 0;
 // client size), in the order they are applied.
 std::vector<ControlPlacement> LayoutPlacements(int mode, QSize client);
 
-// The video rectangle of the full-screen layout: a 1920 x 1080 picture centred when the client
-// has room for it with the control row (1920 x 1189 or more), else the width and the height
-// less the control row's 140 pixels, below the 29-pixel top row.
+// The full-screen layout's top row (window buttons, y 5 to 30) and its control rows at the
+// bottom (seek bar, transport, volume and brightness).
+constexpr int kFullScreenTopRow = 30;
+constexpr int kFullScreenControlRows = 111;
+// The video rectangle of the full-screen layout: the area between the top row and the control
+// rows; a 1920 x 1080 picture centred in it when it has room for one, else the whole area.
 QRect FullScreenVideoRect(QSize client);

@@ -296,11 +296,12 @@ void CDialogBase::keyPressEvent(QKeyEvent* e)
 void CDialogBase::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && isWindow() && OnNcHitTest(e->position().toPoint()) == HTCAPTION) {
-        QWindow* handle = windowHandle();
-        if (!(handle && handle->startSystemMove())) {
-            m_dragging = true;
-            m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
+        // Only noted: a press is not yet a drag. A tap (press and release sent together, as a
+        // touchpad gives them) must not hand the window to the window manager's move, which
+        // would then follow the pointer until the next click.
+        m_dragPending = true;
+        m_dragPress = e->globalPosition().toPoint();
+        m_dragOffset = m_dragPress - frameGeometry().topLeft();
         e->accept();
         return;
     }
@@ -309,7 +310,24 @@ void CDialogBase::mousePressEvent(QMouseEvent* e)
 
 void CDialogBase::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_dragging && (e->buttons() & Qt::LeftButton)) {
+    if ((m_dragPending || m_dragging) && !(e->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (another window took the pointer): no drag.
+        m_dragPending = m_dragging = false;
+    }
+    if (m_dragPending) {
+        const QPoint at = e->globalPosition().toPoint();
+        if ((at - m_dragPress).manhattanLength() < QApplication::startDragDistance()) {
+            e->accept();
+            return;
+        }
+        // Motion beyond the toolkit's drag distance with the button held: the drag begins,
+        // by the window manager where it moves windows itself, else here until the release.
+        m_dragPending = false;
+        QWindow* handle = windowHandle();
+        if (!(handle && handle->startSystemMove()))
+            m_dragging = true;
+    }
+    if (m_dragging) {
         move(e->globalPosition().toPoint() - m_dragOffset);
         e->accept();
         return;
@@ -319,8 +337,8 @@ void CDialogBase::mouseMoveEvent(QMouseEvent* e)
 
 void CDialogBase::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_dragging && e->button() == Qt::LeftButton) {
-        m_dragging = false;
+    if ((m_dragPending || m_dragging) && e->button() == Qt::LeftButton) {
+        m_dragPending = m_dragging = false;
         e->accept();
         return;
     }

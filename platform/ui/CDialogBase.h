@@ -1,7 +1,9 @@
 #pragma once
 // Base of every dialog window: numbered child controls, a message map fed by posted and sent
 // window messages, a key/message filter that runs before normal dispatch, numbered timers, and
-// the borderless "drag by the background" behaviour of skinned windows.
+// the borderless "drag by the background" behaviour of skinned windows (a drag begins only when
+// the pointer moves beyond the toolkit's drag distance with the button held, and ends with the
+// release).
 //
 // Threads: everything here runs on the UI thread, except PostMessage, which any thread may call.
 //
@@ -137,7 +139,11 @@ private:
     // The key press that FilterKey is delivering itself, from its receiver up through the
     // parents, after PreTranslateMessage has seen it once; null otherwise.
     QKeyEvent* m_deliveringKey = nullptr;
-    // Manual drag (when the platform cannot move the window itself).
+    // Dragging by the background: a press on it is pending until the pointer moves beyond the
+    // drag distance with the button held; then the window manager moves the window, or, where
+    // it cannot, the window follows the pointer here (m_dragging) until the release.
+    bool m_dragPending = false;
+    QPoint m_dragPress;  // global position of the pending press
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

@@ -148,23 +148,35 @@ protected:
     }
 };
 
-TEST(LayoutRects, FullScreenVideoRectangle)
+TEST(LayoutRects, FullScreenVideoCoversNoControl)
 {
+    // Every screen: the picture lies inside the client and meets none of the controls of the
+    // full-screen layout (the top row's buttons, the control rows); with room for it, it is a
+    // whole 1920 x 1080 picture, centred.
     const struct {
         QSize client;
-        QRect video;
+        bool wholePicture;
     } cases[] = {
-        {{1920, 1189}, {0, 14, 1920, 1080}},   // (1189 - 1220) / 2 rounds toward zero: -15
-        {{1920, 1220}, {0, 29, 1920, 1080}},
-        {{2560, 1440}, {320, 139, 1920, 1080}},
-        {{3840, 2160}, {960, 499, 1920, 1080}},
-        {{1920, 1188}, {0, 29, 1920, 1048}},   // one row short: stretched
-        {{1919, 1200}, {0, 29, 1919, 1060}},
-        {{1920, 1080}, {0, 29, 1920, 940}},
-        {{800, 600}, {0, 29, 800, 460}},
+        {{1920, 1200}, false}, {{1920, 1080}, false}, {{1920, 1189}, false}, {{1920, 1220}, false},
+        {{1920, 1221}, true},  {{2560, 1440}, true},  {{3840, 2160}, true},  {{1280, 1024}, false},
+        {{1024, 700}, false},  {{800, 600}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FullScreenVideoRect(c.client), c.video) << c.client.width() << "x" << c.client.height();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.client.width()) + "x" + std::to_string(c.client.height()));
+        const QRect video = FullScreenVideoRect(c.client);
+        EXPECT_TRUE(QRect(QPoint(0, 0), c.client).contains(video));
+        for (const ControlPlacement& p : LayoutPlacements(2, c.client)) {
+            if (p.id == IDC_FRONT_VIDEO || p.id == IDC_REAR_VIDEO || p.rect.isNull() || p.show == ControlPlacement::kHidden)
+                continue;
+            EXPECT_FALSE(video.intersects(p.rect)) << "control " << p.id;
+        }
+        if (c.wholePicture) {
+            EXPECT_EQ(video.size(), QSize(1920, 1080));
+            EXPECT_EQ(video.center().x(), QRect(QPoint(0, 0), c.client).center().x());
+        } else {
+            EXPECT_EQ(video.width(), c.client.width()) << "a smaller screen: the whole width";
+        }
+    }
 }
 
 TEST_F(LayoutTest, NormalLayoutIsTheFixedSkin)
