@@ -474,6 +474,10 @@ void CSamplePlayerDlg::CardPoll()
     // more; the next kind button lists the new one. A card taken out leaves the list as it is.
     if (m_cCard != 0) {
         if (m_cListCard != 0 && m_cCard != m_cListCard) {
+            // The recording shown is of the card that went: it stops, and its marks, graph
+            // and track go with it.
+            if (!m_bStoppedByUser && !m_strOpenName.empty() && !m_bExporting)
+                OnBnClickedStop();
             m_list->DeleteAllItems();
             m_nCurItem = -1;
             ShowListedKind(-1);
@@ -783,6 +787,13 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_nMapView = m_nFrontView = m_nRearView = 0;
     m_staticFront->hide();
     m_staticRear->hide();
+    // Nothing is open: the map goes too, and the pane commands have nothing to show until the
+    // next open.
+    HidePanesForOpen();
+    for (QWidget* w : {static_cast<QWidget*>(m_btnSwap), static_cast<QWidget*>(m_btnMapEnlarge),
+                       static_cast<QWidget*>(m_chkMapView), static_cast<QWidget*>(m_chkRearView)})
+        w->setEnabled(false);
+    ForgetRecordingTelemetry();
     update();
 }
 

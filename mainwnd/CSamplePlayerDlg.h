@@ -328,6 +328,9 @@ private:
     void CreateTelemetryControls();
     void InitTelemetryDisplay();
     void ResetTelemetryDisplay();
+    // Stop and a change of card: the marks, the scan, the graph lines, the speed and the map
+    // track of the recording that was shown go, drawn empty at once.
+    void ForgetRecordingTelemetry();
     void UpdateTelemetryDisplay(int64_t second);
     // The map's part of the position update (marker to the newest record when it is a valid
     // fix) and of a finished telemetry scan (the drive's track).

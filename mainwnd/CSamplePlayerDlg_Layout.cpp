@@ -302,8 +302,8 @@ void CSamplePlayerDlg::EnableViewCommandsOnFix()
 
 void CSamplePlayerDlg::OnBnClickedButtonChangeView()
 {
-    if (m_bExporting)
-        return;
+    if (m_bExporting || m_bStoppedByUser)
+        return;  // stopped: nothing open, nothing to show
     std::printf("OnBnClickedButtonChangeView()\n");
     if (m_player.GetChannelCount() <= 1)
         return;
@@ -330,8 +330,8 @@ void CSamplePlayerDlg::OnBnClickedButtonChangeView()
 
 void CSamplePlayerDlg::OnBnClickedMapView()
 {
-    if (m_bExporting)
-        return;
+    if (m_bExporting || m_bStoppedByUser)
+        return;  // stopped: nothing open, nothing to show
     if (m_player.GetChannelCount() <= 1)
         return;
     m_chkRearView->SetCheck(0);
@@ -350,8 +350,8 @@ void CSamplePlayerDlg::OnBnClickedMapView()
 
 void CSamplePlayerDlg::OnBnClickedRearView()
 {
-    if (m_bExporting)
-        return;
+    if (m_bExporting || m_bStoppedByUser)
+        return;  // stopped: nothing open, nothing to show
     if (m_player.GetChannelCount() <= 1)
         return;
     m_chkRearView->SetCheck(1);
@@ -368,8 +368,8 @@ void CSamplePlayerDlg::OnBnClickedRearView()
 
 void CSamplePlayerDlg::OnBnClickedMapEnlarge()
 {
-    if (m_bExporting)
-        return;
+    if (m_bExporting || m_bStoppedByUser)
+        return;  // stopped: nothing open, nothing to show
     int& F = m_nFrontView;
     int& R = m_nRearView;
     if (m_player.GetChannelCount() > 1) {

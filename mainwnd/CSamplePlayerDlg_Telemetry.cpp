@@ -55,6 +55,17 @@ void CSamplePlayerDlg::ResetTelemetryDisplay()
     m_graph->ClearLine(m_pLineZ);
 }
 
+void CSamplePlayerDlg::ForgetRecordingTelemetry()
+{
+    // No scan runs on and none is taken: the seek bar loses the marks.
+    StartTelemetryScan(std::string(), false);
+    m_textData.Clear();
+    ResetTelemetryDisplay();
+    m_graph->Redraw();  // the empty graph at once, not the old lines until the next open
+    m_graph->update();
+    m_map->DrawTrack({});
+}
+
 void CSamplePlayerDlg::UpdateTelemetryDisplay(int64_t second)
 {
     CGPSData gps;

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "platform/ui/WindowMessages.h"
+#include "skin/CBitmapSlider.h"
+#include "telemetry_view/CGraphStatic.h"
+#include "telemetry_view/CMapView.h"
 #include "tests/mainwnd/WindowFixture.h"
 
 using namespace window_fixture;
@@ -91,4 +95,132 @@ TEST_F(NewUserWindowTest, EscapeLeavesFullScreenAndADoubleClickOnThePictureToggl
     QTest::keyClick(List(), Qt::Key_Escape);
     EXPECT_EQ(m_dlg->LayoutMode(), 1) << "Escape in the normal window changes nothing";
     EXPECT_FALSE(m_dlg->IsEnded());
+}
+
+namespace {
+
+constexpr int kMapPaneId = 1106;
+
+// Whether a pane shows anything: visible with a size.
+bool Shows(const QWidget* w)
+{
+    return w && w->isVisible() && !w->size().isEmpty();
+}
+
+}  // namespace
+
+TEST_F(NewUserWindowTest, AfterStopThePaneCommandsShowNothing)
+{
+    const struct {
+        const char* how;
+        std::function<void()> stop;
+    } stops[] = {
+        {"Stop", [&] { Click(IDC_STOP); }},
+        {"Download (nothing ticked)", [&] { Click(IDC_DOWNLOAD); }},
+    };
+    for (const auto& st : stops) {
+        for (int command : {IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE, IDC_SWAP}) {
+            SCOPED_TRACE(std::string(st.how) + ", then command " + std::to_string(command));
+            OpenRecording(kDual);
+            ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+            WaitForHold();
+            st.stop();
+            WaitForHold();
+            ASSERT_FALSE(Shows(m_dlg->FrontPane()));
+            m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+            QTest::qWait(50);
+            EXPECT_FALSE(Shows(m_dlg->FrontPane()));
+            EXPECT_FALSE(Shows(m_dlg->RearPane()));
+            EXPECT_FALSE(Shows(m_dlg->GetDlgItem(kMapPaneId)));
+            for (int id : {IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE, IDC_SWAP})
+                EXPECT_FALSE(Item(id)->isEnabled()) << id;
+        }
+    }
+}
+
+namespace {
+
+// Pixels of the graph drawn in one of its three line colours.
+int LinePixels(const CGraphStatic* graph)
+{
+    const QImage image = graph->Image().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+            n += c == 0x0000FF || c == 0xFFFF00 || c == 0xFF0000;
+        }
+    return n;
+}
+
+// A card of its own with one recording that has a hard stop (an event mark) and a GPS track.
+const fs::path& BrakingCard()
+{
+    static const fs::path card = [] {
+        const fs::path dir = fs::temp_directory_path() / ("bbv-newuser-braking-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "REC");
+        DemoRecordingSpec spec;
+        spec.stamp = "20261229_090000";
+        spec.seconds = 8;
+        spec.hardBraking = true;
+        spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
+        std::string error;
+        EXPECT_TRUE(WriteDemoRecording((dir / "REC" / DemoRecordingFileName(spec)).string(), spec, &error)) << error;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("bbv-newuser-braking-" + std::to_string(getpid())), ec);
+        });
+        return dir;
+    }();
+    return card;
+}
+
+}  // namespace
+
+TEST_F(NewUserWindowTest, TheMarksGraphAndTrackGoWithTheRecording)
+{
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } ends[] = {
+        {"Stop", [&] { Click(IDC_STOP); }},
+        {"another card",
+         [&] {
+             const char before = m_dlg->CardByte();
+             CardLib_SetCardFolder(s_card.string());
+             ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() != before && m_dlg->CardByte() != 0; }, 3000));
+         }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.how);
+        m_dlg.reset();
+        CardLib_SetCardFolder(BrakingCard().string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        Click(IDC_DRIVING);
+        ASSERT_EQ(List()->GetItemCount(), 1);
+        const QRect r = List()->visualItemRect(List()->topLevelItem(0));
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_EQ(m_dlg->CurItem(), 0);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return LinePixels(m_dlg->Graph()) > 0; }, 4000));
+        ASSERT_FALSE(m_dlg->EventMarks().empty());
+        ASSERT_FALSE(m_dlg->SeekSlider()->Marks().empty());
+        ASSERT_GT(m_dlg->Map()->TrackPoints(), 0u);
+        WaitForHold();
+
+        e.end();
+        QTest::qWait(50);
+        EXPECT_EQ(m_dlg->TelemetryScan(), nullptr);
+        EXPECT_TRUE(m_dlg->EventMarks().empty());
+        EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
+        EXPECT_EQ(m_dlg->Map()->TrackPoints(), 0u);
+        EXPECT_EQ(LinePixels(m_dlg->Graph()), 0);
+        EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
+        EXPECT_FALSE(Shows(m_dlg->FrontPane()));
+    }
 }
