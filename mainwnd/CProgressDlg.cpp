@@ -1,6 +1,8 @@
 #include "mainwnd/CProgressDlg.h"
 
 #include "mainwnd/DialogStyle.h"
+#include "platform/Lang.h"
+#include "resources/StringTable.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -39,7 +41,8 @@ CProgressDlg::CProgressDlg(QWidget* owner) : CDialogBase(owner, Qt::Dialog)
     m_progFiles->setFormat("%v / %m");
     AddControl(IDC_PROGRESS_FILES, m_progFiles);
 
-    m_btnCancel = new QPushButton(QString::fromUtf8("취소"), this);
+    m_btnCancel = new QPushButton(
+        QString::fromStdString(LoadResStringFor(PrimaryLangId(GetUserDefaultLangID()), 451, 452)), this);
     m_btnCancel->setGeometry(kWidth - 90, kHeight - 32, 80, 26);
     AddControl(IDC_PROGRESS_CANCEL, m_btnCancel);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCommand(IDC_PROGRESS_CANCEL, BN_CLICKED); });

@@ -136,7 +136,7 @@ void CSamplePlayerDlg::OnBnClickedDownload()
     CardLib_SetCurrentHandle(m_hCardLib);
 
     QString chosen;
-    if (!GetModalUi().BrowseForFolder(this, QString::fromUtf8("저장 폴더 지정"), Q(m_strTargetFolder), &chosen))
+    if (!GetModalUi().BrowseForFolder(this, Q(LoadResStringFor(g_wLang, 449, 450)), Q(m_strTargetFolder), &chosen))
         return;
     if (chosen.isEmpty() || !QDir::isAbsolutePath(chosen))
         return;  // not a path of the file system
@@ -337,6 +337,7 @@ bool CSamplePlayerDlg::OnDownloadMessage(UINT message, WPARAM wParam, LPARAM lPa
 void CSamplePlayerDlg::FinishDownload()
 {
     m_pProgressDlg->hide();
+    setWindowTitle(Q(LoadResString(402)));  // the progress "Make File ..." is over
     bool folderGone;
     {
         std::lock_guard<std::mutex> lock(m_reportLock);

@@ -84,8 +84,9 @@ const Entry kEntries[] = {
     {443, "후방"}, {444, "Rear"},
     {445, "SD Card를 인식하지 못하였습니다.\n잠시 후 다시 시도해 주세요."},
     {446, "Does not recognize SD Card. \n Please try again in a few minutes."},
-    {447, "저장할 파일을 선택하여 주세요."}, {448, "저장할 파일을 선택하여 주세요."},
-    {449, "저장 폴더 지정"}, {450, "저장 폴더 지정"},
+    {447, "저장할 파일을 선택하여 주세요."}, {448, "Please tick the recordings to save."},
+    {449, "저장 폴더 지정"}, {450, "Choose the folder to save in"},
+    {451, "취소"}, {452, "Cancel"},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 constexpr unsigned kStringTableFirstId = 312;
-constexpr unsigned kStringTableLastId = 450;
+constexpr unsigned kStringTableLastId = 452;
 
 // The raw entry (UTF-8, "%%" still doubled), or null when the table has no such id.
 const char* StringTableEntry(unsigned id);

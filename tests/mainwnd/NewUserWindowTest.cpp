@@ -2,7 +2,10 @@
 // the panes and what they name, and what is left of a recording once it is stopped.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
 
+#include "mainwnd/CProgressDlg.h"
 #include "platform/ui/WindowMessages.h"
 #include "skin/CBitmapSlider.h"
 #include "telemetry_view/CGraphStatic.h"
@@ -223,4 +226,51 @@ TEST_F(NewUserWindowTest, TheMarksGraphAndTrackGoWithTheRecording)
         EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
         EXPECT_FALSE(Shows(m_dlg->FrontPane()));
     }
+}
+
+TEST_F(NewUserWindowTest, ADownloadSpeaksTheUsersLanguageAndGivesTheTitleBack)
+{
+    const struct {
+        const char* lang;
+        const char* nothingTicked;
+        const char* chooser;
+        const char* cancel;
+    } languages[] = {
+        {"en_US.UTF-8", "Please tick the recordings to save.", "Choose the folder to save in", "Cancel"},
+        {"ko_KR.UTF-8", "저장할 파일을 선택하여 주세요.", "저장 폴더 지정", "취소"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.lang);
+        setenv("LANG", l.lang, 1);
+        m_dlg.reset();
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        const QString title = m_dlg->windowTitle();
+        m_script.ClearAsked();
+
+        Click(IDC_DRIVING);
+        Click(IDC_DOWNLOAD);  // nothing ticked
+        ASSERT_EQ(m_script.Asked().size(), 1u);
+        EXPECT_EQ(m_script.Asked()[0].text.toStdString(), l.nothingTicked);
+
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        List()->SetChecked(Row(kSingle), true);
+        m_script.PushFolder(out.path());
+        Click(IDC_DOWNLOAD);
+        ASSERT_GE(m_script.Asked().size(), 2u);
+        EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kFolder);
+        EXPECT_EQ(m_script.Asked()[1].caption.toStdString(), l.chooser);
+        ASSERT_NE(m_dlg->ProgressDlg(), nullptr);
+        const auto buttons = m_dlg->ProgressDlg()->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons[0]->text().toStdString(), l.cancel);
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExporting(); }, 30000));
+        ASSERT_EQ(m_dlg->LastDownload().size(), 1u);
+        EXPECT_EQ(m_dlg->windowTitle(), title) << "the title is the viewer's again";
+        List()->SetChecked(Row(kSingle), false);
+    }
+    setenv("LANG", "en_US.UTF-8", 1);
 }

@@ -1,6 +1,9 @@
 // The language rule and the string table.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <cstdlib>
 
 #include "platform/Lang.h"
@@ -87,8 +90,35 @@ TEST(StringTable, PairsFollowTheLanguage)
     EXPECT_EQ(LoadResStringFor(japanese, 413, 414), "Are you sure you want to quit?");
     // Sub-language does not matter.
     EXPECT_EQ(LoadResStringFor(0x0812, 443, 444), "후방");
-    // 447/448 hold the Korean text in both languages.
-    EXPECT_EQ(LoadResStringFor(english, 447, 448), "저장할 파일을 선택하여 주세요.");
+}
+
+TEST(StringTable, EveryKoreanTextHasItsEnglish)
+{
+    // The pairs N (Korean), N + 1 (English) of the window's own messages: the English half is
+    // never Korean.
+    const struct {
+        unsigned korean, english;
+        const char* text;
+    } pairs[] = {
+        {447, 448, "Please tick the recordings to save."},  // nothing ticked for the download
+        {449, 450, "Choose the folder to save in"},         // the download's folder chooser
+        {451, 452, "Cancel"},                               // the progress window's Cancel
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.english);
+        EXPECT_EQ(LoadResString(p.english), p.text);
+        EXPECT_NE(LoadResString(p.korean), LoadResString(p.english));
+    }
+    // Every Korean text has a partner that is not Korean (431 pairs with 442).
+    auto hangul = [](const std::string& t) {
+        return QString::fromStdString(t).contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")));
+    };
+    for (unsigned id = kStringTableFirstId; id <= kStringTableLastId; ++id) {
+        if (!hangul(LoadResString(id)))
+            continue;
+        const unsigned partner = id == 431 ? 442 : id + 1;
+        EXPECT_FALSE(hangul(LoadResString(partner))) << id << " and " << partner << ": " << LoadResString(partner);
+    }
 }
 
 }  // namespace
