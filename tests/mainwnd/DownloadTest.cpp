@@ -291,10 +291,10 @@ TEST_F(DownloadTest, TickedRecordingsBecomeFilesOfTheirNamesInListOrder)
     EXPECT_EQ(FilesBar()->maximum(), 3);
     EXPECT_TRUE(shown) << "the progress window is up while files are written";
     EXPECT_FALSE(m_dlg->ProgressDlg()->isVisible());
-    ASSERT_EQ(titles.size(), 3u);
+    ASSERT_EQ(titles.size(), 4u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(titles[size_t(i)].toStdString(), "Make File 00" + std::to_string(i) + "/003 [" + ticked[size_t(i)] + "]");
-    EXPECT_EQ(m_dlg->windowTitle(), titles.back()) << "the title is not put back";
+    EXPECT_EQ(m_dlg->windowTitle().toStdString(), "Morv PC Viewer") << "the title is put back";
 
     ASSERT_EQ(m_dlg->LastDownload().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -338,7 +338,7 @@ TEST_F(DownloadTest, TickedRecordingsBecomeFilesOfTheirNamesInListOrder)
     EXPECT_EQ(GetApplicationProfileString("Info", "TargetFolder", ""), m_out.string());
     ASSERT_EQ(m_script.Asked().size(), 1u);
     EXPECT_EQ(m_script.Asked()[0].kind, CScriptedModalUi::Question::kFolder);
-    EXPECT_EQ(m_script.Asked()[0].caption, QString::fromUtf8("저장 폴더 지정"));
+    EXPECT_EQ(m_script.Asked()[0].caption.toStdString(), "Choose the folder to save in");
 
     // The next start of the window offers the folder again.
     m_dlg.reset();
@@ -359,7 +359,7 @@ TEST_F(DownloadTest, NothingTickedAsksForATick)
     Click(IDC_DOWNLOAD);
     ASSERT_EQ(m_script.Asked().size(), 1u) << "no folder browser";
     EXPECT_EQ(m_script.Asked()[0].kind, CScriptedModalUi::Question::kMessageBox);
-    EXPECT_EQ(m_script.Asked()[0].text, QString::fromUtf8("저장할 파일을 선택하여 주세요."));
+    EXPECT_EQ(m_script.Asked()[0].text.toStdString(), "Please tick the recordings to save.");
     EXPECT_FALSE(m_dlg->IsExporting());
 
     // A cancelled browser: nothing happens, the folder stays.
