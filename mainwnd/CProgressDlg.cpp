@@ -1,6 +1,6 @@
 #include "mainwnd/CProgressDlg.h"
 
-#include "mainwnd/DialogStyle.h"
+#include "platform/ui/DialogStyle.h"
 #include "platform/Lang.h"
 #include "resources/StringTable.h"
 

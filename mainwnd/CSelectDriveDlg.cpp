@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "mainwnd/DialogStyle.h"
+#include "platform/ui/DialogStyle.h"
 #include "platform/Drives.h"
 #include "platform/Lang.h"
 #include "resources/StringTable.h"

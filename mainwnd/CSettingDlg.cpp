@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "device/SettingsFile.h"
-#include "mainwnd/DialogStyle.h"
 #include "mainwnd/OffUiThread.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
+#include "platform/ui/DialogStyle.h"
 #include "platform/ui/IModalUi.h"
 #include "resources/StringTable.h"
 

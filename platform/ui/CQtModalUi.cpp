@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/ui/CDialogBase.h"
+#include "platform/ui/DialogStyle.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ QMessageBox::Icon IconOf(unsigned flags)
 int CQtModalUi::MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
 {
     QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, parent);
+    // The skin's colours, not the desktop theme's: a dark theme's light text on the light face
+    // the box would otherwise inherit could not be read.
+    ApplySkinDialogStyle(&box);
     if ((flags & 0xF0) == MB_USERICON && parent)
         box.setIconPixmap(parent->windowIcon().pixmap(32, 32));
     int escapeAnswer = IDCANCEL;
@@ -55,9 +59,15 @@ int CQtModalUi::MessageBox(QWidget* parent, const QString& text, const QString& 
 bool CQtModalUi::GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                  const QString& filter, QString* path, bool confirmOverwrite)
 {
-    const QFileDialog::Options options =
-        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    QString chosen = QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr, options);
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setIconProvider(&m_icons);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty())
         return false;
     if (path)
@@ -73,6 +83,7 @@ bool CQtModalUi::BrowseForFolder(QWidget* parent, const QString& caption, const 
     QFileDialog dialog(parent, caption, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&m_icons);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QString chosen = dialog.selectedFiles().first();

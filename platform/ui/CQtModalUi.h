@@ -1,6 +1,8 @@
 #pragma once
-// The modal dialogs of the toolkit: QMessageBox, QFileDialog, and the program's own dialogs
-// run by their DoModal. UI thread only.
+// The modal dialogs of the toolkit: QMessageBox (in the skin's dialog colours, readable on any
+// desktop theme), QFileDialog (whose icons never read a file's content), and the program's own
+// dialogs run by their DoModal. UI thread only.
+#include "platform/ui/CPlainFileIconProvider.h"
 #include "platform/ui/IModalUi.h"
 
 class CQtModalUi : public IModalUi {
@@ -11,4 +13,7 @@ public:
     bool BrowseForFolder(QWidget* parent, const QString& caption, const QString& startFolder,
                          QString* folder) override;
     int RunDialog(CDialogBase& dialog) override;
+
+private:
+    CPlainFileIconProvider m_icons;  // for the file dialogs, which do not own it
 };

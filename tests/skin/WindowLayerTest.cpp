@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QGuiApplication>
@@ -15,7 +20,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <thread>
 
 #include "platform/ui/CQtModalUi.h"
@@ -466,6 +474,132 @@ TEST(ToolkitModalUi, FolderBrowserTakesATypedFolderInItsNameBox)
         EXPECT_TRUE(sawNameBox);
         EXPECT_TRUE(sawCaption);
         EXPECT_EQ(QDir::cleanPath(folder), c.chosen ? QDir::cleanPath(dir.path() + "/" + c.result) : QString("unchanged"));
+    }
+}
+
+namespace {
+
+// WCAG contrast ratio of two colours (1 to 21).
+double Contrast(QRgb a, QRgb b)
+{
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The commonest colour of an image (its background) and the colour that stands out from it most
+// (its text).
+std::pair<QRgb, QRgb> BackgroundAndText(const QImage& shot)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    QRgb text = background;
+    for (const auto& c : counts)
+        if (Contrast(c.first, background) > Contrast(text, background))
+            text = c.first;
+    return {background, text};
+}
+
+}  // namespace
+
+// Every message box is drawn in the skin's dialog colours, readable whatever the desktop's
+// theme gives the application (a dark theme's light text on the toolkit's light face was
+// light grey on light grey).
+TEST(ToolkitModalUi, MessageBoxesAreReadableInTheSkinsColours)
+{
+    const QPalette original = QApplication::palette();
+    QPalette greyOnGrey = original;
+    greyOnGrey.setColor(QPalette::WindowText, QColor(0xc8, 0xc8, 0xc8));
+    greyOnGrey.setColor(QPalette::Text, QColor(0xc8, 0xc8, 0xc8));
+    greyOnGrey.setColor(QPalette::ButtonText, QColor(0xc8, 0xc8, 0xc8));
+    const struct {
+        const char* theme;
+        QPalette palette;
+    } themes[] = {{"the toolkit's own", original}, {"light text of a dark theme", greyOnGrey}};
+    const unsigned kinds[] = {MB_OK, MB_YESNO | MB_ICONQUESTION, MB_OK | MB_ICONHAND};
+    CQtModalUi ui;
+    for (const auto& t : themes) {
+        QApplication::setPalette(t.palette);
+        for (unsigned flags : kinds) {
+            SCOPED_TRACE(std::string(t.theme) + ", flags " + std::to_string(flags));
+            QRgb face = 0, background = 0, text = 0;
+            bool seen = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                poll.stop();
+                seen = true;
+                face = box->grab().toImage().pixel(2, 2) | 0xFF000000;
+                if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+                    std::tie(background, text) = BackgroundAndText(label->grab().toImage());
+                box->done(0);
+            });
+            poll.start(20);
+            ui.MessageBox(nullptr, QStringLiteral("Blackbox info not found.\nPlease check location of drive"),
+                          QStringLiteral("Configuration Error"), flags);
+            ASSERT_TRUE(seen);
+            EXPECT_EQ(face, qRgb(0x10, 0x12, 0x14)) << "the skin's dialog face";
+            EXPECT_GE(Contrast(background, text), 7.0) << std::hex << background << " " << text;
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+// The folder and file choosers name a file's type by its name, never by opening it: typing a
+// folder such as /proc/ showed /proc/kmsg, whose read blocks, and froze the window.
+TEST(ToolkitModalUi, ChoosersNeverReadAFilesContent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/notes";  // no extension: only its content tells
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n");
+    }
+    const QString sniffed = QFileIconProvider().type(QFileInfo(file));
+    ASSERT_NE(sniffed, QStringLiteral("File")) << "the toolkit's provider reads the content";
+    CQtModalUi ui;
+    const struct {
+        const char* chooser;
+        std::function<void()> run;
+    } choosers[] = {
+        {"folder", [&] { QString f; ui.BrowseForFolder(nullptr, "f", dir.path(), &f); }},
+        {"save file", [&] { QString f; ui.GetSaveFileName(nullptr, "s", dir.path() + "/x.jpg", "", &f); }},
+    };
+    for (const auto& c : choosers) {
+        SCOPED_TRACE(c.chooser);
+        QString type;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            if (d->iconProvider())
+                type = d->iconProvider()->type(QFileInfo(file));
+            d->reject();
+        });
+        poll.start(20);
+        c.run();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(type, QStringLiteral("File"));
+        EXPECT_NE(type, sniffed);
     }
 }
 

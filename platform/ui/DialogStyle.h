@@ -1,5 +1,6 @@
 #pragma once
-// The look of the window's own dialogs (drive selection, camera settings): the skin's colours
+// The look of the window's own dialogs (drive selection, camera settings, progress) and of every
+// message box: the skin's colours
 // (black face, white text, the list's blue for selections and the default button), one typeface
 // for both languages, sizes in points so that the desktop's scale enlarges everything alike.
 // UI thread only.

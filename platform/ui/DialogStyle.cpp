@@ -1,4 +1,4 @@
-#include "mainwnd/DialogStyle.h"
+#include "platform/ui/DialogStyle.h"
 
 #include <QColor>
 #include <QFont>
