@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "device/ExportToFile.h"
+#include "mainwnd/CCardFolderCheck.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -204,9 +205,13 @@ public:
     void ApplyVolume();
     // The brightness and volume sliders' positions to the pictures and the sound.
     void ApplyConfigValues();
-    // Ctrl+O: a folder chooser; the folder chosen, or one dropped on the window, becomes the card.
+    // Ctrl+O: a folder chooser; the folder chosen, or one dropped on the window, becomes the card
+    // once a check off the UI thread has found it to be one (CSamplePlayerDlg_CardFolder.cpp);
+    // any other folder is refused with a message naming it and the card in use stays.
     void OnOpenCardFolder();
     void OpenCardFolder(const std::string& folder);
+    // True while the check of a folder named by hand runs.
+    bool IsCheckingCardFolder() const;
     const std::string& CurrentDrive() const { return m_strDrive; }
 
     // --- telemetry display (CSamplePlayerDlg_Telemetry.cpp) -----------------------------------
@@ -348,6 +353,9 @@ private:
     // same receiver, and pre-translated as a new press.
     void DeferKey(const MSG& msg);
 
+    // The result of the check of a folder named by hand.
+    void OnCardFolderChecked(const CCardFolderCheck::Result& result);
+
     // Recordings that cannot be played (CSamplePlayerDlg_Failures.cpp).
     void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
     void PlaceStatusLine();
@@ -468,6 +476,10 @@ private:
     std::shared_ptr<const TelemetryScanResult> m_pScan;
     std::vector<int64_t> m_eventMarksMs;
     int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
+
+    // The check of a folder named by hand (made at the first; its result is dropped once the
+    // window goes).
+    std::unique_ptr<CCardFolderCheck> m_folderCheck;
 
     // Recordings that cannot be played.
     CStatusLine* m_statusLine = nullptr;  // made at its first message

@@ -1,14 +1,8 @@
 // The main window's settings: the camera's settings on its card (the settings command and its
 // drive and settings dialogs), the viewer's own settings between runs (config.cfg), the sound
-// level that follows the volume slider and the mute box, and the two ways of naming a card
-// folder by hand (Ctrl+O, a folder dropped on the window). The handlers run on the UI thread;
+// level that follows the volume slider and the mute box. The handlers run on the UI thread;
 // the reads of the settings files and the save of config.cfg run on threads of their own
 // (mainwnd/OffUiThread.h), which own copies of all they use.
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -189,50 +183,4 @@ void CSamplePlayerDlg::ApplyVolume()
         waveOutSetVolume(nullptr, 0);
     else
         SetWaveLevel(v);
-}
-
-// ---------------------------------------------------------------------------------------------
-// A card folder named by hand
-
-void CSamplePlayerDlg::OnOpenCardFolder()
-{
-    if (m_bExporting)
-        return;
-    const bool korean = g_wLang == LANG_KOREAN;
-    const QString caption = korean ? QString::fromUtf8("카드 폴더 열기") : QStringLiteral("Open card folder");
-    QString folder;
-    if (!GetModalUi().BrowseForFolder(this, caption, QString::fromStdString(CardLib_GetCardFolder(m_hCardLib)), &folder))
-        return;
-    OpenCardFolder(folder.toStdString());
-}
-
-void CSamplePlayerDlg::OpenCardFolder(const std::string& folder)
-{
-    if (m_bExporting || folder.empty())
-        return;
-    CardLib_SetCardFolder(folder);
-    CardPoll();
-    if (m_cCard != 0)
-        OnBnClickedDriving();
-    else
-        GetModalUi().MessageBox(this, QString::fromStdString(LoadResStringFor(g_wLang, 445, 446)), windowTitle(), MB_OK);
-}
-
-void CSamplePlayerDlg::dragEnterEvent(QDragEnterEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!m_bExporting && urls.size() == 1 && urls[0].isLocalFile() && QFileInfo(urls[0].toLocalFile()).isDir())
-        event->acceptProposedAction();
-}
-
-void CSamplePlayerDlg::dropEvent(QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (m_bExporting || urls.size() != 1 || !urls[0].isLocalFile())
-        return;
-    const QString folder = urls[0].toLocalFile();
-    if (!QFileInfo(folder).isDir())
-        return;
-    event->acceptProposedAction();
-    OpenCardFolder(folder.toStdString());
 }

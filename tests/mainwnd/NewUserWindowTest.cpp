@@ -1,7 +1,11 @@
 // The window as a new user meets it: dragging it by its background, leaving full screen,
 // the panes and what they name, and what is left of a recording once it is stopped.
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -273,4 +277,82 @@ TEST_F(NewUserWindowTest, ADownloadSpeaksTheUsersLanguageAndGivesTheTitleBack)
         List()->SetChecked(Row(kSingle), false);
     }
     setenv("LANG", "en_US.UTF-8", 1);
+}
+
+TEST_F(NewUserWindowTest, AFolderThatIsNotACardIsRefusedAndTheCardStays)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::string empty = scratch.path().toStdString() + "/holiday photos";
+    fs::create_directories(empty);
+    const std::string other = scratch.path().toStdString() + "/other";
+    fs::create_directories(fs::path(other) / "DCIM");
+    const std::string file = (s_card / "REC" / kDual).string();
+    const struct {
+        const char* what;
+        std::string folder;
+        const char* reason;
+    } folders[] = {
+        {"an empty folder", empty, "none of the camera's folders"},
+        {"a folder of something else", other, "none of the camera's folders"},
+        {"a file", file, "not a folder"},
+        {"nothing of that name", scratch.path().toStdString() + "/gone", "No such file"},
+        {"/proc", "/proc", "none of the camera's folders"},
+    };
+    const struct {
+        const char* how;
+        std::function<void(const std::string&)> name;
+    } ways[] = {
+        {"Ctrl+O",
+         [&](const std::string& f) {
+             m_script.PushFolder(QString::fromStdString(f));
+             QTest::keyClick(m_dlg.get(), Qt::Key_O, Qt::ControlModifier);
+         }},
+        {"a drop",
+         [&](const std::string& f) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(f))});
+             QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(m_dlg.get(), &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(m_dlg.get(), &drop);
+         }},
+    };
+    Click(IDC_DRIVING);
+    const int rows = List()->GetItemCount();
+    ASSERT_EQ(rows, 2);
+    const char card = m_dlg->CardByte();
+    ASSERT_NE(card, 0);
+    for (const auto& w : ways) {
+        for (const auto& f : folders) {
+            SCOPED_TRACE(std::string(w.how) + ": " + f.what);
+            m_script.ClearAsked();
+            w.name(f.folder);
+            ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+            const auto& asked = m_script.Asked();
+            ASSERT_FALSE(asked.empty());
+            const QString text = asked.back().text;
+            EXPECT_EQ(asked.back().kind, CScriptedModalUi::Question::kMessageBox);
+            EXPECT_TRUE(text.contains(QString::fromStdString(f.folder))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(f.reason))) << text.toStdString();
+            // The card in use stays, for the list and for F2, also after the next poll.
+            QTest::qWait(1100);
+            EXPECT_EQ(m_dlg->CardByte(), card);
+            EXPECT_EQ(List()->GetItemCount(), rows);
+            QTest::keyClick(List(), Qt::Key_F2);
+            EXPECT_EQ(List()->GetItemCount(), rows);
+        }
+    }
+    // A card is taken.
+    m_script.ClearAsked();
+    const std::string second = scratch.path().toStdString() + "/card";
+    fs::create_directories(fs::path(second) / "REC");
+    fs::copy_file(s_card / "REC" / kSingle, fs::path(second) / "REC" / kSingle);
+    m_dlg->OpenCardFolder(second);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    EXPECT_TRUE(m_script.Asked().empty());
+    ASSERT_EQ(List()->GetItemCount(), 1);
+    EXPECT_EQ(List()->GetItemText(0, 1), kSingle);
+    CardLib_SetCardFolder(s_card.string());
 }

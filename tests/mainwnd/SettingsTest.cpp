@@ -1049,6 +1049,7 @@ TEST_F(SettingsWindowTest, CtrlOAndADroppedFolderOpenTheCard)
     QTest::keyClick(m_dlg.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(m_script.Asked().size(), 1u);
     EXPECT_EQ(m_script.Asked()[0].kind, CScriptedModalUi::Question::kFolder);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     ASSERT_EQ(List()->GetItemCount(), 1);  // the chosen card's driving recordings
     EXPECT_EQ(List()->GetItemText(0, 1), kSingle);
 
@@ -1065,15 +1066,22 @@ TEST_F(SettingsWindowTest, CtrlOAndADroppedFolderOpenTheCard)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_dlg.get(), &drop);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     EXPECT_EQ(List()->GetItemCount(), 2);  // the dropped card's
 
-    // A file is no card folder: not taken.
+    // A file is no card folder: refused at the drop, and the card stays.
+    m_script.ClearAsked();
     QMimeData file;
-    file.setUrls({QUrl::fromLocalFile(QString::fromStdString((s_card / "REC" / kSingle).string()))});
+    const std::string recording = (s_card / "REC" / kSingle).string();
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(recording))});
     QDragEnterEvent fileEnter(QPoint(100, 100), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
-    fileEnter.setAccepted(false);
     QCoreApplication::sendEvent(m_dlg.get(), &fileEnter);
-    EXPECT_FALSE(fileEnter.isAccepted());
+    QDropEvent fileDrop(QPointF(100, 100), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_dlg.get(), &fileDrop);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    ASSERT_EQ(m_script.Asked().size(), 1u);
+    EXPECT_TRUE(m_script.Asked()[0].text.contains(QString::fromStdString(recording)));
+    EXPECT_EQ(List()->GetItemCount(), 2);
 }
 
 }  // namespace

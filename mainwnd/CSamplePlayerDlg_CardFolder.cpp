@@ -1,0 +1,103 @@
+// The main window's two ways of naming a card folder by hand: Ctrl+O (a folder chooser) and a
+// folder dropped on the window. The folder is checked off the UI thread first (CCardFolderCheck);
+// only a card replaces the card in use, anything else is refused with a message naming it.
+// UI thread, but for the check's worker.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <cstring>
+
+#include "mainwnd/CCardFolderCheck.h"
+#include "mainwnd/CSamplePlayerDlg.h"
+#include "media/RecordingName.h"
+#include "platform/Lang.h"
+#include "platform/ui/IModalUi.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+bool Korean() { return g_wLang == LANG_KOREAN; }
+QString Tr(const char* korean, const char* english) { return QString::fromUtf8(Korean() ? korean : english); }
+
+QString Reason(const CCardFolderCheck::Result& r)
+{
+    switch (r.verdict) {
+    case CCardFolderCheck::Verdict::kNotAFolder:
+        return Tr("폴더가 아닌 파일입니다", "it is a file, not a folder");
+    case CCardFolderCheck::Verdict::kNoCameraFolders:
+        return Tr("REC, EVENT, PARKING, MANUAL, SETTING 폴더가 없습니다",
+                  "it holds none of the camera's folders REC, EVENT, PARKING, MANUAL, SETTING");
+    case CCardFolderCheck::Verdict::kMissing:
+    default:
+        return QString::fromLocal8Bit(std::strerror(r.error ? r.error : ENOENT));
+    }
+}
+
+}  // namespace
+
+void CSamplePlayerDlg::OnOpenCardFolder()
+{
+    if (m_bExporting)
+        return;
+    const QString caption = Tr("카드 폴더 열기", "Open card folder");
+    QString folder;
+    if (!GetModalUi().BrowseForFolder(this, caption, QString::fromStdString(CardLib_GetCardFolder(m_hCardLib)), &folder))
+        return;
+    OpenCardFolder(folder.toStdString());
+}
+
+void CSamplePlayerDlg::OpenCardFolder(const std::string& folder)
+{
+    if (m_bExporting || folder.empty())
+        return;
+    // The card in use stays until the check says the folder is a card; the window answers
+    // meanwhile, however long the folder takes to look at.
+    if (!m_folderCheck)
+        m_folderCheck = std::make_unique<CCardFolderCheck>(this);
+    m_folderCheck->Start(folder, [this](const CCardFolderCheck::Result& r) { OnCardFolderChecked(r); });
+}
+
+bool CSamplePlayerDlg::IsCheckingCardFolder() const
+{
+    return m_folderCheck && m_folderCheck->Running();
+}
+
+void CSamplePlayerDlg::OnCardFolderChecked(const CCardFolderCheck::Result& result)
+{
+    if (m_bExporting)
+        return;  // a download began meanwhile: the card stays the download's
+    if (result.verdict == CCardFolderCheck::Verdict::kCard) {
+        CardLib_SetCardFolder(result.folder);
+        CardPoll();
+        if (m_cCard != 0) {
+            OnBnClickedDriving();
+            return;
+        }
+        // Gone between the check and the poll: said as for any other folder that is no card.
+        GetModalUi().MessageBox(this, QString::fromStdString(LoadResStringFor(g_wLang, 445, 446)), windowTitle(), MB_OK);
+        return;
+    }
+    const QString name = QString::fromStdString(EscapeNameForOutput(result.folder));
+    QString text = Tr("%1: 블랙박스 카드가 아닙니다 (%2).", "%1 is not a camera's card: %2.").arg(name, Reason(result));
+    if (m_cCard != 0)
+        text += QStringLiteral("\n") + Tr("사용 중인 카드는 그대로입니다.", "The card in use stays open.");
+    GetModalUi().MessageBox(this, text, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CSamplePlayerDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    // No look at the path here (it may be on a card that stalls): the drop's check decides.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!m_bExporting && urls.size() == 1 && urls[0].isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CSamplePlayerDlg::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (m_bExporting || urls.size() != 1 || !urls[0].isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenCardFolder(urls[0].toLocalFile().toStdString());
+}
