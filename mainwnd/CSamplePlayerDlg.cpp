@@ -834,8 +834,10 @@ void CSamplePlayerDlg::OnBnClickedBack()
     if (m_bExporting)
         return;
     const int status = m_player.m_nStatus.load();
-    if ((status == 0 || status == 1) && m_player.GetPlayTimeMs() > 10000) {
+    const int64_t now = m_player.GetPlayTimeMs();
+    if ((status == 0 || status == 1) && now > 10000) {
         m_player.SkipBackward(10);
+        ShowTelemetryAt(now - 10000);
         UpdatePosition();
     }
 }
@@ -845,8 +847,10 @@ void CSamplePlayerDlg::OnBnClickedForward()
     if (m_bExporting)
         return;
     const int status = m_player.m_nStatus.load();
-    if ((status == 0 || status == 1) && m_player.m_nDurationMs.load() - m_player.GetPlayTimeMs() > 10000) {
+    const int64_t now = m_player.GetPlayTimeMs();
+    if ((status == 0 || status == 1) && m_player.m_nDurationMs.load() - now > 10000) {
         m_player.SkipForward(10);
+        ShowTelemetryAt(now + 10000);
         UpdatePosition();
     }
 }
@@ -871,6 +875,7 @@ void CSamplePlayerDlg::OnSliderChanged(int id, int position)
     switch (id) {
     case IDC_SLIDER_SEEK:
         m_player.SeekTo(m_sliderSeek->GetValue() * 1000);
+        ShowTelemetryAt(int64_t(m_sliderSeek->GetValue()) * 1000);
         UpdatePosition();
         break;
     case IDC_SLIDER_VOLUME: {
@@ -918,6 +923,15 @@ void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)
 
 void CSamplePlayerDlg::OnTextData(const char* text, int length, int timeMs)
 {
+    // After a seek to G, lines from elsewhere are still old news: the first line from around G
+    // (from the key frame before it, at most a group of pictures earlier) opens the gate again.
+    constexpr int64_t kLandsBeforeMs = 1500, kAfterMs = 3000;
+    const int64_t gate = m_nTelemetryGateMs.load();
+    if (gate >= 0) {
+        if (timeMs < gate - kLandsBeforeMs || timeMs > gate + kAfterMs)
+            return;
+        m_nTelemetryGateMs.store(-1);
+    }
     HandleTextLine(m_textData, text, length, timeMs);
 }
 

@@ -336,6 +336,10 @@ private:
     // Stop and a change of card: the marks, the scan, the graph lines, the speed and the map
     // track of the recording that was shown go, drawn empty at once.
     void ForgetRecordingTelemetry();
+    // A seek to ms: the speed, the map marker and the graph show the telemetry at ms at once
+    // (the newest line at or before it, from the scan), not the old place's until play brings
+    // a line.
+    void ShowTelemetryAt(int64_t ms);
     void UpdateTelemetryDisplay(int64_t second);
     // The map's part of the position update (marker to the newest record when it is a valid
     // fix) and of a finished telemetry scan (the drive's track).
@@ -465,6 +469,9 @@ private:
     CGraphLine* m_pLineY = nullptr;
     CGraphLine* m_pLineZ = nullptr;
     int m_nGraphSecond = 0;  // playback second of the last rebuild; 0 after an open
+    // Written by the UI thread at a seek, read and cleared by the playback thread (OnTextData):
+    // the seek's target while lines from elsewhere are dropped; -1 when none are.
+    std::atomic<int64_t> m_nTelemetryGateMs{-1};
     // The map pane, control 1106 (a Qt child; its web view is made at the first page load).
     CMapView* m_map = nullptr;
 

@@ -89,5 +89,6 @@ void CSamplePlayerDlg::JumpToEventMark(int direction)
     m_nLastMarkJumpMs = target;
     // What a release of the seek bar does.
     m_player.SeekTo(int(target));
+    ShowTelemetryAt(target);
     UpdatePosition();
 }

@@ -6,6 +6,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/LayoutRects.h"
 #include "media/GpsFix.h"
+#include "media/TextLineHandler.h"
 #include "platform/net/Connectivity.h"
 #include "telemetry_view/CGraphStatic.h"
 #include "telemetry_view/CMapSchemeHandler.h"
@@ -50,6 +51,7 @@ void CSamplePlayerDlg::ResetTelemetryDisplay()
 {
     // Without a redraw: the old picture stays until the new recording's first value.
     m_nGraphSecond = 0;
+    m_nTelemetryGateMs.store(-1);  // every line of the new recording is taken
     m_graph->ClearLine(m_pLineX);
     m_graph->ClearLine(m_pLineY);
     m_graph->ClearLine(m_pLineZ);
@@ -64,6 +66,30 @@ void CSamplePlayerDlg::ForgetRecordingTelemetry()
     m_graph->Redraw();  // the empty graph at once, not the old lines until the next open
     m_graph->update();
     m_map->DrawTrack({});
+}
+
+void CSamplePlayerDlg::ShowTelemetryAt(int64_t ms)
+{
+    // Lines still on their way from before the seek are dropped until play reaches the new
+    // place (OnTextData): they would put the old position back.
+    m_nTelemetryGateMs.store(ms);
+    // The telemetry as play would have gathered it up to ms: the scan's lines at or before it,
+    // in file order, through the rule play uses. Without the scan (not in yet) the old values
+    // go and the new ones come with play.
+    m_textData.Clear();
+    if (m_pScan)
+        for (const TelemetryLine& line : m_pScan->lines) {
+            if (line.ms > ms)
+                break;
+            HandleTextLine(m_textData, line.text.data(), int(line.text.size()), int(line.ms));
+        }
+    CGPSData gps;
+    const bool fix = m_textData.LastGPS(&gps) && IsValidFix(gps);
+    SetLabel(m_staticSpeed, fix ? QString::fromStdString(SpeedLabelText(gps.GetSpeed())) : QStringLiteral("Km/h"));
+    if (fix)
+        m_map->MoveMarker(gps);
+    m_nGraphSecond = -1;  // rebuilt now, whatever second was drawn last
+    UpdateGraph(int(ms / 1000));
 }
 
 void CSamplePlayerDlg::UpdateTelemetryDisplay(int64_t second)

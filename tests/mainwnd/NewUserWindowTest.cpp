@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include "mainwnd/CProgressDlg.h"
+#include "media/CTelemetryScan.h"
+#include "media/GpsFix.h"
 #include "platform/ui/WindowMessages.h"
 #include "skin/CBitmapSlider.h"
 #include "telemetry_view/CGraphStatic.h"
@@ -355,4 +357,78 @@ TEST_F(NewUserWindowTest, AFolderThatIsNotACardIsRefusedAndTheCardStays)
     ASSERT_EQ(List()->GetItemCount(), 1);
     EXPECT_EQ(List()->GetItemText(0, 1), kSingle);
     CardLib_SetCardFolder(s_card.string());
+}
+
+namespace {
+
+// The newest GPS record of the scan at or before ms (the one the window should show), or null.
+const TelemetryGpsFix* NewestFixAtOrBefore(const TelemetryScanResult& scan, int64_t ms)
+{
+    const TelemetryGpsFix* newest = nullptr;
+    for (const TelemetryGpsFix& f : scan.gps)
+        if (f.ms <= ms)
+            newest = &f;
+    return newest;
+}
+
+// The scan's offset of the GPS record equal to gps; -1 when none is.
+int64_t OffsetOf(const TelemetryScanResult& scan, const CGPSData& gps)
+{
+    for (const TelemetryGpsFix& f : scan.gps)
+        if (f.fix.GetLatitudeDegrees() == gps.GetLatitudeDegrees() &&
+            f.fix.GetLongitudeDegrees() == gps.GetLongitudeDegrees() && f.fix.GetSpeed() == gps.GetSpeed())
+            return f.ms;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(NewUserWindowTest, AfterASeekTheTelemetryIsThatOfTheNewPosition)
+{
+    const struct {
+        const char* what;
+        int from, to;  // seconds
+        bool paused;
+    } seeks[] = {
+        {"back while playing", 5, 1, false},
+        {"back while paused", 5, 2, true},
+        {"forward while playing", 1, 6, false},
+    };
+    for (const auto& s : seeks) {
+        SCOPED_TRACE(s.what);
+        OpenRecording(kDual);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        const auto scan = m_dlg->TelemetryScan();
+        ASSERT_GT(scan->gps.size(), 4u);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= s.from * 1000; }, 10000));
+        WaitForHold();
+        CGPSData before;
+        ASSERT_TRUE(m_dlg->TextData().LastGPS(&before));
+        if (s.paused) {
+            Click(IDC_PAUSE);
+            WaitForHold();
+        }
+
+        m_dlg->SeekSlider()->SetValue(s.to);
+        m_dlg->SendMessage(WM_SLIDER_CHANGED, IDC_SLIDER_SEEK, s.to);
+        const TelemetryGpsFix* expected = NewestFixAtOrBefore(*scan, s.to * 1000);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(expected->fix.GetSpeed(), before.GetSpeed()) << "a position of another speed";
+        // At once: the speed label, the G-sensor samples and the newest fix are the new place's.
+        CGPSData now;
+        ASSERT_TRUE(m_dlg->TextData().LastGPS(&now));
+        EXPECT_EQ(OffsetOf(*scan, now), expected->ms);
+        EXPECT_EQ(m_dlg->LabelText(IDC_SPEED).toStdString(), SpeedLabelText(expected->fix.GetSpeed()));
+        const size_t samples = m_dlg->TextData().GSensorCount();
+        EXPECT_GE(samples + 1, size_t(s.to));
+        EXPECT_LE(samples, size_t(s.to));
+        // And from then on what play brings from there, never the old place's.
+        QTest::qWait(400);
+        ASSERT_TRUE(m_dlg->TextData().LastGPS(&now));
+        const int64_t at = OffsetOf(*scan, now);
+        EXPECT_GE(at, s.to * 1000 - 1500);
+        EXPECT_LE(at, s.to * 1000 + 1500);
+        Click(IDC_STOP);
+        WaitForHold();
+    }
 }
