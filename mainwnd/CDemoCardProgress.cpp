@@ -1,16 +1,53 @@
 #include "mainwnd/CDemoCardProgress.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
-#include <QProgressDialog>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "mainwnd/ViewerCommands.h"
 #include "platform/Lang.h"
+#include "platform/ui/DialogStyle.h"
 #include "tools/DemoCard.h"
+
+namespace {
+
+QString KindText(int kind, bool korean)
+{
+    switch (kind) {
+    case 0: return korean ? QString::fromUtf8("이벤트") : QStringLiteral("event");
+    case 2: return korean ? QString::fromUtf8("주차") : QStringLiteral("parking");
+    case 3: return korean ? QString::fromUtf8("수동") : QStringLiteral("user");
+    default: return korean ? QString::fromUtf8("주행") : QStringLiteral("driving");
+    }
+}
+
+}  // namespace
+
+QString CDemoCardProgress::StepSentence(const DemoCardStep& step, bool korean)
+{
+    const DemoRecordingSpec& s = step.spec;
+    if (korean)
+        return QString::fromUtf8("녹화 %1개 중 %2번째 완료: %3 %4초, %5, %6.")
+            .arg(step.total)
+            .arg(step.done)
+            .arg(KindText(s.kind, true))
+            .arg(s.seconds)
+            .arg(s.dual ? QString::fromUtf8("전방·후방 카메라") : QString::fromUtf8("전방 카메라"))
+            .arg(s.gps ? QString::fromUtf8("GPS 포함") : QString::fromUtf8("GPS 없음"));
+    return QStringLiteral("Recording %1 of %2 is ready: %3 seconds of %4, %5, %6.")
+        .arg(step.done)
+        .arg(step.total)
+        .arg(s.seconds)
+        .arg(KindText(s.kind, false))
+        .arg(s.dual ? QStringLiteral("front and rear camera") : QStringLiteral("front camera only"))
+        .arg(s.gps ? QStringLiteral("with GPS") : QStringLiteral("without GPS"));
+}
 
 std::string CDemoCardProgress::Ensure(std::string* error, bool small)
 {
@@ -19,37 +56,58 @@ std::string CDemoCardProgress::Ensure(std::string* error, bool small)
 
     const bool korean = PrimaryLangId(GetUserDefaultLangID()) == LANG_KOREAN;
     const int total = DemoCardRecordingCount(small);
-    QProgressDialog dlg;
+    QDialog dlg;
     dlg.setObjectName("DemoCardProgress");
     dlg.setWindowTitle("blackbox-viewer");
-    dlg.setLabelText(korean ? QString::fromUtf8("\xEC\xB2\x98\xEC\x9D\x8C \xED\x95\x9C \xEB\xB2\x88\xEB\xA7\x8C "
-                                                "\xEB\x8D\xB0\xEB\xAA\xA8 \xEC\xB9\xB4\xEB\x93\x9C\xEB\xA5\xBC "
-                                                "\xEB\xA7\x8C\xEB\x93\xAD\xEB\x8B\x88\xEB\x8B\xA4...")
-                            : QStringLiteral("Making the demo card (only at the first start)..."));
-    dlg.setCancelButton(nullptr);  // the encoders cannot be stopped half-way
-    dlg.setWindowFlag(Qt::WindowCloseButtonHint, false);
-    dlg.setRange(0, total);
-    dlg.setValue(0);
-    dlg.setMinimumDuration(0);
-    dlg.setMinimumWidth(420);
+    // The encoders cannot be stopped half-way: no Cancel, no close button.
+    dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ApplySkinDialogStyle(&dlg);
+    dlg.setStyleSheet(dlg.styleSheet() +
+                      QStringLiteral("QProgressBar { background-color: #202428; color: #ffffff; border: 1px solid #4a525c;"
+                                     " border-radius: 3px; text-align: center; min-height: 1.4em; }"
+                                     "QProgressBar::chunk { background-color: #3d8bfd; border-radius: 2px; }"));
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    auto* heading = new QLabel(korean ? QString::fromUtf8("처음 한 번만 데모 카드를 만듭니다...")
+                                      : QStringLiteral("Making the demo card (only at the first start)..."));
+    heading->setObjectName("heading");
+    auto* bar = new QProgressBar;
+    bar->setRange(0, total);
+    bar->setValue(0);
+    bar->setFormat(korean ? QString::fromUtf8("%v / %m") : QStringLiteral("%v of %m"));
+    auto* step = new QLabel(korean ? QString::fromUtf8("녹화 %1개 중 0개 완료.").arg(total)
+                                   : QStringLiteral("0 of %1 recordings made.").arg(total));
+    step->setObjectName("step");
+    // As wide as the longest sentence from the start, so the window never grows while shown.
+    DemoCardStep longest;
+    longest.done = longest.total = total;
+    longest.spec.kind = 2;
+    longest.spec.seconds = 100;
+    step->setMinimumWidth(step->fontMetrics().horizontalAdvance(StepSentence(longest, korean)) + 8);
+    layout->addWidget(heading);
+    layout->addWidget(bar);
+    layout->addWidget(step);
+    // The window takes the size its parts need: nothing is cut off, in either language.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     dlg.show();
 
     QEventLoop loop;
-    QPointer<QProgressDialog> target(&dlg);
+    QPointer<QProgressBar> targetBar(bar);
+    QPointer<QLabel> targetStep(step);
     std::string folder, why;
     std::thread worker([&] {
-        int done = 0;
-        folder = EnsureDemoCard(&why, [&](const char* line) {
-            std::fprintf(stderr, "making demo card: %s\n", line);
-            const QString text = QString::fromUtf8(line);
-            const int step = ++done;
+        folder = EnsureDemoCard(&why, [&](const DemoCardStep& s) {
+            std::fprintf(stderr, "making demo card: %s\n", s.line.c_str());
+            const QString text = StepSentence(s, korean);
+            const int done = s.done;
             QMetaObject::invokeMethod(
                 &dlg,
-                [target, text, step] {
-                    if (target) {
-                        target->setValue(step);
-                        target->setLabelText(text);
-                    }
+                [targetBar, targetStep, text, done] {
+                    if (targetBar)
+                        targetBar->setValue(done);
+                    if (targetStep)
+                        targetStep->setText(text);
                 },
                 Qt::QueuedConnection);
         }, small);

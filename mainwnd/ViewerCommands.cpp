@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PrintDemoProgress(const char* line)
+void PrintDemoProgress(const DemoCardStep& step)
 {
-    std::fprintf(stderr, "making demo card: %s\n", line ? line : "");
+    std::fprintf(stderr, "making demo card: %s\n", step.line.c_str());
 }
 
 const char kCompleteMarker[] = ".complete";

@@ -246,13 +246,19 @@ bool MakeDemoCard(const std::string& dir, bool small, std::string* error, const 
             ++done;
             if (progress) {
                 struct stat st;
-                long long size = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-                double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                DemoCardStep step;
+                step.done = static_cast<int>(done);
+                step.total = static_cast<int>(specs.size());
+                step.spec = s;
+                step.name = name;
+                step.bytes = ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+                step.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 char line[256];
                 std::snprintf(line, sizeof line, "[%zu/%zu] %s/%s %d s %s %lld bytes (%.1f s)", done, specs.size(),
                               DemoKindFolder(s.kind).c_str(), name.c_str(), s.seconds,
-                              s.dual ? "2ch" : "1ch", size, secs);
-                progress(line);
+                              s.dual ? "2ch" : "1ch", step.bytes, step.elapsedSeconds);
+                step.line = line;
+                progress(step);
             }
         }
     };

@@ -34,10 +34,19 @@ std::string DemoRecordingFileName(const DemoRecordingSpec& spec);
 std::string DemoKindFolder(int kind);
 // Writes one recording to `path`. On failure returns false and sets *error (if given).
 bool WriteDemoRecording(const std::string& path, const DemoRecordingSpec& spec, std::string* error);
+// One finished recording of MakeDemoCard: what it is, and the progress line that names it.
+struct DemoCardStep {
+    int done = 0, total = 0;  // recordings finished (this one included) and to make
+    DemoRecordingSpec spec;
+    std::string name;         // file name, e.g. "REC_20261226_083000_D.avi"
+    long long bytes = 0;
+    double elapsedSeconds = 0;
+    std::string line;         // "[3/10] REC/REC_..._D.avi 20 s 2ch 6930830 bytes (2.9 s)"
+};
 // Creates REC/ EVENT/ PARKING/ MANUAL/ SETTING/ under `dir` and fills them. `small` makes a
-// quick low-resolution card for tests. `progress` gets one line per finished recording.
+// quick low-resolution card for tests. `progress` gets one step per finished recording.
 // Called on the encoding threads, one at a time.
-using DemoCardProgress = std::function<void(const char* line)>;
+using DemoCardProgress = std::function<void(const DemoCardStep& step)>;
 bool MakeDemoCard(const std::string& dir, bool small, std::string* error,
                   const DemoCardProgress& progress = {});
 // The number of recordings MakeDemoCard writes (one progress line each).

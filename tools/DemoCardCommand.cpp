@@ -5,9 +5,9 @@
 #include "tools/DemoCard.h"
 
 namespace {
-void PrintLine(const char* line)
+void PrintLine(const DemoCardStep& step)
 {
-    std::printf("%s\n", line);
+    std::printf("%s\n", step.line.c_str());
     std::fflush(stdout);
 }
 }  // namespace

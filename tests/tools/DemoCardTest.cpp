@@ -164,7 +164,7 @@ protected:
         s_progress = new std::vector<std::string>;
         std::string error;
         s_ok = MakeDemoCard(s_dir->path() + "/card", true, &error,
-                            [](const char* line) { s_progress->push_back(line); });
+                            [](const DemoCardStep& step) { s_progress->push_back(step.line); });
         s_error = error;
     }
     static void TearDownTestSuite()
