@@ -172,7 +172,7 @@ bool RecordingJob::EncodeFrame(H264Encoder& enc, const DemoScene& scene, int w, 
     st.headingDeg = m_drive.HeadingDeg(t);
     st.speedKmh = m_drive.SpeedKmh(t);
     st.clock = m_start.Plus(i / m_spec.fps).Display();
-    st.flash = i % m_spec.fps == 0;
+    st.flash = m_spec.syncFlash && i % m_spec.fps == 0;
     YuvPicture pic(enc.Plane(0), enc.Stride(0), enc.Plane(1), enc.Stride(1), enc.Plane(2), enc.Stride(2), w, h);
     scene.Render(pic, st);
     std::vector<std::vector<uint8_t>> units;

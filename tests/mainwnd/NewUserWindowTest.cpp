@@ -432,3 +432,54 @@ TEST_F(NewUserWindowTest, AfterASeekTheTelemetryIsThatOfTheNewPosition)
         WaitForHold();
     }
 }
+
+namespace {
+
+// Mean brightness of the outermost rows and columns of a packed BGR picture.
+double BorderBrightness(const std::vector<uint8_t>& bgr, int w, int h)
+{
+    long long sum = 0, n = 0;
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &bgr[(size_t(y) * size_t(w) + size_t(x)) * 3];
+        sum += (p[0] + p[1] + p[2]) / 3;
+        ++n;
+    };
+    for (int x = 0; x < w; ++x)
+        at(x, 0), at(x, h - 1);
+    for (int y = 0; y < h; ++y)
+        at(0, y), at(w - 1, y);
+    return n ? double(sum) / double(n) : 0;
+}
+
+}  // namespace
+
+TEST_F(NewUserWindowTest, NoPictureIsShownInAWhiteFrame)
+{
+    // Every picture the panes present over two whole seconds (a whole second's first picture
+    // among them, twice), as the window paints it: the pane's own size, never framed in white.
+    OpenRecording(kDual);
+    int seen = 0, framed = 0;
+    uint64_t last[2] = {0, 0};
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500) {
+        CVideoPaneWidget* panes[2] = {m_dlg->FrontPane(), m_dlg->RearPane()};
+        for (int i = 0; i < 2; ++i) {
+            VideoPane* pane = panes[i]->Pane();
+            if (pane->PresentCount() == last[i])
+                continue;
+            last[i] = pane->PresentCount();
+            std::vector<uint8_t> bgr;
+            int w = 0, h = 0;
+            if (!pane->CopyPicture(bgr, &w, &h) || w < 8 || h < 8)
+                continue;
+            ++seen;
+            EXPECT_EQ(QSize(w, h), panes[i]->size() * panes[i]->devicePixelRatioF());
+            if (BorderBrightness(bgr, w, h) > 200)
+                ++framed;
+        }
+        QTest::qWait(3);
+    }
+    EXPECT_GT(seen, 60);
+    EXPECT_EQ(framed, 0) << "of " << seen << " pictures";
+}

@@ -679,54 +679,58 @@ double BorderMean(const AVFrame* f)
     return static_cast<double>(sum) / static_cast<double>(n);
 }
 
-TEST(DemoRecordingPictures, DecodeWithFlashOnEveryWholeSecond)
+TEST(DemoRecordingPictures, DecodeWithFlashOnEveryWholeSecondOnlyWhenAsked)
 {
     av_log_set_level(AV_LOG_ERROR);
-    TempDir dir;
-    DemoRecordingSpec spec = SmallSpec(1, "20140301_120000", true, 3);
-    const std::string path = dir.path() + "/r.avi";
-    std::string error;
-    ASSERT_TRUE(WriteDemoRecording(path, spec, &error)) << error;
-    CAVIExtractor avi;
-    _tagMediaInfo info;
-    std::vector<ChunkRecord> chunks = ReadAllChunks(path, &info, avi);
+    for (const bool flash : {true, false}) {
+        SCOPED_TRACE(flash ? "sync flash" : "no sync flash (the demo card's pictures)");
+        TempDir dir;
+        DemoRecordingSpec spec = SmallSpec(1, "20140301_120000", true, 3);
+        spec.syncFlash = flash;
+        const std::string path = dir.path() + "/r.avi";
+        std::string error;
+        ASSERT_TRUE(WriteDemoRecording(path, spec, &error)) << error;
+        CAVIExtractor avi;
+        _tagMediaInfo info;
+        std::vector<ChunkRecord> chunks = ReadAllChunks(path, &info, avi);
 
-    for (const char* tag : {"00dc", "01dc"}) {
-        const bool isFront = std::strcmp(tag, "00dc") == 0;
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        ASSERT_NE(codec, nullptr);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        int decoded = 0;
-        auto take = [&]() {
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                EXPECT_EQ(frame->width, isFront ? spec.frontWidth : spec.rearWidth);
-                EXPECT_EQ(frame->height, isFront ? spec.frontHeight : spec.rearHeight);
-                const double border = BorderMean(frame);
-                if (decoded % spec.fps == 0)
-                    EXPECT_GT(border, 200.0) << tag << " frame " << decoded;
-                else
-                    EXPECT_LT(border, 180.0) << tag << " frame " << decoded;
-                ++decoded;
+        for (const char* tag : {"00dc", "01dc"}) {
+            const bool isFront = std::strcmp(tag, "00dc") == 0;
+            const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+            ASSERT_NE(codec, nullptr);
+            AVCodecContext* ctx = avcodec_alloc_context3(codec);
+            ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
+            AVPacket* pkt = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            int decoded = 0;
+            auto take = [&]() {
+                while (avcodec_receive_frame(ctx, frame) == 0) {
+                    EXPECT_EQ(frame->width, isFront ? spec.frontWidth : spec.rearWidth);
+                    EXPECT_EQ(frame->height, isFront ? spec.frontHeight : spec.rearHeight);
+                    const double border = BorderMean(frame);
+                    if (flash && decoded % spec.fps == 0)
+                        EXPECT_GT(border, 200.0) << tag << " frame " << decoded;
+                    else
+                        EXPECT_LT(border, 180.0) << tag << " frame " << decoded;
+                    ++decoded;
+                }
+            };
+            for (const auto& c : chunks) {
+                if (c.tag != tag)
+                    continue;
+                ASSERT_EQ(av_new_packet(pkt, static_cast<int>(c.data.size())), 0);
+                std::memcpy(pkt->data, c.data.data(), c.data.size());
+                ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
+                av_packet_unref(pkt);
+                take();
             }
-        };
-        for (const auto& c : chunks) {
-            if (c.tag != tag)
-                continue;
-            ASSERT_EQ(av_new_packet(pkt, static_cast<int>(c.data.size())), 0);
-            std::memcpy(pkt->data, c.data.data(), c.data.size());
-            ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
-            av_packet_unref(pkt);
+            avcodec_send_packet(ctx, nullptr);
             take();
+            EXPECT_EQ(decoded, spec.seconds * spec.fps) << tag;
+            av_frame_free(&frame);
+            av_packet_free(&pkt);
+            avcodec_free_context(&ctx);
         }
-        avcodec_send_packet(ctx, nullptr);
-        take();
-        EXPECT_EQ(decoded, spec.seconds * spec.fps) << tag;
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
     }
 }
 

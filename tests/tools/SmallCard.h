@@ -1,7 +1,7 @@
 #pragma once
 // A card folder for the play tests: the camera's kind folders and one small two-channel day
-// recording (320x180 front, 160x90 rear, 30 fps, key frames every 24 frames) made by the demo
-// generator.
+// recording (320x180 front, 160x90 rear, 30 fps, key frames every 24 frames, the A/V sync
+// flash on every whole second) made by the demo generator.
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +35,7 @@ inline std::string MakeSmallCard(const std::string& card, int seconds, std::stri
     spec.frontHeight = 180;
     spec.rearWidth = 160;
     spec.rearHeight = 90;
+    spec.syncFlash = true;  // the A/V trace sets the flashes against the beeps
     const std::string name = DemoRecordingFileName(spec);
     *path = card + "/REC/" + name;
     std::string error;
