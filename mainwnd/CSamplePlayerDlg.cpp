@@ -104,6 +104,7 @@ bool CSamplePlayerDlg::OnInitDialog()
     g_wLang = PrimaryLangId(GetUserDefaultLangID());
     setWindowIcon(QIcon(QPixmap::fromImage(LoadSkinBitmap(IDI_APP))));
     g_wLang = PrimaryLangId(GetUserDefaultLangID());
+    SetSkinLanguage(g_wLang);  // the words on the skin's art follow the language too
     setWindowTitle(QString::fromStdString(LoadResString(402)));
     SetBorderless(true);
     InitPlayer();
@@ -114,6 +115,7 @@ bool CSamplePlayerDlg::OnInitDialog()
     InitConfig();
     setAcceptDrops(true);  // a folder dropped on the window opens as the card
     InitTelemetryDisplay();
+    UpdateRecordingPanel();
     return true;
 }
 
@@ -194,6 +196,15 @@ void CSamplePlayerDlg::CreateControls()
     m_staticTotal->setText("00:00:00");
     m_staticSpeed->setText("Km/h");
 
+    // Under the info panel's icon: what the open recording holds (UpdateRecordingPanel).
+    m_staticRecording = new QLabel(this);
+    m_staticRecording->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_staticRecording->setStyleSheet(
+        QStringLiteral("QLabel { color: #8a92a0; background: transparent; font-size: 11px; }"));
+    m_staticRecording->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_staticRecording->setGeometry(805, 584, 160, 36);
+    AddControl(IDC_RECORDING_PANEL, m_staticRecording);
+
     m_list = new CRecordingListView(this);
     AddControl(IDC_LIST, m_list);
     connect(m_list, &CRecordingListView::RowDoubleClicked, this, [this](int row) {
@@ -272,7 +283,7 @@ void CSamplePlayerDlg::SkinControls()
         s->ShowFocusFrame(false, false);
 
     m_chkMapView->LoadSkin(IDB_CHK_MAP, IDB_CHK_MAP_ON, 0, IDB_CHK_MAP_DISABLED, 0, 0, 0, 0, 0);
-    m_chkRearView->LoadSkin(IDB_CHK_REAR, IDB_CHK_REAR_ON, 0, IDB_CHK_REAR_DISABLED, 0, 0, 0, 0, 0);
+    NameSmallSlotChoice(false);
     m_chkRearMirror->LoadSkin(IDB_CHK_MIRROR, IDB_CHK_MIRROR_ON, 0, 0, 0, 0, 0, 1, 0);
     m_chkMute->LoadSkin(IDB_CHK_MUTE, IDB_CHK_MUTE_ON, 0, 0, 0, 0, 0, 1, 0);
 }
@@ -785,6 +796,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_chkRearView->update();
     m_chkMapView->update();
     m_nMapView = m_nFrontView = m_nRearView = 0;
+    NameSmallSlotChoice(false);
     m_staticFront->hide();
     m_staticRear->hide();
     // Nothing is open: the map goes too, and the pane commands have nothing to show until the

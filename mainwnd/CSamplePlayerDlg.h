@@ -108,6 +108,7 @@ enum : int {
     IDC_FRONT_VIDEO = 1238,
     IDC_REAR_VIDEO = 1239,
     IDC_SPEED = 1240,
+    IDC_RECORDING_PANEL = 1241,  // the info panel's text: what the open recording holds
     IDC_GRAPH = 1156,
     IDC_SELECT_ALL = 1136,
     IDC_DOWNLOAD = 1143,
@@ -316,6 +317,13 @@ private:
     // The pane commands become usable with the recording's first valid GPS fix.
     void EnableViewCommandsOnFix();
     void PlacePane(QWidget* pane, const QRect& slot);
+    // The small slot's video box names the video it shows or would bring there: "Front View"
+    // when that is the front video, else "Rear View".
+    void NameSmallSlotChoice(bool front);
+    bool SmallSlotChoiceIsFront() const;
+    // The info panel: one or two channels, G-sensor and GPS of the open recording, or that
+    // nothing is open.
+    void UpdateRecordingPanel();
     void HidePanesForOpen();
     // Full screen on the screen the window is on (m_rcWindow keeps the normal rectangle), and
     // back to the normal window state.
@@ -445,6 +453,8 @@ private:
     CBitmapButtonTrans* m_btnUser = nullptr;
     CBitmapButtonTrans* m_btnAll = nullptr;
     QLabel* m_staticSpeed = nullptr;
+    QLabel* m_staticRecording = nullptr;  // the info panel's text (IDC_RECORDING_PANEL)
+    bool m_bChoiceNamesFront = false;     // the small-slot box is skinned "Front View"
     std::atomic<int> m_bExporting{0};  // non-zero while an export runs
     std::string m_strDrive;            // the drive text of the last settings command
     std::string m_strSettingsProblem;  // why the last read of the camera's settings failed

@@ -28,6 +28,7 @@ void CSamplePlayerDlg::StartTelemetryScan(const std::string& name, bool scan)
         // No scan runs, and a result of the one before that is already on its way is not taken.
         m_scan.Cancel();
         m_nScanGeneration = 0;
+        UpdateRecordingPanel();
         return;
     }
     QPointer<CSamplePlayerDlg> self(this);
@@ -42,6 +43,7 @@ void CSamplePlayerDlg::StartTelemetryScan(const std::string& name, bool scan)
             },
             Qt::QueuedConnection);
     });
+    UpdateRecordingPanel();
 }
 
 void CSamplePlayerDlg::OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result)
@@ -55,6 +57,7 @@ void CSamplePlayerDlg::OnTelemetryScanned(uint64_t generation, std::shared_ptr<c
         seconds.push_back(int(ms / 1000));
     m_sliderSeek->SetMarks(std::move(seconds));
     DrawMapTrack(*result);
+    UpdateRecordingPanel();
 }
 
 bool CSamplePlayerDlg::ControlKeyDown(int vk)

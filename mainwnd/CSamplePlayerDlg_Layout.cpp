@@ -190,6 +190,8 @@ void CSamplePlayerDlg::ApplyViewLayout()
     }
     ApplyVideoViewLayout(twoChannels);
     ApplyMapViewLayout();
+    NameSmallSlotChoice(SmallSlotChoiceIsFront());
+    UpdateRecordingPanel();
     update();
     // A short wait after each change, so the renderer meets the panes at their new sizes.
     QThread::msleep(50);
@@ -269,6 +271,28 @@ void CSamplePlayerDlg::ApplyMapViewLayout()
     }
     if (map)
         map->show();
+}
+
+bool CSamplePlayerDlg::SmallSlotChoiceIsFront() const
+{
+    // The video in the small slot; with the map there, the one a tick of the box brings back
+    // (OnBnClickedRearView).
+    if (m_nFrontView == 2)
+        return true;
+    if (m_nRearView == 2 || m_nMapView == 1)
+        return false;
+    return m_nRearView == 1;
+}
+
+void CSamplePlayerDlg::NameSmallSlotChoice(bool front)
+{
+    if (m_chkRearView->NormalBitmapId() != 0 && front == m_bChoiceNamesFront)
+        return;
+    m_bChoiceNamesFront = front;
+    if (front)
+        m_chkRearView->LoadSkin(IDB_CHK_FRONT, IDB_CHK_FRONT_ON, 0, IDB_CHK_FRONT_DISABLED, 0, 0, 0, 0, 0);
+    else
+        m_chkRearView->LoadSkin(IDB_CHK_REAR, IDB_CHK_REAR_ON, 0, IDB_CHK_REAR_DISABLED, 0, 0, 0, 0, 0);
 }
 
 void CSamplePlayerDlg::HidePanesForOpen()

@@ -2,11 +2,13 @@
 // the map pane. UI thread only; the telemetry arrays are read through CTextData's own lock.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QStringList>
 
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/LayoutRects.h"
 #include "media/GpsFix.h"
 #include "media/TextLineHandler.h"
+#include "platform/Lang.h"
 #include "platform/net/Connectivity.h"
 #include "telemetry_view/CGraphStatic.h"
 #include "telemetry_view/CMapSchemeHandler.h"
@@ -66,6 +68,31 @@ void CSamplePlayerDlg::ForgetRecordingTelemetry()
     m_graph->Redraw();  // the empty graph at once, not the old lines until the next open
     m_graph->update();
     m_map->DrawTrack({});
+    UpdateRecordingPanel();
+}
+
+void CSamplePlayerDlg::UpdateRecordingPanel()
+{
+    const bool korean = g_wLang == LANG_KOREAN;
+    auto tr = [korean](const char* k, const char* e) { return QString::fromUtf8(korean ? k : e); };
+    QString text;
+    if (m_bStoppedByUser || m_strOpenName.empty() || m_bOpenFailed) {
+        text = tr("열린 녹화 없음", "Nothing open");
+    } else {
+        text = m_player.GetChannelCount() > 1 ? tr("전방 + 후방", "Front + Rear") : tr("전방만", "Front only");
+        // The telemetry once the scan of the whole recording is in.
+        if (m_pScan && m_pScan->opened) {
+            bool fix = false;
+            for (const TelemetryGpsFix& f : m_pScan->gps)
+                fix = fix || IsValidFix(f.fix);
+            QStringList parts;
+            if (!m_pScan->gsensor.empty())
+                parts << tr("G-센서", "G-sensor");
+            parts << (fix ? QStringLiteral("GPS") : tr("GPS 없음", "no GPS"));
+            text += QStringLiteral("\n") + parts.join(QString::fromUtf8(" \xC2\xB7 "));
+        }
+    }
+    SetLabel(m_staticRecording, text);
 }
 
 void CSamplePlayerDlg::ShowTelemetryAt(int64_t ms)

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -68,6 +69,8 @@ const Entry kEntries[] = {
     {472, "prev", Kind::kKeyBlack},          {473, "prev_down", Kind::kKeyBlack},
     {475, "chk_rear", Kind::kMatte},         {476, "chk_rear_on", Kind::kMatte},
     {477, "chk_rear_disabled", Kind::kMatte},
+    {486, "chk_front", Kind::kMatte},        {487, "chk_front_on", Kind::kMatte},
+    {488, "chk_front_disabled", Kind::kMatte},
     {478, "back", Kind::kKeyBlack},          {479, "back_down", Kind::kKeyBlack},
     {481, "forward", Kind::kKeyBlack},       {482, "forward_down", Kind::kKeyBlack},
     {484, "settings", Kind::kKeyBlack},      {485, "settings_down", Kind::kKeyBlack},
@@ -95,26 +98,35 @@ QRgb MatteOf(int id)
         return kMatteTitle;
     case 417: case 418: case 437: case 438: case 445: case 446: case 457: case 458: case 463: case 464:
     case 428: case 429: case 430: case 431: case 432: case 433: case 448: case 449: case 450:
-    case 475: case 476: case 477: case 505: case 506:
+    case 475: case 476: case 477: case 486: case 487: case 488: case 505: case 506:
         return kMatteBase;
     default:
         return kMattePanel;
     }
 }
 
-QString PathOf(const Entry& e)
+std::atomic<bool> g_korean{false};  // the skin's words are Korean
+
+// The file of the bitmap in the skin's language: a bitmap with words has a Korean file of its
+// own; the others are the same in both.
+QString PathOf(const Entry& e, bool korean)
 {
+    if (korean) {
+        const QString ko = QStringLiteral(":/skin/%1_%2.ko.svg").arg(e.id).arg(QLatin1String(e.file));
+        if (QFile::exists(ko))
+            return ko;
+    }
     return QStringLiteral(":/skin/%1_%2.svg").arg(e.id).arg(QLatin1String(e.file));
 }
 
 std::mutex g_mutex;  // guards g_sizes and g_cache
 std::map<int, QSize> g_sizes;
-std::map<std::tuple<int, int, int, int>, QImage> g_cache;  // (id, w, h, dpr * 100)
+std::map<std::tuple<int, int, int, int, bool>, QImage> g_cache;  // (id, w, h, dpr * 100, Korean)
 
-QSvgRenderer* OpenRenderer(const Entry& e, QSvgRenderer& r)
+QSvgRenderer* OpenRenderer(const Entry& e, QSvgRenderer& r, bool korean = false)
 {
     InitSkinResources();
-    return r.load(PathOf(e)) ? &r : nullptr;
+    return r.load(PathOf(e, korean)) ? &r : nullptr;
 }
 
 // Blends premultiplied p over the opaque colour m.
@@ -125,10 +137,10 @@ QRgb Over(QRgb p, QRgb m)
     return qRgb(ch(qRed(p), qRed(m)), ch(qGreen(p), qGreen(m)), ch(qBlue(p), qBlue(m)));
 }
 
-QImage Render(const Entry& e, QSize size, qreal dpr)
+QImage Render(const Entry& e, QSize size, qreal dpr, bool korean)
 {
     QSvgRenderer renderer;
-    if (!OpenRenderer(e, renderer))
+    if (!OpenRenderer(e, renderer, korean))
         return QImage();
     const QSize device(int(std::lround(size.width() * dpr)), int(std::lround(size.height() * dpr)));
     QImage art(device, QImage::Format_ARGB32_Premultiplied);
@@ -213,14 +225,15 @@ QImage LoadSkinBitmap(int id, QSize size, qreal dpr)
     const Entry* e = Find(id);
     if (!e || size.isEmpty() || !(dpr > 0))
         return QImage();
-    const auto key = std::make_tuple(id, size.width(), size.height(), int(std::lround(dpr * 100)));
+    const bool korean = g_korean.load();
+    const auto key = std::make_tuple(id, size.width(), size.height(), int(std::lround(dpr * 100)), korean);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_cache.find(key);
         if (it != g_cache.end())
             return it->second;
     }
-    QImage img = Render(*e, size, dpr);
+    QImage img = Render(*e, size, dpr, korean);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_cache[key] = img;
     return img;
@@ -233,4 +246,14 @@ std::vector<int> SkinBitmapIds()
         ids.push_back(e.id);
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+void SetSkinLanguage(uint16_t langId)
+{
+    g_korean.store((langId & 0x3FF) == 0x12);
+}
+
+bool SkinIsKorean()
+{
+    return g_korean.load();
 }

@@ -10,9 +10,12 @@
 //   panel colour, so they meet the background cleanly.
 // - slider channels and thumb: the key is the colour of pixel (0, 0) (magenta here).
 // - background 421 and icon 143: opaque, no key.
+// The words on the art (kind and view buttons, choice boxes, Download, the background's
+// captions) are in the skin's language: Korean for a Korean language id, else English.
 // Any thread may call these (Qt's SVG renderer and QImage are reentrant); results are cached.
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <vector>
 
 // Background and icon.
@@ -49,6 +52,7 @@ constexpr int IDB_BRIGHTNESS_ICON = 424;
 // Check boxes (normal, checked, disabled).
 constexpr int IDB_CHK_MAP = 448, IDB_CHK_MAP_ON = 449, IDB_CHK_MAP_DISABLED = 450;
 constexpr int IDB_CHK_REAR = 475, IDB_CHK_REAR_ON = 476, IDB_CHK_REAR_DISABLED = 477;
+constexpr int IDB_CHK_FRONT = 486, IDB_CHK_FRONT_ON = 487, IDB_CHK_FRONT_DISABLED = 488;
 constexpr int IDB_CHK_MIRROR = 454, IDB_CHK_MIRROR_ON = 455;
 constexpr int IDB_CHK_MUTE = 495, IDB_CHK_MUTE_ON = 494;
 // Sliders.
@@ -66,3 +70,8 @@ QImage LoadSkinBitmap(int id, qreal dpr = 1.0);
 QImage LoadSkinBitmap(int id, QSize size, qreal dpr);
 // Every id of the skin, ascending.
 std::vector<int> SkinBitmapIds();
+
+// The language of the skin's words from now on (a language id as GetUserDefaultLangID gives:
+// primary language 0x12 is Korean); bitmaps loaded before keep theirs.
+void SetSkinLanguage(uint16_t langId);
+bool SkinIsKorean();

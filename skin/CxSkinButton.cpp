@@ -57,6 +57,7 @@ void CxSkinButton::LoadSkin(int normalId, int pressedId, int hoverId, int disabl
 {
     for (CSkinBitmap* b : {&m_bmpNormal, &m_bmpPressed, &m_bmpDisabled, &m_bmpMask, &m_bmpHover, &m_bmpFocus})
         b->Delete();
+    m_nNormalId = normalId;
     if (normalId)
         m_bmpNormal.Load(normalId);
     if (pressedId)

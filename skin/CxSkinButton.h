@@ -35,6 +35,8 @@ public:
     void SetTextColor(QColor color) { m_crText = color; update(); }
 
     int DrawMode() const { return m_nDrawMode; }
+    // The normal bitmap's id of the last LoadSkin (0 none).
+    int NormalBitmapId() const { return m_nNormalId; }
     bool IsHover() const { return m_bHover; }
     bool IsLButtonDown() const { return m_bLButtonDown; }
 
@@ -54,6 +56,7 @@ private:
     void ToggleFromUser();  // the check change of a release over the button / Space
 
     int m_nCheck = 0;
+    int m_nNormalId = 0;
     int m_nKind = 0;
     int m_nGroup = 0;
     bool m_bHover = false;

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the skin's SVG files (resources/skin/<id>_<name>.svg) and resources/skin.qrc.
 
+A bitmap with words on it is written once per language: <id>_<name>.svg in English and
+<id>_<name>.ko.svg in Korean (the loader takes the Korean file in a Korean window).
+
 The art is drawn on a transparent canvas; the loader (SkinBitmaps.cpp) turns transparent pixels
 into each bitmap's key colour. Visible pixels never use pure black. Run from any folder:
     python3 resources/skin/make_skin.py
@@ -30,10 +33,42 @@ VIDEO = "#050607"
 
 files = []
 
+# The skin's own words, by language.
+WORDS = {
+    "en": {
+        "Driving": "Driving", "Event": "Event", "Parking": "Parking", "User": "User", "All": "All",
+        "Front / Rear": "Front / Rear", "Map View": "Map View", "Rear View": "Rear View",
+        "Front View": "Front View", "Download": "Download", "PLAYBACK": "PLAYBACK",
+        "G-SENSOR": "G-SENSOR", "Dashcam Player": "Dashcam Player",
+    },
+    "ko": {
+        "Driving": "주행", "Event": "이벤트", "Parking": "주차", "User": "수동", "All": "전체",
+        "Front / Rear": "전방 / 후방", "Map View": "지도 보기", "Rear View": "후방 영상",
+        "Front View": "전방 영상", "Download": "다운로드", "PLAYBACK": "재생",
+        "G-SENSOR": "G-센서", "Dashcam Player": "블랙박스 플레이어",
+    },
+}
+LANG = "en"  # the language being written
 
-def svg(name, w, h, body):
+
+def word(english):
+    return WORDS[LANG][english]
+
+
+def text_width(s, size):
+    # Latin letters about 0.56 em, Hangul a whole em.
+    return sum(size if ord(ch) >= 0x1100 else size * 0.5636 for ch in s)
+
+
+def svg(name, w, h, body, worded=False):
+    # worded: the bitmap carries words, so it is written per language; one without words is
+    # written with the English set only.
+    if LANG != "en" and not worded:
+        return
     text = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
             f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
+    if LANG != "en":
+        name += "." + LANG
     path = os.path.join(HERE, name + ".svg")
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
@@ -256,12 +291,12 @@ def kind_buttons():
     for nid, pid, name, text, dot, rl, rr in KINDS:
         for bid, suffix, fill, border, tc in ((nid, "", SEG, SEG_BORDER, TEXT),
                                                (pid, "_down", ACCENT_FILL, ACCENT, "#ffffff")):
-            tw = len(text) * 6.2
+            tw = text_width(word(text), 11)
             dx = (w - (tw + 9)) / 2
             body = (segment(w, h, fill, border, rl, rr)
                     + f'<circle cx="{dx + 3:.2f}" cy="{h / 2}" r="3" fill="{dot}"/>'
-                    + label(f"{dx + 9:.2f}", 16.2, text, 11, tc, 500, "start"))
-            svg(f"{bid}{'_' if False else ''}_{name}{suffix}".lstrip("_"), w, h, body)
+                    + label(f"{dx + 9:.2f}", 16.2, word(text), 11, tc, 500, "start"))
+            svg(f"{bid}_{name}{suffix}", w, h, body, True)
 
 
 def view_buttons():
@@ -270,19 +305,21 @@ def view_buttons():
     for bid, suffix, fill, border, c in ((431, "", SEG, SEG_BORDER, TEXT), (432, "_down", ACCENT_FILL, ACCENT, "#ffffff"),
                                           (433, "_disabled", "#16191e", "#262a31", TEXT_OFF)):
         body = (segment(w, h, fill, border, True, False, inset_right=2) + g_swap(40, h / 2, c)
-                + label(58, 16.2, "Front / Rear", 11, c, 500, "start"))
-        svg(f"{bid}_swap{suffix}", w, h, body)
+                + label(58, 16.2, word("Front / Rear"), 11, c, 500, "start"))
+        svg(f"{bid}_swap{suffix}", w, h, body, True)
     for bid, suffix, fill, border, c in ((428, "", SEG, SEG_BORDER, TEXT), (429, "_down", ACCENT_FILL, ACCENT, "#ffffff"),
                                           (430, "_disabled", "#16191e", "#262a31", TEXT_OFF)):
         body = (segment(w, h, fill, border, False, True) + g_map(46, h / 2, c)
-                + label(64, 16.2, "Map View", 11, c, 500, "start"))
-        svg(f"{bid}_map_enlarge{suffix}", w, h, body)
+                + label(64, 16.2, word("Map View"), 11, c, 500, "start"))
+        svg(f"{bid}_map_enlarge{suffix}", w, h, body, True)
 
 
 def choice_boxes():
     # opaque (drawn by the check-box control without a key): the panel is part of the art
     w, h = 161, 24
+    # The left box names the video in the small slot: the rear one, or the front one after a swap.
     defs = [(475, 476, 477, "chk_rear", "Rear View", True, g_camera_small),
+            (486, 487, 488, "chk_front", "Front View", True, g_camera_small),
             (448, 449, 450, "chk_map", "Map View", False, g_map)]
     for nid, cid, did, name, text, left, icon in defs:
         for bid, suffix, state in ((nid, "", "off"), (cid, "_on", "on"), (did, "_disabled", "dis")):
@@ -302,8 +339,8 @@ def choice_boxes():
             if state == "on":
                 box += (f'<path d="M{bx - 12.5},{h / 2} L{bx - 10.3},{h / 2 + 2.4} L{bx - 6.3},{h / 2 - 2.6}" '
                         f'fill="none" stroke="#ffffff" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>')
-            body += box + icon(bx + 8, h / 2, tc) + label(bx + 27, 16.2, text, 11, tc, 500, "start")
-            svg(f"{bid}_{name}{suffix}", w, h, body)
+            body += box + icon(bx + 8, h / 2, tc) + label(bx + 27, 16.2, word(text), 11, tc, 500, "start")
+            svg(f"{bid}_{name}{suffix}", w, h, body, True)
 
 
 def toggle_icons():
@@ -326,8 +363,8 @@ def download_button():
     for bid, suffix, fill, border, c in ((505, "", SEG, SEG_BORDER, TEXT), (506, "_down", ACCENT_FILL, ACCENT, "#ffffff")):
         r = 10
         body = (f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="{r - 0.5}" fill="{fill}" stroke="{border}"/>'
-                + g_download(28, h / 2, c) + label(44, 14, "Download", 11, c, 500, "start"))
-        svg(f"{bid}_download{suffix}", w, h, body)
+                + g_download(28, h / 2, c) + label(44, 14, word("Download"), 11, c, 500, "start"))
+        svg(f"{bid}_download{suffix}", w, h, body, True)
 
 
 # ---------------------------------------------------------------- sliders
@@ -365,10 +402,10 @@ def background():
     b.append(f'<circle cx="19" cy="17" r="7.5" fill="none" stroke="{ACCENT}" stroke-width="2.4"/>'
              f'<circle cx="19" cy="17" r="2.4" fill="{ACCENT}"/>')
     b.append(label(34, 22, "Morv PC Viewer", 13.5, "#e6e9ef", 600, "start"))
-    b.append(label(152, 22, "Dashcam Player", 11, TEXT_DIM, 400, "start"))
+    b.append(label(152, 22, word("Dashcam Player"), 11, TEXT_DIM, 400, "start"))
     # caption of the video area, left of the view buttons
     b.append(f'<rect x="10" y="45" width="3" height="11" rx="1.5" fill="{ACCENT}"/>')
-    b.append(label(19, 55, "PLAYBACK", 10.5, TEXT_DIM, 600, "start", 1.2))
+    b.append(label(19, 55, word("PLAYBACK"), 10.5, TEXT_DIM, 600, "start", 1.2 if LANG == "en" else 0))
     # large video slot
     b.append(f'<rect x="3.5" y="63.5" width="641" height="361" rx="2" fill="{VIDEO}" stroke="{FRAME}"/>')
     b.append(f'<g opacity="0.55"><circle cx="324" cy="244" r="30" fill="none" stroke="#1d2129" stroke-width="6"/>'
@@ -394,18 +431,29 @@ def background():
     # the graph control (30, 520, 760 x 104) draws its own frame and grid over this strip
     b.append(f'<rect x="4" y="520" width="16" height="104" rx="3" fill="{PANEL}"/>')
     b.append(f'<text x="12" y="572" {FONT} font-size="9" font-weight="600" fill="{TEXT_DIM}" text-anchor="middle" '
-             f'letter-spacing="1.5" transform="rotate(-90 12 572)">G-SENSOR</text>')
+             f'letter-spacing="{1.5 if LANG == "en" else 0}" transform="rotate(-90 12 572)">{word("G-SENSOR")}</text>')
     # info panel right of the graph
     b.append(f'<rect x="800.5" y="513.5" width="170" height="115" rx="4" fill="{PANEL}" stroke="#252a32"/>')
     b.append(f'<g opacity="0.9"><rect x="856" y="532" width="58" height="40" rx="8" fill="none" stroke="#3a414d" stroke-width="3"/>'
              f'<circle cx="885" cy="552" r="11" fill="none" stroke="{ACCENT_DEEP}" stroke-width="4"/>'
              f'<circle cx="885" cy="552" r="3.5" fill="{ACCENT_DEEP}"/><circle cx="905" cy="539" r="2" fill="#6b2a2a"/></g>')
-    b.append(label(885, 596, "Front + Rear", 11, TEXT_DIM, 500))
-    b.append(label(885, 612, "G-sensor · GPS", 10, "#5d6572", 400))
-    svg("421_background", W, H, "\n".join(s for s in b if 'font-size="1"' not in s))
+    # (what the open recording holds is written under the icon by the window itself)
+    svg("421_background", W, H, "\n".join(s for s in b if 'font-size="1"' not in s), True)
 
 
 def main():
+    global LANG
+    for LANG in WORDS:
+        write_all()
+    LANG = "en"
+    qrc = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/">']
+    qrc += [f'  <file>skin/{f}</file>' for f in sorted(files)]
+    qrc += ['</qresource>', '</RCC>', '']
+    with open(os.path.join(HERE, "..", "skin.qrc"), "w", encoding="utf-8") as f:
+        f.write("\n".join(qrc))
+
+
+def write_all():
     background()
     app_icon()
     glyph_pair(469, 470, "play", 15, 17, g_play)
@@ -430,11 +478,6 @@ def main():
     toggle_icons()
     download_button()
     sliders()
-    qrc = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/">']
-    qrc += [f'  <file>skin/{f}</file>' for f in sorted(files)]
-    qrc += ['</qresource>', '</RCC>', '']
-    with open(os.path.join(HERE, "..", "skin.qrc"), "w", encoding="utf-8") as f:
-        f.write("\n".join(qrc))
 
 
 if __name__ == "__main__":

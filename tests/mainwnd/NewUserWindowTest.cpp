@@ -13,7 +13,10 @@
 #include "media/CTelemetryScan.h"
 #include "media/GpsFix.h"
 #include "platform/ui/WindowMessages.h"
+#include "mainwnd/LayoutRects.h"
+#include "resources/SkinBitmaps.h"
 #include "skin/CBitmapSlider.h"
+#include "skin/CxSkinButton.h"
 #include "telemetry_view/CGraphStatic.h"
 #include "telemetry_view/CMapView.h"
 #include "tests/mainwnd/WindowFixture.h"
@@ -162,27 +165,42 @@ int LinePixels(const CGraphStatic* graph)
     return n;
 }
 
-// A card of its own with one recording that has a hard stop (an event mark) and a GPS track.
-const fs::path& BrakingCard()
+// A card of its own (named by tag) holding one recording of the given spec.
+fs::path OwnCard(const std::string& tag, DemoRecordingSpec spec)
 {
-    static const fs::path card = [] {
-        const fs::path dir = fs::temp_directory_path() / ("bbv-newuser-braking-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "REC");
-        DemoRecordingSpec spec;
-        spec.stamp = "20261229_090000";
-        spec.seconds = 8;
-        spec.hardBraking = true;
-        spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
-        std::string error;
-        EXPECT_TRUE(WriteDemoRecording((dir / "REC" / DemoRecordingFileName(spec)).string(), spec, &error)) << error;
+    const fs::path dir = fs::temp_directory_path() / ("bbv-newuser-" + tag + "-" + std::to_string(getpid()));
+    if (fs::exists(dir / "REC" / DemoRecordingFileName(spec)))
+        return dir;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "REC");
+    std::string error;
+    EXPECT_TRUE(WriteDemoRecording((dir / "REC" / DemoRecordingFileName(spec)).string(), spec, &error)) << error;
+    static std::vector<fs::path> made;
+    if (made.empty())
         std::atexit([] {
             std::error_code ec;
-            fs::remove_all(fs::temp_directory_path() / ("bbv-newuser-braking-" + std::to_string(getpid())), ec);
+            for (const fs::path& p : made)
+                fs::remove_all(p, ec);
         });
-        return dir;
-    }();
-    return card;
+    made.push_back(dir);
+    return dir;
+}
+
+DemoRecordingSpec SmallSpec(const char* stamp)
+{
+    DemoRecordingSpec spec;
+    spec.stamp = stamp;
+    spec.seconds = 8;
+    spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
+    return spec;
+}
+
+// One recording that has a hard stop (an event mark) and a GPS track.
+fs::path BrakingCard()
+{
+    DemoRecordingSpec spec = SmallSpec("20261229_090000");
+    spec.hardBraking = true;
+    return OwnCard("braking", spec);
 }
 
 }  // namespace
@@ -482,4 +500,93 @@ TEST_F(NewUserWindowTest, NoPictureIsShownInAWhiteFrame)
     }
     EXPECT_GT(seen, 60);
     EXPECT_EQ(framed, 0) << "of " << seen << " pictures";
+}
+
+TEST_F(NewUserWindowTest, TheInfoPanelDescribesTheOpenRecording)
+{
+    DemoRecordingSpec noGps = SmallSpec("20261229_100000");
+    noGps.gps = false;
+    const struct {
+        const char* what;
+        fs::path card;
+        std::string name;
+        const char* text;
+    } cases[] = {
+        {"two channels", s_card, kDual, "Front + Rear\nG-sensor \xC2\xB7 GPS"},
+        {"one channel", s_card, kSingle, "Front only\nG-sensor \xC2\xB7 GPS"},
+        {"no GPS receiver", OwnCard("nogps", noGps), DemoRecordingFileName(noGps), "Front + Rear\nG-sensor \xC2\xB7 no GPS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_dlg.reset();
+        CardLib_SetCardFolder(c.card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        EXPECT_EQ(m_dlg->LabelText(IDC_RECORDING_PANEL).toStdString(), "Nothing open");
+        OpenRecording(c.name);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        EXPECT_EQ(m_dlg->LabelText(IDC_RECORDING_PANEL).toStdString(), c.text);
+        WaitForHold();
+        Click(IDC_STOP);
+        EXPECT_EQ(m_dlg->LabelText(IDC_RECORDING_PANEL).toStdString(), "Nothing open");
+    }
+    CardLib_SetCardFolder(s_card.string());
+}
+
+TEST_F(NewUserWindowTest, TheSmallSlotBoxNamesTheVideoItShows)
+{
+    OpenRecording(kDual);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    // The pane commands become usable with the first valid fix.
+    ASSERT_TRUE(WaitFor([&] { return Item(IDC_REAR_CHOICE)->isEnabled(); }, 5000));
+    WaitForHold();
+    auto box = [&] { return Item<CxSkinButton>(IDC_REAR_CHOICE)->NormalBitmapId(); };
+    EXPECT_EQ(box(), IDB_CHK_REAR) << "the rear video in the small slot";
+    const struct {
+        int command;
+        int smallSlot;  // what the small slot shows afterwards: a video, or the map
+        int named;      // the box's bitmap: the video it shows or a tick brings
+    } steps[] = {
+        {IDC_SWAP, IDC_FRONT_VIDEO, IDB_CHK_FRONT},
+        {IDC_MAP_CHOICE, 0, IDB_CHK_FRONT},   // the map; a tick brings the front video back
+        {IDC_REAR_CHOICE, IDC_FRONT_VIDEO, IDB_CHK_FRONT},
+        {IDC_SWAP, IDC_REAR_VIDEO, IDB_CHK_REAR},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.command);
+        Click(st.command);
+        WaitForHold();
+        if (st.smallSlot == IDC_FRONT_VIDEO)
+            EXPECT_EQ(m_dlg->FrontPane()->geometry(), kSmallSlot);
+        if (st.smallSlot == IDC_REAR_VIDEO)
+            EXPECT_EQ(m_dlg->RearPane()->geometry(), kSmallSlot);
+        EXPECT_EQ(box(), st.named);
+    }
+}
+
+TEST_F(NewUserWindowTest, TheSkinsWordsFollowTheLanguage)
+{
+    for (const char* lang : {"ko_KR.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        setenv("LANG", lang, 1);
+        m_dlg.reset();
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        const bool korean = lang[0] == 'k';
+        EXPECT_EQ(SkinIsKorean(), korean);
+        // The kind button as the window shows it is the art of the window's language.
+        const QImage shown = Item(IDC_DRIVING)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage other = [&] {
+            SetSkinLanguage(korean ? 0x0409 : 0x0412);
+            QImage i = LoadSkinBitmap(IDB_DRIVING).convertToFormat(QImage::Format_RGB32);
+            SetSkinLanguage(korean ? 0x0412 : 0x0409);
+            return i;
+        }();
+        EXPECT_NE(shown, other) << "not the other language's art";
+    }
+    setenv("LANG", "en_US.UTF-8", 1);
 }

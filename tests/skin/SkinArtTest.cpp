@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFont>
 #include <QPainter>
+#include <set>
 
 #include "resources/SkinBitmaps.h"
 
@@ -27,14 +28,14 @@ const SizeCase kSizes[] = {
     {451, 25, 25},   {452, 25, 25}, {434, 25, 25}, {435, 25, 25}, {502, 25, 25}, {503, 25, 25},
     {484, 21, 21},   {485, 21, 21}, {496, 21, 21}, {497, 21, 21}, {425, 30, 20}, {426, 30, 20},
     {424, 24, 25},   {448, 161, 24}, {449, 161, 24}, {450, 161, 24}, {475, 161, 24}, {476, 161, 24},
-    {477, 161, 24},  {454, 30, 23}, {455, 30, 23}, {495, 27, 22}, {494, 27, 22},
+    {477, 161, 24},  {486, 161, 24}, {487, 161, 24}, {488, 161, 24}, {454, 30, 23}, {455, 30, 23}, {495, 27, 22}, {494, 27, 22},
     {443, 390, 14},  {444, 390, 14}, {422, 81, 14}, {423, 81, 14}, {420, 14, 14}, {143, 64, 64},
 };
 
 // Bitmaps drawn with black as the transparent colour.
 bool IsKeyedButton(int id)
 {
-    static const int kChecks[] = {448, 449, 450, 475, 476, 477, 454, 455, 494, 495};
+    static const int kChecks[] = {448, 449, 450, 475, 476, 477, 486, 487, 488, 454, 455, 494, 495};
     static const int kOther[] = {143, 420, 421, 422, 423, 443, 444};
     for (int c : kChecks)
         if (c == id)
@@ -93,7 +94,7 @@ TEST(SkinArt, OpaqueArtHasNoBlack)
 {
     // Check boxes are drawn without a key: they must not contain the buttons' key colour either,
     // so the art can be shared between both kinds of control.
-    for (int id : {448, 449, 450, 475, 476, 477, 454, 455, 494, 495}) {
+    for (int id : {448, 449, 450, 475, 476, 477, 486, 487, 488, 454, 455, 494, 495}) {
         SCOPED_TRACE(id);
         QImage img = LoadSkinBitmap(id);
         for (int y = 0; y < img.height(); ++y)
@@ -221,3 +222,24 @@ TEST(SkinArt, WritesPreviewWhenAsked)
 }
 
 }  // namespace
+
+// The words on the art follow the language: every bitmap with words has its own Korean
+// drawing at the same size; the others are the same in both languages.
+TEST(SkinArt, WordsFollowTheLanguage)
+{
+    const std::set<int> worded = {417, 418, 421, 428, 429, 430, 431, 432, 433, 437, 438, 445, 446, 448, 449,
+                                  450, 457, 458, 463, 464, 475, 476, 477, 486, 487, 488, 505, 506};
+    for (int id : SkinBitmapIds()) {
+        SCOPED_TRACE(id);
+        SetSkinLanguage(0x0409);
+        const QImage english = LoadSkinBitmap(id);
+        SetSkinLanguage(0x0412);
+        const QImage korean = LoadSkinBitmap(id);
+        SetSkinLanguage(0x0409);
+        ASSERT_FALSE(english.isNull());
+        EXPECT_EQ(korean.size(), english.size());
+        EXPECT_EQ(korean != english, worded.count(id) == 1);
+    }
+    // The two names of the small slot's box differ.
+    EXPECT_NE(LoadSkinBitmap(IDB_CHK_FRONT), LoadSkinBitmap(IDB_CHK_REAR));
+}
