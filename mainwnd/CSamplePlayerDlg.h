@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "device/ExportToFile.h"
-#include "mainwnd/CCardFolderCheck.h"
+#include "mainwnd/CardFolderCheck.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -212,7 +212,7 @@ public:
     void OnOpenCardFolder();
     void OpenCardFolder(const std::string& folder);
     // True while the check of a folder named by hand runs.
-    bool IsCheckingCardFolder() const;
+    bool IsCheckingCardFolder() const { return m_bCheckingFolder; }
     const std::string& CurrentDrive() const { return m_strDrive; }
 
     // --- telemetry display (CSamplePlayerDlg_Telemetry.cpp) -----------------------------------
@@ -366,7 +366,7 @@ private:
     void DeferKey(const MSG& msg);
 
     // The result of the check of a folder named by hand.
-    void OnCardFolderChecked(const CCardFolderCheck::Result& result);
+    void OnCardFolderChecked(const CardFolderCheck& result);
 
     // Recordings that cannot be played (CSamplePlayerDlg_Failures.cpp).
     void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
@@ -494,9 +494,10 @@ private:
     std::vector<int64_t> m_eventMarksMs;
     int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
 
-    // The check of a folder named by hand (made at the first; its result is dropped once the
-    // window goes).
-    std::unique_ptr<CCardFolderCheck> m_folderCheck;
+    // The checks of folders named by hand (UI thread): the number of the last one started,
+    // whose result alone is taken, and whether it is still out.
+    uint64_t m_nFolderCheck = 0;
+    bool m_bCheckingFolder = false;
 
     // Recordings that cannot be played.
     CStatusLine* m_statusLine = nullptr;  // made at its first message

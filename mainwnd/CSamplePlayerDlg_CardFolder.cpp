@@ -1,5 +1,5 @@
 // The main window's two ways of naming a card folder by hand: Ctrl+O (a folder chooser) and a
-// folder dropped on the window. The folder is checked off the UI thread first (CCardFolderCheck);
+// folder dropped on the window. The folder is checked off the UI thread first (CheckCardFolder);
 // only a card replaces the card in use, anything else is refused with a message naming it.
 // UI thread, but for the check's worker.
 #include <QDragEnterEvent>
@@ -8,8 +8,9 @@
 #include <QUrl>
 #include <cstring>
 
-#include "mainwnd/CCardFolderCheck.h"
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CardFolderCheck.h"
+#include "mainwnd/OffUiThread.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
 #include "platform/ui/IModalUi.h"
@@ -20,15 +21,15 @@ namespace {
 bool Korean() { return g_wLang == LANG_KOREAN; }
 QString Tr(const char* korean, const char* english) { return QString::fromUtf8(Korean() ? korean : english); }
 
-QString Reason(const CCardFolderCheck::Result& r)
+QString Reason(const CardFolderCheck& r)
 {
     switch (r.verdict) {
-    case CCardFolderCheck::Verdict::kNotAFolder:
+    case CardFolderCheck::Verdict::kNotAFolder:
         return Tr("폴더가 아닌 파일입니다", "it is a file, not a folder");
-    case CCardFolderCheck::Verdict::kNoCameraFolders:
+    case CardFolderCheck::Verdict::kNoCameraFolders:
         return Tr("REC, EVENT, PARKING, MANUAL, SETTING 폴더가 없습니다",
                   "it holds none of the camera's folders REC, EVENT, PARKING, MANUAL, SETTING");
-    case CCardFolderCheck::Verdict::kMissing:
+    case CardFolderCheck::Verdict::kMissing:
     default:
         return QString::fromLocal8Bit(std::strerror(r.error ? r.error : ENOENT));
     }
@@ -53,21 +54,24 @@ void CSamplePlayerDlg::OpenCardFolder(const std::string& folder)
         return;
     // The card in use stays until the check says the folder is a card; the window answers
     // meanwhile, however long the folder takes to look at.
-    if (!m_folderCheck)
-        m_folderCheck = std::make_unique<CCardFolderCheck>(this);
-    m_folderCheck->Start(folder, [this](const CCardFolderCheck::Result& r) { OnCardFolderChecked(r); });
+    // A later folder supersedes one still being looked at: only the last one's result is taken.
+    const uint64_t check = ++m_nFolderCheck;
+    m_bCheckingFolder = true;
+    RunOffUiThread<CardFolderCheck>(
+        this, [folder] { return CheckCardFolder(folder); },
+        [this, check](CardFolderCheck r) {
+            if (check != m_nFolderCheck)
+                return;
+            m_bCheckingFolder = false;
+            OnCardFolderChecked(r);
+        });
 }
 
-bool CSamplePlayerDlg::IsCheckingCardFolder() const
-{
-    return m_folderCheck && m_folderCheck->Running();
-}
-
-void CSamplePlayerDlg::OnCardFolderChecked(const CCardFolderCheck::Result& result)
+void CSamplePlayerDlg::OnCardFolderChecked(const CardFolderCheck& result)
 {
     if (m_bExporting)
         return;  // a download began meanwhile: the card stays the download's
-    if (result.verdict == CCardFolderCheck::Verdict::kCard) {
+    if (result.verdict == CardFolderCheck::Verdict::kCard) {
         CardLib_SetCardFolder(result.folder);
         CardPoll();
         if (m_cCard != 0) {
