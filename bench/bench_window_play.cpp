@@ -1,16 +1,29 @@
-// bench_window_play --card DIR --play NAME [--no-map] [--sample-ms N]
+// bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N]
+//                   [--idle-ms N] [--first-picture]
 //
 // The real main window (offscreen unless QT_QPA_PLATFORM says otherwise) opens NAME from the
 // card and plays it to its end, with the map page loaded as the viewer does it (--no-map: the
-// web engine is never prepared, so the map pane stays empty). Prints one line:
+// web engine is never prepared, so the map pane stays empty; --map-small: once the first fix
+// enables the pane commands, the map is put in the small slot as the map choice box does it).
+// Prints one line:
 //
-//   window: cpu_ms=A self_ms=B engine_ms=C engine_processes=P wall_ms=W peak_rss_kb=R peak_pss_kb=S map=yes|no
+//   window: cpu_ms=A self_ms=B engine_ms=C engine_processes=P wall_ms=W peak_rss_kb=R peak_pss_kb=S
+//           idle_ppm=I first_picture_ms=F map=no|hidden|small
 //
 // cpu_ms is the CPU time (user + system) of the viewer process and of every process it started
 // (the web engine's), counted from /proc for those still running at the end of play and from
 // getrusage for those already gone. With --sample-ms the process tree's resident and
 // proportional set sizes are summed every N ms and the peaks reported; without it no sampling
 // runs (it costs CPU of its own) and the peaks are 0.
+//
+// --idle-ms N: instead of playing to the end, plays 5 s, pauses through the pause button's
+// handler, lets 2 s settle and then sums the CPU time of every thread of the process tree
+// (/proc/PID/task/TID/schedstat, nanoseconds) over N ms: idle_ppm is that time in millionths
+// of the measured span (10,000 = 1 % of a core). cpu_ms then covers the whole run.
+//
+// --first-picture: ends at the first paint of the front pane that shows a decoded picture;
+// first_picture_ms is the time from the start of main() to the end of that paint, and the line
+// "window: first picture" goes to standard error at that moment (for a timer outside).
 //
 // UI thread only (the window's and the sampling timer's).
 #include <dirent.h>
@@ -19,16 +32,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
 #include "telemetry_view/CMapView.h"
 #include "telemetry_view/MapEngine.h"
@@ -103,6 +120,60 @@ void ReadMemory(int pid, long long* rssKb, long long* pssKb)
     }
 }
 
+// CPU nanoseconds run so far by every thread of pid (0 when it has gone).
+long long ThreadsCpuNs(int pid)
+{
+    long long ns = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+        long long run = 0;
+        if (f >> run)
+            ns += run;
+    }
+    closedir(d);
+    return ns;
+}
+
+// The same for the process and all its descendants.
+long long TreeCpuNs()
+{
+    long long ns = ThreadsCpuNs(getpid());
+    for (int pid : Descendants(ReadProcesses(), getpid()))
+        ns += ThreadsCpuNs(pid);
+    return ns;
+}
+
+// Notes the end of the first paint of a pane that has been given a picture.
+class FirstPictureWatch : public QObject {
+public:
+    FirstPictureWatch(CVideoPaneWidget* pane, std::function<void()> seen) : m_pane(pane), m_seen(std::move(seen))
+    {
+        pane->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_pane && event->type() == QEvent::Paint && !m_done && m_pane->Pane()->PresentCount() > 0) {
+            m_done = true;
+            // After the widget's own paint handler: queued behind it on this thread.
+            QTimer::singleShot(0, this, m_seen);
+        }
+        return false;
+    }
+
+private:
+    CVideoPaneWidget* m_pane;
+    std::function<void()> m_seen;
+    bool m_done = false;
+};
+
 long long RusageMs(int who)
 {
     rusage ru{};
@@ -114,7 +185,9 @@ long long RusageMs(int who)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_window_play --card DIR --play NAME [--no-map] [--sample-ms N]\n");
+    std::fprintf(stderr,
+                 "usage: bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N] "
+                 "[--idle-ms N] [--first-picture]\n");
     return 2;
 }
 
@@ -122,26 +195,34 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     std::string card, name;
-    bool map = true;
-    int sampleMs = 0;
+    bool map = true, mapSmall = false, firstPicture = false;
+    int sampleMs = 0, idleMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--card" || a == "--play" || a == "--sample-ms") && i + 1 < argc) {
+        if ((a == "--card" || a == "--play" || a == "--sample-ms" || a == "--idle-ms") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--card")
                 card = v;
             else if (a == "--play")
                 name = v;
-            else
+            else if (a == "--sample-ms")
                 sampleMs = std::atoi(v.c_str());
+            else
+                idleMs = std::atoi(v.c_str());
         } else if (a == "--no-map") {
             map = false;
+        } else if (a == "--map-small") {
+            mapSmall = true;
+        } else if (a == "--first-picture") {
+            firstPicture = true;
         } else {
             return Usage();
         }
     }
-    if (card.empty() || name.empty() || sampleMs < 0)
+    if (card.empty() || name.empty() || sampleMs < 0 || idleMs < 0 || (mapSmall && !map))
         return Usage();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -159,11 +240,20 @@ int main(int argc, char** argv)
     long long peakRss = 0, peakPss = 0;
     std::map<int, long long> lastTicks;  // CPU ticks of each started process when last seen
     int result = 0;
+    long long idlePpm = 0, firstPictureMs = 0;
     {
         CSamplePlayerDlg dlg;
         dlg.OnInitDialog();
         dlg.show();
         QApplication::processEvents();
+        std::unique_ptr<FirstPictureWatch> watch;
+        if (firstPicture)
+            watch = std::make_unique<FirstPictureWatch>(dlg.FrontPane(), [&] {
+                firstPictureMs = sinceMain.elapsed();
+                std::fprintf(stderr, "window: first picture\n");
+                std::fflush(stderr);
+                app.quit();
+            });
         if (!dlg.OpenRecording(name) || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
             std::fprintf(stderr, "bench_window_play: %s did not start playing\n", name.c_str());
             return 1;
@@ -185,17 +275,51 @@ int main(int argc, char** argv)
             sampler.start(sampleMs);
         }
         // The end of play: the engine idle twice in a row (the window would then move on to
-        // another recording; the card holds only this one).
+        // another recording; the card holds only this one), the idle span measured, or the
+        // first picture seen.
         QTimer poll;
         int idle = 0;
+        bool ended = false, mapPlaced = !mapSmall;
+        const qint64 playStart = wall.elapsed();
+        enum { kPlaying, kSettling, kMeasuring } idleStep = kPlaying;
+        qint64 stepAt = 0;
+        long long idleNs0 = 0;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            idle = dlg.Player().GetRunState() == CKWOMediaPlayer::kIdle ? idle + 1 : 0;
-            if (idle >= 2 || wall.elapsed() > 10 * 60 * 1000)
+            QWidget* choice = dlg.GetDlgItem(IDC_MAP_CHOICE);
+            if (!mapPlaced && choice && choice->isEnabled()) {
+                dlg.OnBnClickedMapView();
+                mapPlaced = true;
+            }
+            const qint64 now = wall.elapsed();
+            if (idleMs > 0) {
+                if (idleStep == kPlaying && now - playStart >= 5000 && mapPlaced && !dlg.IsTransportHeld()) {
+                    dlg.OnBnClickedPause();
+                    idleStep = kSettling, stepAt = now;
+                } else if (idleStep == kSettling && now - stepAt >= 2000) {
+                    idleNs0 = TreeCpuNs();
+                    idleStep = kMeasuring, stepAt = now;
+                } else if (idleStep == kMeasuring && now - stepAt >= idleMs) {
+                    const long long ns = TreeCpuNs() - idleNs0;
+                    idlePpm = ns / 1000 * 1000 / std::max<qint64>(1, now - stepAt);
+                    ended = true;
+                    app.quit();
+                }
+            } else {
+                idle = dlg.Player().GetRunState() == CKWOMediaPlayer::kIdle ? idle + 1 : 0;
+                if (idle >= 2) {
+                    ended = true;
+                    app.quit();
+                }
+            }
+            if (now > 10 * 60 * 1000)
                 app.quit();
         });
         poll.start(100);
         app.exec();
-        if (idle < 2) {
+        if (firstPicture && firstPictureMs == 0) {
+            std::fprintf(stderr, "bench_window_play: %s showed no picture\n", name.c_str());
+            result = 1;
+        } else if (!firstPicture && !ended) {
             std::fprintf(stderr, "bench_window_play: %s did not end within 10 minutes\n", name.c_str());
             result = 1;
         }
@@ -204,7 +328,11 @@ int main(int argc, char** argv)
         const std::map<int, ProcInfo> all = ReadProcesses();
         for (int pid : Descendants(all, getpid()))
             lastTicks[pid] = all.at(pid).cpuTicks;
-        if (map && !dlg.Map()->Document()) {
+        if (mapSmall && dlg.MapView() != 2) {
+            std::fprintf(stderr, "bench_window_play: the map never went to the small slot\n");
+            result = 1;
+        }
+        if (map && !firstPicture && !dlg.Map()->Document()) {
             std::fprintf(stderr, "bench_window_play: the map page was not loaded at the end of play\n");
             result = 1;
         }
@@ -214,12 +342,12 @@ int main(int argc, char** argv)
     for (const auto& [pid, ticks] : lastTicks)
         engineMs += ticks * 1000 / tick;
     const long long selfMs = RusageMs(RUSAGE_SELF);
-    char line[400];
+    char line[500];
     std::snprintf(line, sizeof line,
                   "window: cpu_ms=%lld self_ms=%lld engine_ms=%lld engine_processes=%zu wall_ms=%lld "
-                  "peak_rss_kb=%lld peak_pss_kb=%lld map=%s",
+                  "peak_rss_kb=%lld peak_pss_kb=%lld idle_ppm=%lld first_picture_ms=%lld map=%s",
                   selfMs + engineMs, selfMs, engineMs, lastTicks.size(), (long long)wall.elapsed(), peakRss, peakPss,
-                  map ? "yes" : "no");
+                  idlePpm, firstPictureMs, !map ? "no" : mapSmall ? "small" : "hidden");
     muffle.Line(line);
     return result;
 }
