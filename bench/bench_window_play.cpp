@@ -17,9 +17,11 @@
 // runs (it costs CPU of its own) and the peaks are 0.
 //
 // --idle-ms N: instead of playing to the end, plays 5 s, pauses through the pause button's
-// handler, lets 2 s settle and then sums the CPU time of every thread of the process tree
+// handler, lets 5 s settle (the web engine finishes the work of the last moves) and then sums
+// the CPU time of every thread of the process tree
 // (/proc/PID/task/TID/schedstat, nanoseconds) over N ms: idle_ppm is that time in millionths
-// of the measured span (10,000 = 1 % of a core). cpu_ms then covers the whole run.
+// of the measured span (10,000 = 1 % of a core); idle_self_ppm the viewer's own share of it.
+// cpu_ms then covers the whole run.
 //
 // --first-picture: ends at the first paint of the front pane that shows a decoded picture;
 // first_picture_ms is the time from the start of main() to the end of that paint, and the line
@@ -70,8 +72,12 @@ std::map<int, ProcInfo> ReadProcesses()
         const long pid = std::strtol(e->d_name, &end, 10);
         if (!end || *end || pid <= 0)
             continue;
+        // One line; getline (unlike a stream buffer iterator) turns the read error of a process
+        // that ended after the open into a failed stream instead of an exception.
         std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::string text;
+        if (!std::getline(f, text))
+            continue;
         // The command name may hold spaces and parentheses: the fields start after the last ')'.
         const size_t close = text.rfind(')');
         if (close == std::string::npos)
@@ -240,7 +246,7 @@ int main(int argc, char** argv)
     long long peakRss = 0, peakPss = 0;
     std::map<int, long long> lastTicks;  // CPU ticks of each started process when last seen
     int result = 0;
-    long long idlePpm = 0, firstPictureMs = 0;
+    long long idlePpm = 0, idleSelfPpm = 0, firstPictureMs = 0;
     {
         CSamplePlayerDlg dlg;
         dlg.OnInitDialog();
@@ -252,7 +258,7 @@ int main(int argc, char** argv)
                 firstPictureMs = sinceMain.elapsed();
                 std::fprintf(stderr, "window: first picture\n");
                 std::fflush(stderr);
-                app.quit();
+                QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
             });
         if (!dlg.OpenRecording(name) || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
             std::fprintf(stderr, "bench_window_play: %s did not start playing\n", name.c_str());
@@ -283,7 +289,7 @@ int main(int argc, char** argv)
         const qint64 playStart = wall.elapsed();
         enum { kPlaying, kSettling, kMeasuring } idleStep = kPlaying;
         qint64 stepAt = 0;
-        long long idleNs0 = 0;
+        long long idleNs0 = 0, idleSelfNs0 = 0;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* choice = dlg.GetDlgItem(IDC_MAP_CHOICE);
             if (!mapPlaced && choice && choice->isEnabled()) {
@@ -295,24 +301,28 @@ int main(int argc, char** argv)
                 if (idleStep == kPlaying && now - playStart >= 5000 && mapPlaced && !dlg.IsTransportHeld()) {
                     dlg.OnBnClickedPause();
                     idleStep = kSettling, stepAt = now;
-                } else if (idleStep == kSettling && now - stepAt >= 2000) {
+                } else if (idleStep == kSettling && now - stepAt >= 5000) {
                     idleNs0 = TreeCpuNs();
+                    idleSelfNs0 = ThreadsCpuNs(getpid());
                     idleStep = kMeasuring, stepAt = now;
                 } else if (idleStep == kMeasuring && now - stepAt >= idleMs) {
                     const long long ns = TreeCpuNs() - idleNs0;
-                    idlePpm = ns / 1000 * 1000 / std::max<qint64>(1, now - stepAt);
+                    const long long selfNs = ThreadsCpuNs(getpid()) - idleSelfNs0;
+                    const qint64 spanMs = std::max<qint64>(1, now - stepAt);
+                    idlePpm = ns / 1000 * 1000 / spanMs;
+                    idleSelfPpm = selfNs / 1000 * 1000 / spanMs;
                     ended = true;
-                    app.quit();
+                    QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
                 }
             } else {
                 idle = dlg.Player().GetRunState() == CKWOMediaPlayer::kIdle ? idle + 1 : 0;
                 if (idle >= 2) {
                     ended = true;
-                    app.quit();
+                    QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
                 }
             }
             if (now > 10 * 60 * 1000)
-                app.quit();
+                QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
         });
         poll.start(100);
         app.exec();
@@ -345,9 +355,9 @@ int main(int argc, char** argv)
     char line[500];
     std::snprintf(line, sizeof line,
                   "window: cpu_ms=%lld self_ms=%lld engine_ms=%lld engine_processes=%zu wall_ms=%lld "
-                  "peak_rss_kb=%lld peak_pss_kb=%lld idle_ppm=%lld first_picture_ms=%lld map=%s",
+                  "peak_rss_kb=%lld peak_pss_kb=%lld idle_ppm=%lld idle_self_ppm=%lld first_picture_ms=%lld map=%s",
                   selfMs + engineMs, selfMs, engineMs, lastTicks.size(), (long long)wall.elapsed(), peakRss, peakPss,
-                  idlePpm, firstPictureMs, !map ? "no" : mapSmall ? "small" : "hidden");
+                  idlePpm, idleSelfPpm, firstPictureMs, !map ? "no" : mapSmall ? "small" : "hidden");
     muffle.Line(line);
     return result;
 }

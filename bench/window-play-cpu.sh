@@ -5,8 +5,8 @@
 # same two channels in windows of the panes' sizes. Three window runs: the map in its default
 # place (loaded, hidden: a two-channel recording shows the rear view in the small slot), the
 # map shown in the small slot, and without the web engine (the map's share). Then the idle
-# cost: paused after 5 s with the map shown, the whole process tree over 10 s. The X server's
-# CPU is shown beside each run (not in the ratios: it draws for both sides).
+# cost: paused after 5 s of play with the map shown, 5 s to settle, then the whole process tree
+# over 10 s. The X server's CPU is shown beside each run (not in the ratios: it draws for both).
 # RUNS (1) each; the best run counts. BBV_DEMO_CARD=DIR reuses a demo card made earlier.
 # Targets: map in its default place <= 1.5, shown small <= 2.0, idle paused < 0.5 % of a core.
 # Last line: "window-play-cpu: ratio=X" = the window's CPU (map in its default place) / mpv's.
@@ -36,8 +36,8 @@ for i in $(seq 1 "$RUNS"); do
   best_ref=$(min "$best_ref" "$MPV_CPU_MS")
 done
 window_once --map-small --idle-ms 10000
-idle_pct=$(awk -v p="$WIN_IDLE_PPM" 'BEGIN { printf "%.3f", p / 10000 }')
-printf 'idle, paused with the map shown small: %s %% of a core (viewer and web engine, 10 s)\n' "$idle_pct"
+printf 'idle, paused with the map shown small: %s %% of a core (viewer and web engine, 10 s; the viewer alone %s %%)\n' \
+  "$(awk -v p="$WIN_IDLE_PPM" 'BEGIN { printf "%.3f", p / 10000 }')" "$(awk -v p="$WIN_IDLE_SELF_PPM" 'BEGIN { printf "%.3f", p / 10000 }')"
 printf 'recording: %s (60 s, 1280x720 + 640x360)\n' "$PLAY_NAME"
 printf 'best: window %d ms (map default), %d ms (map small), %d ms (no web engine); two mpv %d ms CPU\n' \
   "$best_map" "$best_small" "$best_nomap" "$best_ref"

@@ -1,6 +1,8 @@
 #include "telemetry_view/CExplorerMapViewWnd.h"
 
+#include <QQuickWidget>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -32,9 +34,12 @@ CExplorerMapViewWnd::CExplorerMapViewWnd(QWidget* parent) : QWidget(parent) {}
 
 CExplorerMapViewWnd::~CExplorerMapViewWnd()
 {
-    // The page before the profile's owner goes: the view (our child) deletes it.
+    // The page before the profile's owner goes: the view deletes it. The host (and with it its
+    // native window) before the container, which would otherwise delete that window itself.
     delete m_pView;
     m_pView = nullptr;
+    delete m_pHost;
+    m_pHost = nullptr;
 }
 
 bool CExplorerMapViewWnd::Navigate(const QString& url)
@@ -42,7 +47,20 @@ bool CExplorerMapViewWnd::Navigate(const QString& url)
     if (!MapEnginePrepared())
         return false;
     if (!m_pView) {
-        m_pView = new QWebEngineView(this);
+        // The web view draws through OpenGL, and a widget window that holds one composites all
+        // of itself through OpenGL on every flush (llvmpipe without a GPU driver). In a window
+        // of its own, embedded here, only the map goes that way; the main window keeps its
+        // raster backing store.
+        m_pHost = new QWidget(nullptr, Qt::FramelessWindowHint);
+        // The web view's drawing widget (a Qt Quick one) comes with its first page; a window
+        // made before it would be remade then, away from the container. A hidden Qt Quick
+        // widget of our own makes the window of that kind from the start.
+        (new QQuickWidget(m_pHost))->hide();
+        m_pHost->winId();
+        m_pContainer = QWidget::createWindowContainer(m_pHost->windowHandle(), this);
+        m_pContainer->setGeometry(rect());
+        m_pContainer->setVisible(!size().isEmpty());
+        m_pView = new QWebEngineView(m_pHost);
         auto* page = new CMapPage(MapProfile(), m_pView);
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);  // the tiles
@@ -56,8 +74,7 @@ bool CExplorerMapViewWnd::Navigate(const QString& url)
         m_pView->setPage(page);
         m_pView->setContextMenuPolicy(Qt::NoContextMenu);
         m_pView->setGeometry(rect());
-        // Hidden while the pane has no size: the engine then draws no frames for it.
-        m_pView->setVisible(!size().isEmpty());
+        m_pView->show();
         connect(page, &QWebEnginePage::loadStarted, this, [this] { m_bLoaded = false; });
         connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_bLoaded = ok;
@@ -82,8 +99,11 @@ void CExplorerMapViewWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (m_pView) {
-        m_pView->setGeometry(rect());
-        m_pView->setVisible(!event->size().isEmpty());
+        // Hidden while the pane has no size: the engine then draws no frames for it.
+        m_pContainer->setGeometry(rect());
+        m_pContainer->setVisible(!event->size().isEmpty());
+        m_pHost->resize(size());
+        m_pView->setGeometry(QRect(QPoint(0, 0), size()));
     }
     if (event->oldSize().isEmpty() && !event->size().isEmpty() && Document())
         OnShownFromEmpty();

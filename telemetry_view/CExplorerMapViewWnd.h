@@ -37,6 +37,8 @@ protected:
     virtual void OnDocumentReady() {}
 
 private:
-    QWebEngineView* m_pView = nullptr;
+    QWidget* m_pHost = nullptr;       // top-level of the view, embedded through m_pContainer
+    QWidget* m_pContainer = nullptr;  // our child
+    QWebEngineView* m_pView = nullptr;  // m_pHost's child
     bool m_bLoaded = false;
 };

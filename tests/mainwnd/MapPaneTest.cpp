@@ -3,6 +3,8 @@
 // the small slot), and the drive's track from the telemetry scan; a recording without GPS and a
 // web engine whose page process dies leave the window playing.
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,28 @@ TEST_F(MapPaneTest, OneChannelShowsTheMapInTheSmallSlotWithMarkerAndTrack)
     EXPECT_GT(Map()->TrackPoints(), 1u);
     // The page grew with the pane.
     EXPECT_EQ(Map()->CallJavaScriptWait("Resize()", 5000), "");
+}
+
+TEST_F(MapPaneTest, TheMapDrawsInAWindowOfItsOwnAndOnlyWhileItIsSeen)
+{
+    // A web view composites the window that holds it through OpenGL on every flush (software
+    // GL without a driver): the main window's own drawing stays raster, hidden map or shown.
+    OpenRecording(kDual);
+    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_CHOICE)->isEnabled(); }, 8000));
+    EXPECT_NE(Map()->View()->window(), m_dlg.get());
+    EXPECT_FALSE(Map()->View()->isVisible()) << "a hidden map still draws";
+    EXPECT_EQ(m_dlg->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    Click(IDC_MAP_CHOICE);
+    ASSERT_EQ(m_dlg->MapView(), 2);
+    EXPECT_EQ(Map()->geometry(), kSmall);
+    ASSERT_TRUE(WaitFor([&] { return Map()->View()->isVisible(); }, 2000));
+    EXPECT_EQ(Map()->View()->size(), kSmall.size());
+    EXPECT_EQ(m_dlg->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    ASSERT_TRUE(WaitFor([&] { return Page("MapReady()") == "yes"; }, 5000));
+    Click(IDC_REAR_CHOICE);
+    EXPECT_EQ(Map()->geometry(), kHidden);
+    EXPECT_FALSE(Map()->View()->isVisible());
 }
 
 TEST_F(MapPaneTest, TwoChannelsEnableTheChoiceBoxesAndKeepTheMapHidden)
