@@ -4,7 +4,15 @@
 // before the main window shows, and only when the web engine was prepared (MapEngine.h);
 // until then, and when the engine cannot start, the pane stays empty.
 //
-// The web view is a Qt child (deleted with this window). UI thread only.
+// The web view draws through OpenGL (software GL without a GPU driver), and Qt composites a
+// widget window that holds one through OpenGL on every flush, all of it. So the view sits in a
+// frameless top-level widget of its own (made a Qt Quick window from the start), whose native
+// window a window container embeds here: only the map goes through GL, and only while the
+// pane has a size (the container, and with it the view, is hidden at 0 x 0, so the engine
+// draws nothing); the main window keeps its raster backing store.
+//
+// Ownership: the host top-level is ours (deleted before the container, our child, which
+// would otherwise delete its native window); the view is the host's child. UI thread only.
 #include <QString>
 #include <QWidget>
 

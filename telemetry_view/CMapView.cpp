@@ -173,9 +173,10 @@ void CMapView::MoveMarker(const CGPSData& fix)
     if (!IsValidFix(fix))
         return;
     // The window asks ten times a second, also while paused: a position the page already has
-    // is not sent again, so that a standing picture keeps the web engine asleep.
+    // is not sent again, so that a standing picture keeps the web engine asleep. Nor is any
+    // while the pane has no size: the next ask after it is shown brings the page up to date.
     std::string text = DrawCurrentCallText(fix.GetLatitudeDegrees(), fix.GetLongitudeDegrees());
-    if (!Document() || text == m_strShownCall)
+    if (!Document() || text == m_strShownCall || size().isEmpty())
         return;
     CallJavaScript(text);
     m_strShownCall = std::move(text);

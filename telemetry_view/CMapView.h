@@ -27,7 +27,7 @@ public:
     std::string CallJavaScriptWait(const std::string& text, int timeoutMs);
     // "javascript:DrawCurrent('lat', 'lon')" in decimal degrees with six decimals (C locale),
     // for a fix that passes IsValidFix and differs from the last one sent to the loaded
-    // document; nothing otherwise.
+    // document, while the pane has a size (is seen); nothing otherwise.
     void MoveMarker(const CGPSData& fix);
     // Draws the valid fixes of the list as the drive's track; kept and drawn again when a
     // page load ends after it.

@@ -303,6 +303,23 @@ TEST_F(MapPage, APositionThePageHasIsNotSentAgain)
     EXPECT_EQ(Marker(), "37.566048,126.977960");
 }
 
+TEST_F(MapPage, AHiddenPaneIsSentNoPositionUntilItIsShown)
+{
+    // The map costs only while it is seen: hidden (no size), the page is left alone.
+    Load();
+    view->resize(0, 0);
+    Evaluate(Page(), "bbvLastArgs = []; 'x'");
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Call("LastDrawCurrent()"), "") << "a hidden map was moved";
+    EXPECT_EQ(Marker(), "37.566048,126.977930");
+    // Shown again, the next ask brings the page up to date.
+    view->resize(320, 180);
+    view->MoveMarker(CGPSData(kSeoul, 0));
+    Settle();
+    EXPECT_EQ(Marker(), "37.566048,126.977960");
+}
+
 TEST_F(MapPage, CallsRunByNameWithOrWithoutThePrefix)
 {
     Load();
