@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Idle cost of the whole viewer process: the window (offscreen unless QT_QPA_PLATFORM says
-# otherwise, sound on the null device unless BLACKBOX_AUDIO says otherwise) on a demo card,
+# Idle cost of the whole viewer process: the window (under an X server of its own, Xvfb, through
+# Qt's xcb platform as on a desktop; sound on the null device unless BLACKBOX_AUDIO says
+# otherwise) on a demo card,
 # driven by --bench-idle through three idle states: nothing open, a recording paused after 3 s
 # of play, and stopped. In each, over SECONDS (10): CPU time of all the process's threads
 # (/proc/PID/task/*/schedstat) as a share of one core, and wake-ups a second (voluntary and
@@ -12,14 +13,25 @@
 set -euo pipefail
 : "${BBV_BIN:?run through bench/run}"
 SECONDS_PER_STATE=${SECONDS_PER_STATE:-10}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+command -v Xvfb >/dev/null || { echo "Xvfb not found (scripts/install-deps.sh)" >&2; exit 1; }
+export QT_QPA_PLATFORM=xcb
 export BLACKBOX_AUDIO=${BLACKBOX_AUDIO:-null}
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+pid="" xpid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
+# An X server on a display it picks itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
 if [ -n "${BBV_DEMO_CARD:-}" ]; then
   card=$BBV_DEMO_CARD
 else
