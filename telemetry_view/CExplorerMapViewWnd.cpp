@@ -51,7 +51,9 @@ bool CExplorerMapViewWnd::Navigate(const QString& url)
         // of itself through OpenGL on every flush (llvmpipe without a GPU driver). In a window
         // of its own, embedded here, only the map goes that way; the main window keeps its
         // raster backing store.
-        m_pHost = new QWidget(nullptr, Qt::FramelessWindowHint);
+        // Never the focus window: the keys stay with the main window, whose commands they are
+        // (it filters only presses aimed at its own widgets), also after a click on the map.
+        m_pHost = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         // The web view's drawing widget (a Qt Quick one) comes with its first page; a window
         // made before it would be remade then, away from the container. A hidden Qt Quick
         // widget of our own makes the window of that kind from the start.
