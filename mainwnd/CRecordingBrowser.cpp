@@ -98,8 +98,12 @@ bool CRecordingBrowser::CompareRecordingNames(const std::string& a, const std::s
     return DateText(a).compare(DateText(b)) > 0;
 }
 
-void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,
-                                          std::vector<std::string>& names)
+namespace {
+
+// The entries of one kind: names of a recording's size into `names`, those of size 0 into
+// `unknown`; counts into `listing`.
+void ListKind(HCARDLIB h, char card, int kind, std::vector<std::string>& names,
+              std::vector<RecordingListing::Unknown>& unknown, RecordingListing* listing)
 {
     if (card == 0)
         return;
@@ -114,25 +118,67 @@ void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,
         return;
     n = std::min<int>(n, int(count));  // never read past the area the library was given
     names.reserve(names.size() + size_t(n));
-    ProbeHandle probe;
+    if (listing)
+        listing->entries += n;
     for (int i = 0; i < n; ++i) {
         const char* p = nameArea.data() + size_t(i) * kCardNameSize;
         std::string name(p, strnlen(p, kCardNameSize));
         int32_t size = int32_t(uint32_t(sizes[size_t(i)] & 0xFFFFFFFFu));
-        if (size >= kMinRecordingBytes) {
+        if (size >= kMinRecordingBytes)
             names.push_back(std::move(name));
-        } else if (size == 0) {
-            // Size unknown: a recording the library can open leaves the info text empty.
-            uint8_t header[kCardHeaderSize] = {};
-            uint16_t count0 = 0, count1 = 0;
-            char buffer[256] = {};
-            char info[kCardInfoSize] = {};
-            char scratch[256] = {};
-            CardLib_OpenByIndex(probe.Get(), name.c_str(), i, header, &count0, &count1, buffer, info, scratch);
-            if (info[0] == '\0')
-                names.push_back(std::move(name));
-        }
+        else if (size == 0)
+            unknown.push_back({std::move(name), i});
+        else if (listing)
+            ++listing->tooSmall;
     }
+}
+
+}  // namespace
+
+bool CRecordingBrowser::ProbeUnknownSize(HCARDLIB probe, const std::string& name, int index)
+{
+    // Size unknown: a recording the library can open leaves the info text empty.
+    uint8_t header[kCardHeaderSize] = {};
+    uint16_t count0 = 0, count1 = 0;
+    char buffer[256] = {};
+    char info[kCardInfoSize] = {};
+    char scratch[256] = {};
+    CardLib_OpenByIndex(probe, name.c_str(), index, header, &count0, &count1, buffer, info, scratch);
+    return info[0] == '\0';
+}
+
+void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,
+                                          std::vector<std::string>& names)
+{
+    std::vector<RecordingListing::Unknown> unknown;
+    ListKind(h, card, kind, names, unknown, nullptr);
+    if (unknown.empty())
+        return;
+    ProbeHandle probe;
+    for (auto& u : unknown)
+        if (ProbeUnknownSize(probe.Get(), u.name, u.index))
+            names.push_back(std::move(u.name));
+}
+
+void CRecordingBrowser::SortNewestFirst(std::vector<RecordingRow>& rows)
+{
+    // Same order as sorting the names with CompareRecordingNames, with each key built once.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RecordingRow& a, const RecordingRow& b) { return a.date.compare(b.date) > 0; });
+}
+
+RecordingListing CRecordingBrowser::ListWithoutReads(HCARDLIB h, char card, int kind)
+{
+    RecordingListing listing;
+    std::vector<std::string> names;
+    for (int k = 0; k <= 3; ++k)
+        if (k == kind || kind == kKindAll)
+            ListKind(h, card, k, names, listing.unknownSize, &listing);
+    listing.rows.reserve(names.size());
+    for (const auto& name : names)
+        listing.rows.push_back(MakeRow(name));
+    SortNewestFirst(listing.rows);
+    return listing;
 }
 
 std::vector<RecordingRow> CRecordingBrowser::BuildRows(HCARDLIB h, char card, int kind)
@@ -148,8 +194,6 @@ std::vector<RecordingRow> CRecordingBrowser::BuildRows(HCARDLIB h, char card, in
     rows.reserve(names.size());
     for (const auto& name : names)
         rows.push_back(MakeRow(name));
-    // Same order as sorting the names with CompareRecordingNames, with each key built once.
-    std::sort(rows.begin(), rows.end(),
-              [](const RecordingRow& a, const RecordingRow& b) { return a.date.compare(b.date) > 0; });
+    SortNewestFirst(rows);
     return rows;
 }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/Lang.h"
 #include "resources/StringTable.h"
@@ -93,21 +94,27 @@ void CRecordingListView::DeleteAllItems()
     clear();
 }
 
+QTreeWidgetItem* CRecordingListView::MakeItem(const RecordingRow& r) const
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(r.type));
+    item->setText(1, QString::fromStdString(r.name));
+    item->setText(2, QString::fromStdString(r.date));
+    item->setText(3, QString::fromStdString(r.rear));
+    for (int c : {0, 2, 3})
+        item->setTextAlignment(c, Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                   Qt::ItemNeverHasChildren);
+    item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
 void CRecordingListView::AppendRows(const std::vector<RecordingRow>& rows)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(int(rows.size()));
     for (const auto& r : rows) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, QString::fromStdString(r.type));
-        item->setText(1, QString::fromStdString(r.name));
-        item->setText(2, QString::fromStdString(r.date));
-        item->setText(3, QString::fromStdString(r.rear));
-        for (int c : {0, 2, 3})
-            item->setTextAlignment(c, Qt::AlignCenter);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
-                       Qt::ItemNeverHasChildren);
-        item->setCheckState(0, Qt::Unchecked);
+        QTreeWidgetItem* item = MakeItem(r);
         const auto failed = m_failures.find(r.name);
         if (failed != m_failures.end())
             ApplyFailure(item, failed->second);
@@ -116,6 +123,39 @@ void CRecordingListView::AppendRows(const std::vector<RecordingRow>& rows)
         items.push_back(item);
     }
     addTopLevelItems(items);
+    if (!rows.empty())
+        viewport()->update();  // the words of the empty list go
+}
+
+void CRecordingListView::InsertRow(int at, const RecordingRow& r)
+{
+    QTreeWidgetItem* item = MakeItem(r);
+    insertTopLevelItem(std::clamp(at, 0, topLevelItemCount()), item);
+    const auto failed = m_failures.find(r.name);
+    if (failed != m_failures.end())
+        ApplyFailure(item, failed->second);
+    if (!m_playing.empty() && r.name == m_playing)
+        ApplyPlaying(item, true);
+    viewport()->update();
+}
+
+void CRecordingListView::SetEmptyText(const QString& text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void CRecordingListView::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (topLevelItemCount() > 0 || m_emptyText.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setPen(QColor(0xB8, 0xC0, 0xC8));
+    p.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               m_emptyText);
 }
 
 std::string CRecordingListView::GetItemText(int row, int column) const

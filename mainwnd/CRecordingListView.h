@@ -29,6 +29,11 @@ public:
     void DeleteAllItems();
     // Appends the rows in order (row by row, tick boxes clear).
     void AppendRows(const std::vector<RecordingRow>& rows);
+    // Inserts one row before row `at` (at the end for at >= the row count).
+    void InsertRow(int at, const RecordingRow& row);
+    // The words the list shows while it has no rows (why it is empty); "" for none.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return m_emptyText; }
     int GetItemCount() const { return topLevelItemCount(); }
     // Text of a cell; empty for a row or column that does not exist.
     std::string GetItemText(int row, int column) const;
@@ -61,10 +66,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The list's custom draw: a failed row is drawn as usual, then dimmed.
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Draws the words of an empty list over the empty viewport.
+    void paintEvent(QPaintEvent* event) override;
     // The viewport's size changed (the vertical scroll bar came or went): columns fitted again.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QTreeWidgetItem* MakeItem(const RecordingRow& row) const;
     void ApplyFailure(QTreeWidgetItem* item, const QString& reason);
     void ApplyPlaying(QTreeWidgetItem* item, bool playing);
     // Shows the columns of non-zero width that end inside the viewport, hides the others.
@@ -74,4 +82,5 @@ private:
     int m_widths[6] = {};   // the widths of the language's columns, 0 = hidden
 
     std::map<std::string, QString> m_failures;  // name -> reason
+    QString m_emptyText;
 };

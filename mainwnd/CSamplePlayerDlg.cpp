@@ -68,11 +68,18 @@ int64_t SteadyMs()
 
 }  // namespace
 
-// Playback thread: only posts; the window handles the end on its own thread.
-void PlayerStatusCallback(void* user, int code, int, int)
+// Playback thread: only posts; the window handles the end on its own thread. The argument is
+// the serial of the open the run belongs to.
+void PlayerStatusCallback(void* user, int code, int serial, int)
 {
     if (code == 1)
-        static_cast<CSamplePlayerDlg*>(user)->PostMessage(WM_PLAYER_END, 0, 0);
+        static_cast<CSamplePlayerDlg*>(user)->PostMessage(WM_PLAYER_END, WPARAM(serial), 0);
+}
+
+// The engine's control thread: only posts.
+void PlayerOpenedCallback(void* user, uint64_t serial)
+{
+    static_cast<CSamplePlayerDlg*>(user)->PostMessage(WM_PLAYER_OPENED, WPARAM(serial), 0);
 }
 
 // Playback thread, with the engine's control lock held: no engine calls from here.
@@ -90,6 +97,14 @@ CSamplePlayerDlg::~CSamplePlayerDlg()
 {
     // Threads first: nothing may post to or draw into this window once its members go.
     DestroyWindow();
+    if (m_bInitialised) {
+        // Waits for a card read in progress (OnDestroy did not): the window has gone by now.
+        m_player.Shutdown();  // also stops the card parser's reader thread
+        if (CardLib_GetCurrentHandle() == m_hPlayLib)
+            CardLib_SetCurrentHandle(nullptr);
+        CardLib_Destroy(m_hPlayLib);
+        m_hPlayLib = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,6 +309,7 @@ void CSamplePlayerDlg::InitPlayer()
     m_rcWindow = geometry();
 
     m_player.SetStatusCallback(PlayerStatusCallback, this);
+    m_player.SetOpenedCallback(PlayerOpenedCallback, this);
     m_player.m_pDecoder = &m_decoder;
     m_player.m_pParser = &m_parser;
     m_player.m_pAudio = &m_wave;
@@ -305,10 +321,12 @@ void CSamplePlayerDlg::InitPlayer()
     m_staticRear->hide();
 
     m_hCardLib = CardLib_Create();
+    m_hPlayLib = CardLib_Create();
     uint8_t identity[kCardIdentitySize];
     MakeIdentity(identity);
     CardLib_SetIdentity(m_hCardLib, identity);
-    CardLib_SetCurrentHandle(m_hCardLib);
+    CardLib_SetIdentity(m_hPlayLib, identity);
+    CardLib_SetCurrentHandle(m_hPlayLib);
 
     m_cCard = 0;
     m_bExporting = 0;
@@ -477,10 +495,15 @@ void CSamplePlayerDlg::CardPoll()
 {
     const char before = m_cCard;
     CardLib_GetCard(m_hCardLib, &m_cCard);
-    if (m_cCard != before)
+    if (m_cCard != before) {
         m_list->ClearFailures();  // what failed on the card before says nothing of this one
+        m_probe.Cancel();
+        m_nProbeGeneration = 0;
+    }
+    // The playback handle looks again at the next open (on the engine's control thread) or
+    // download (on its worker): a reader may hold its lock in a read here.
     if (m_cCard != 0 && m_cCard != before)
-        CardLib_CardInserted(CardLib_GetCurrentHandle());
+        m_bPlayCardStale.store(true);
     // Another card than the one the rows came from: no row of the old card may be opened any
     // more; the next kind button lists the new one. A card taken out leaves the list as it is.
     if (m_cCard != 0) {
@@ -490,6 +513,7 @@ void CSamplePlayerDlg::CardPoll()
             if (!m_bStoppedByUser && !m_strOpenName.empty() && !m_bExporting)
                 OnBnClickedStop();
             m_list->DeleteAllItems();
+            m_list->SetEmptyText(QString());
             m_nCurItem = -1;
             ShowListedKind(-1);
         }
@@ -500,9 +524,14 @@ void CSamplePlayerDlg::CardPoll()
 bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
 {
     if (msg.message == WM_PLAYER_END) {
-        if (!m_hold.Defer([this] { OnPlayerEnd(); }))
-            OnPlayerEnd();
+        const int serial = int(msg.wParam);
+        if (!m_hold.Defer([this, serial] { OnPlayerEnd(serial); }))
+            OnPlayerEnd(serial);
         return false;
+    }
+    if (msg.message == WM_PLAYER_OPENED) {
+        OnPlayerOpened(uint64_t(msg.wParam));
+        return true;
     }
     if (msg.message == WM_KEYDOWN) {
         if (m_hold.IsHeld() && msg.keyEvent) {
@@ -522,12 +551,15 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
     return CDialogBase::PreTranslateMessage(msg);
 }
 
-void CSamplePlayerDlg::OnPlayerEnd()
+void CSamplePlayerDlg::OnPlayerEnd(int serial)
 {
     // The end of the recording: move on to the next newer one. The engine is idle when it
     // reports an end; a notice that finds it running again (the user opened or resumed
-    // something meanwhile), or that arrives after the user pressed stop, is late news of a run
-    // that is already over.
+    // something meanwhile), that arrives after the user pressed stop, while another open is on
+    // its way, or from the run of another open, is late news of a run that is already over.
+    if (m_bClosed || m_nOpening != 0 || m_nOpenedSerial == 0 ||
+        uint64_t(serial) != (m_nOpenedSerial & 0x7FFFFFFF))
+        return;
     if (!m_bStoppedByUser && m_player.GetRunState() == CKWOMediaPlayer::kIdle)
         AdvanceAfterEnd();
 }
@@ -627,8 +659,85 @@ void CSamplePlayerDlg::OnKindButton(int kind)
 
 bool CSamplePlayerDlg::FillRecordingList(int kind)
 {
-    m_list->AppendRows(CRecordingBrowser::BuildRows(m_hCardLib, m_cCard, kind));
+    // The rows come from the folders' listings (no recording is read here); the probe of each
+    // row, and of the entries whose size the listing cannot tell, runs on the probe's worker.
+    RecordingListing listing = CRecordingBrowser::ListWithoutReads(m_hCardLib, m_cCard, kind);
+    m_list->AppendRows(listing.rows);
+    listing.rows.clear();
+    m_listing = std::move(listing);
+    m_nUnknownUnlisted = 0;
+    StartListProbe(m_listing);
+    UpdateEmptyListText();
     return true;
+}
+
+void CSamplePlayerDlg::StartListProbe(const RecordingListing& listing)
+{
+    std::vector<CRecordingProbe::Item> items;
+    items.reserve(size_t(m_list->GetItemCount()) + listing.unknownSize.size());
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        items.push_back({m_list->GetItemText(row, 1), false, 0});
+    for (const auto& u : listing.unknownSize)
+        items.push_back({u.name, true, u.index});
+    if (items.empty()) {
+        m_probe.Cancel();
+        m_nProbeGeneration = 0;
+        return;
+    }
+    QPointer<CSamplePlayerDlg> self(this);
+    // Worker thread: the results go to the UI thread. The window cancels the probe before it
+    // goes (OnDestroy); the guard covers a call queued just before.
+    m_nProbeGeneration = m_probe.Start(
+        std::move(items),
+        [self](uint64_t generation, const CRecordingProbe::Result& r) {
+            if (r.open == CARD_OPEN_OK && !r.unknownSize)
+                return;  // nothing to show for a row that opens
+            QMetaObject::invokeMethod(
+                self.data(), [self, generation, r] { if (self) self->OnListProbed(generation, r); },
+                Qt::QueuedConnection);
+        },
+        [self](uint64_t generation) {
+            QMetaObject::invokeMethod(
+                self.data(), [self, generation] { if (self) self->OnListProbeDone(generation); },
+                Qt::QueuedConnection);
+        });
+}
+
+void CSamplePlayerDlg::OnListProbed(uint64_t generation, const CRecordingProbe::Result& r)
+{
+    if (m_bClosed || generation != m_nProbeGeneration)
+        return;  // the probe of a listing no longer shown
+    if (r.unknownSize) {
+        if (!r.listed) {
+            ++m_nUnknownUnlisted;
+            return;
+        }
+        // An entry of unknown size that the list shows: in its place by date.
+        const RecordingRow row = CRecordingBrowser::MakeRow(r.name);
+        int at = 0;
+        while (at < m_list->GetItemCount() && m_list->GetItemText(at, 2).compare(row.date) >= 0)
+            ++at;
+        m_list->InsertRow(at, row);
+        if (m_nCurItem >= at)
+            ++m_nCurItem;
+        UpdateEmptyListText();
+    }
+    if (r.open != CARD_OPEN_OK)
+        m_list->SetFailure(r.name, OpenFailureText(r.open));
+}
+
+void CSamplePlayerDlg::OnListProbeDone(uint64_t generation)
+{
+    if (m_bClosed || generation != m_nProbeGeneration)
+        return;
+    m_nProbeGeneration = 0;
+    UpdateEmptyListText();
+}
+
+void CSamplePlayerDlg::PrepareCardForPlay()
+{
+    if (m_bPlayCardStale.exchange(false))
+        CardLib_CardInserted(m_hPlayLib);
 }
 
 void CSamplePlayerDlg::OnBnClickedOpen()
@@ -690,21 +799,50 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
         m_nUnplayableRun = 0;  // the user's own choice starts a new round
     std::string nameReason;
     const bool refused = !RecordingNameIsPassable(name, &nameReason);
-    CardLib_SetCurrentHandle(m_hCardLib);
-    m_player.Pause();
-    m_player.StopPlay();
     m_textData.Clear();
     m_staticSpeed->setText("Km/h");
     ResetTelemetryDisplay();
     m_strOpenName = name;
-    if (!refused)
-        m_player.OpenFile(name.c_str());
-    // Also clears the marks of the recording before. A refused name is not scanned: the card
-    // reader would cut it and scan another recording.
-    StartTelemetryScan(name, !refused);
-    if (!OpenedOrSkipped(name, refused, nameReason)) {
+    m_nOpenedSerial = 0;  // the end notices of what played are dropped from here on
+    KillTimer(TIMER_POSITION);
+    // Clears the marks of the recording before; the scan starts with the open's result.
+    StartTelemetryScan(name, false);
+    if (refused) {
+        m_nOpening = 0;
+        m_player.StopPlayAsync();
+        OpenedOrSkipped(name, true, nameReason);
         m_list->SetPlaying(std::string());
         return true;
+    }
+    // The open waits for the card on the engine's control thread; the window answers meanwhile
+    // and says what it is opening. Its result comes as WM_PLAYER_OPENED.
+    m_nOpening = m_player.OpenFileAsync(name, [this] {
+        PrepareCardForPlay();
+        m_textData.Clear();  // after the run before has stopped, before this one starts
+    });
+    AnnounceOpening(m_nOpening);
+    return true;
+}
+
+void CSamplePlayerDlg::OnPlayerOpened(uint64_t serial)
+{
+    if (m_bClosed || serial == 0 || serial != m_nOpening)
+        return;  // an open the user has replaced since (or stopped, or the window closed)
+    m_nOpening = 0;
+    m_nOpenedSerial = serial;
+    ClearOpeningMessage();
+    // Read on a handle of the scan's own, on its worker. A refused name never gets here: the
+    // card reader would cut it and scan another recording.
+    StartTelemetryScan(m_strOpenName, true);
+    ShowOpened();
+}
+
+void CSamplePlayerDlg::ShowOpened()
+{
+    const std::string& name = m_strOpenName;
+    if (!OpenedOrSkipped(name, false, std::string())) {
+        m_list->SetPlaying(std::string());
+        return;
     }
     m_list->SetPlaying(name);
 
@@ -725,7 +863,6 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     ShowPlayButton(false);
     m_player.Play();
     update();
-    return true;
 }
 
 void CSamplePlayerDlg::OnBnClickedPlay()
@@ -751,7 +888,8 @@ void CSamplePlayerDlg::OnBnClickedPlay()
         m_list->viewport()->update();
     }
     ShowPlayButton(false);
-    m_player.Play();
+    if (m_nOpening == 0)
+        m_player.Play();  // an open on its way plays when it is done
     m_hold.Begin(500);
 }
 
@@ -760,7 +898,7 @@ void CSamplePlayerDlg::OnBnClickedPause()
     if (m_bExporting)
         return;
     const int status = m_player.m_nStatus.load();
-    if (status == 0 || status == 1) {
+    if (m_nOpening == 0 && (status == 0 || status == 1)) {
         ShowPlayButton(true);
         m_player.Pause();
         m_hold.Begin(300);
@@ -772,9 +910,13 @@ void CSamplePlayerDlg::OnBnClickedStop()
     if (m_bExporting)
         return;
     m_bStoppedByUser = true;
-    m_player.Pause();
-    m_player.StopPlay();
-    m_player.SeekTo(0);
+    // The engine's reader stops on its control thread (it may be in a read that stalls); an
+    // open on its way is dropped, and said no more.
+    m_player.StopPlayAsync();
+    if (m_nOpening != 0)
+        ClearOpeningMessage();
+    m_nOpening = 0;
+    m_nOpenedSerial = 0;
     KillTimer(TIMER_POSITION);
     m_staticFront->setGeometry(4, 64, 0, 0);
     m_staticRear->setGeometry(650, 268, 0, 0);
@@ -786,7 +928,6 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_list->SetPlaying(std::string());
     ShowPlayButton(true);
     m_btnPlay->SizeToContent();
-    m_player.StopPlay();
     // The box and the rear picture agree again: unticked and shown as decoded.
     m_chkRearMirror->SetCheck(0);
     m_player.SetFlipMode(1, 0);
@@ -962,7 +1103,9 @@ void CSamplePlayerDlg::OnBnClickedClose()
     if (m_bExporting)
         return;
     SaveConfig();  // before the question: kept even when the user stays
-    m_player.StopPlay();
+    m_player.StopPlayAsync();  // never waits for a card read
+    m_nOpening = 0;
+    m_nOpenedSerial = 0;
     KillTimer(TIMER_POSITION);
     KillTimer(TIMER_CARD);
     const bool korean = g_wLang == LANG_KOREAN;
@@ -979,17 +1122,19 @@ void CSamplePlayerDlg::OnBnClickedClose()
 
 void CSamplePlayerDlg::OnDestroy()
 {
+    // Nothing here waits for a card read: the workers and the engine are told to stop, and
+    // their results are dropped from now on; the destructor waits for the engine's threads.
+    m_bClosed = true;
     m_hold.Cancel();
     m_scan.Cancel();
+    m_probe.Cancel();
     StopDownload();  // the worker uses the card parser: before the engine goes
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_POSITION);
     m_pZoomDlg.reset();
     if (m_bInitialised) {
-        m_player.Shutdown();  // also stops the card parser's reader thread
+        m_player.StopPlayAsync();
         if (m_hCardLib) {
-            if (CardLib_GetCurrentHandle() == m_hCardLib)
-                CardLib_SetCurrentHandle(nullptr);
             CardLib_Destroy(m_hCardLib);
             m_hCardLib = nullptr;
         }

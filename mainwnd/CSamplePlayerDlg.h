@@ -5,6 +5,14 @@
 //
 // Threads:
 // - UI thread: every handler, timer and paint.
+// - the engine's control thread: PlayerOpenedCallback (only posts WM_PLAYER_OPENED) and the
+//   open's card preparation (CardLib_CardInserted on the playback handle when the card changed).
+//   Every open and stop goes to the engine as an asynchronous request, so no handler waits for a
+//   card read: while an open is on its way the window says which recording it is opening and
+//   answers every command; the open's result comes back as WM_PLAYER_OPENED with its serial, and
+//   one of an open the user has since replaced (or stopped) is dropped.
+// - workers of the recording probe and the telemetry scan: read the card on handles of their
+//   own and only post their results (dropped when stale: a generation of their own).
 // - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END) and
 //   TextDataCallback (appends to m_textData, whose own lock keeps appends apart from the UI
 //   thread's reads and its emptying on open).
@@ -16,9 +24,15 @@
 // first clears the run state (Pause/StopPlay) or only posts a request (SeekTo while playing,
 // the skips), as the engine's interface is built for.
 //
+// Card library handles: m_hCardLib is the UI thread's (card poll, listing, settings): it is never
+// the one a read is in progress on. m_hPlayLib is the process-wide current handle of the card
+// parser (the engine's threads) and of the download worker; the UI thread never calls the
+// library with it, since a reader in a stalled read holds its lock.
+//
 // Ownership: the engine, renderer, card parser and sound output are members for the window's
-// whole life; the controls are Qt children. OnDestroy shuts the engine down (its threads stop)
-// before any member or child is destroyed.
+// whole life; the controls are Qt children. OnDestroy asks the engine to stop without waiting
+// for it (a read that stalls would keep the window); the destructor shuts the engine down (its
+// threads stop, after any read in progress has ended) before any member or child is destroyed.
 #include <QImage>
 #include <QStringList>
 #include <atomic>
@@ -30,6 +44,8 @@
 
 #include "device/ExportToFile.h"
 #include "mainwnd/CardFolderCheck.h"
+#include "mainwnd/CRecordingBrowser.h"
+#include "mainwnd/CRecordingProbe.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -62,6 +78,7 @@ class QLabel;
 // Private window messages.
 constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
 constexpr UINT WM_SKIP_UNPLAYABLE = WM_USER + 1001;  // wParam: the open that could not be played
+constexpr UINT WM_PLAYER_OPENED = WM_USER + 1002;    // wParam: the serial of the engine's open
 // From the download worker to the UI thread (CSamplePlayerDlg_Download.cpp).
 constexpr UINT WM_DOWNLOAD_SHOW = WM_USER + 1010;    // show the progress window
 constexpr UINT WM_DOWNLOAD_FILE = WM_USER + 1011;    // wParam: file index, lParam: number of files
@@ -123,6 +140,7 @@ extern uint16_t g_wLang;
 extern int64_t g_nTotalSec;
 
 void PlayerStatusCallback(void* user, int code, int argument, int zero);
+void PlayerOpenedCallback(void* user, uint64_t serial);
 void TextDataCallback(void* user, const char* text, int length, int timeMs);
 
 class CSamplePlayerDlg : public CDialogBase {
@@ -145,7 +163,12 @@ public:
     void OnNMDblclkList(int row);
 
     // --- playback ------------------------------------------------------------------------------
+    // Asks the engine to open `name` (the result comes as WM_PLAYER_OPENED); true unless refused
+    // because a download runs.
     bool OpenRecording(const std::string& name);
+    // True from an open's request until its result has been taken (or the open was replaced by
+    // a stop).
+    bool IsOpening() const { return m_nOpening != 0; }
     void OnBnClickedPlay();
     void OnBnClickedPause();
     void OnBnClickedStop();
@@ -266,6 +289,9 @@ public:
     QString LabelText(int id) const;
     // The window's status line: what could not be played and why ("" when nothing is shown).
     QString StatusMessage() const;
+    // Workers of the recording probe still running (a cancelled one may be in a stalled read).
+    size_t ProbeWorkers() { return m_probe.RunningWorkers(); }
+    bool IsListProbing() const { return m_nProbeGeneration != 0; }
     // True while the window waits after play or pause; commands wait with it.
     bool IsTransportHeld() const { return m_hold.IsHeld(); }
     // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
@@ -330,7 +356,21 @@ private:
     void CoverScreen();
     void LeaveFullScreen();
     void SetLabel(QLabel* label, const QString& text);
-    void OnPlayerEnd();
+    void OnPlayerEnd(int serial);
+    // WM_PLAYER_OPENED: the engine's open of `serial` is done; dropped unless it is the open
+    // asked for last. ShowOpened then shows the recording (length, panes) and plays it.
+    void OnPlayerOpened(uint64_t serial);
+    void ShowOpened();
+    // The probe of the rows just listed (and of the entries of unknown size), on its worker;
+    // its results on the UI thread.
+    void StartListProbe(const RecordingListing& listing);
+    void OnListProbed(uint64_t generation, const CRecordingProbe::Result& result);
+    void OnListProbeDone(uint64_t generation);
+    // Says in the list why it is empty (CSamplePlayerDlg_Failures.cpp); nothing when it has rows.
+    void UpdateEmptyListText();
+    // The open's step on the engine's control thread: points the library at the card (the
+    // playback handle looks for it again after a change of card).
+    void PrepareCardForPlay();
     // Writes channel i's picture to files[i], after asking before replacing any that exist;
     // names every file that could not be written, with the reason, in one message.
     void SaveCaptureFiles(const QStringList& files);
@@ -371,6 +411,17 @@ private:
     // Recordings that cannot be played (CSamplePlayerDlg_Failures.cpp).
     void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
     void PlaceStatusLine();
+    // Why the player cannot open a recording, in the user's language ("" for an open that works).
+    static QString OpenFailureText(CardOpenResult open);
+    // The status line while an open waits for the card: "Opening NAME...".
+    static QString OpeningText(const std::string& name);
+    // Takes "Opening NAME..." of the open last asked for off the status line (another message
+    // that has replaced it stays).
+    void ClearOpeningMessage();
+    // "Opening NAME..." once the open of `serial` has taken kOpeningNoticeMs (a quick open does
+    // not flash the line, nor replace what it said).
+    void AnnounceOpening(uint64_t serial);
+    static constexpr int kOpeningNoticeMs = 150;
     // True (and says why) when the card reader cannot be given this name.
     bool RefuseUnpassableName(const std::string& name);
     // No card to open `name` from: says so in the status line; `stopped` when playback stopped
@@ -406,7 +457,11 @@ private:
     CAVIExtractor m_extractor;  // constructed and destroyed only
     CMorvParser m_parser;
     CWaveBox m_wave;
-    HCARDLIB m_hCardLib = nullptr;
+    HCARDLIB m_hCardLib = nullptr;  // UI thread's handle: poll, listing, settings
+    HCARDLIB m_hPlayLib = nullptr;  // the current handle: card parser and download worker
+    // The card changed since the playback handle last looked for it: set by the UI thread, taken
+    // by the open's step on the control thread (or the download worker).
+    std::atomic<bool> m_bPlayCardStale{false};
     char m_cCard = 0;  // card byte of the last poll; 0 = no card
     char m_cListCard = 0;  // the last card seen present; the list's rows are of that card
     CVideoPaneWidget* m_staticFront = nullptr;
@@ -467,6 +522,11 @@ private:
     // The user pressed stop and nothing has been opened since: an end notice still on its way
     // (from the last picture of the run, or from stop's own seek) must not start a recording.
     bool m_bStoppedByUser = false;
+    uint64_t m_nOpening = 0;       // the serial of the open on its way; 0 none
+    uint64_t m_nOpenedSerial = 0;  // the serial of the open shown (end notices carry it); 0 none
+    bool m_bClosed = false;        // OnDestroy has run: posted results are dropped
+    QString m_strOpeningShown;     // the "Opening NAME..." on the status line; "" none
+    QString m_strBeforeOpening;    // what the status line said when that replaced it
     bool m_bInitialised = false;
     // The wait after play and pause; the commands that arrive meanwhile are kept in it.
     CTransportHold m_hold;
@@ -498,6 +558,13 @@ private:
     // whose result alone is taken, and whether it is still out.
     uint64_t m_nFolderCheck = 0;
     bool m_bCheckingFolder = false;
+
+    // The probe of the listed rows: the worker's generation of the current listing (0: none
+    // running), and what the listing left out, for the words of an empty list.
+    CRecordingProbe m_probe;
+    uint64_t m_nProbeGeneration = 0;
+    RecordingListing m_listing;  // rows taken out; the counts and unknown sizes of the last fill
+    int m_nUnknownUnlisted = 0;  // entries of unknown size the probe found not to be recordings
 
     // Recordings that cannot be played.
     CStatusLine* m_statusLine = nullptr;  // made at its first message

@@ -133,7 +133,7 @@ void CSamplePlayerDlg::OnBnClickedDownload()
         GetModalUi().MessageBox(this, Q(LoadResStringFor(g_wLang, 447, 448)), windowTitle(), MB_OK);
         return;
     }
-    CardLib_SetCurrentHandle(m_hCardLib);
+    CardLib_SetCurrentHandle(m_hPlayLib);
 
     QString chosen;
     if (!GetModalUi().BrowseForFolder(this, Q(LoadResStringFor(g_wLang, 449, 450)), Q(m_strTargetFolder), &chosen))
@@ -248,6 +248,10 @@ bool CSamplePlayerDlg::DownloadStep(void* self)
 void CSamplePlayerDlg::RunDownload()
 {
     PostMessage(WM_DOWNLOAD_SHOW);
+    // The stop before the download ends on the engine's control thread: the parser is free
+    // only after it.
+    m_player.WaitControlIdle();
+    PrepareCardForPlay();
     CPartFile::SweepStale(m_strTargetFolder);  // left by a download that was killed
     std::vector<DownloadFileReport> results;
     const int n = int(m_arrDownload.size());

@@ -8,6 +8,8 @@
 // UI thread only. The parser's failure queries are read after OpenFile (the reader is paused
 // by the open) and at the end notice (the run is over).
 #include <QLabel>
+#include <QTimer>
+#include <utility>
 
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
@@ -58,6 +60,85 @@ QString NameReason(const std::string& english)
 }
 
 }  // namespace
+
+QString CSamplePlayerDlg::OpeningText(const std::string& name)
+{
+    return Korean() ? QString::fromUtf8("%1 여는 중…").arg(Name(name)) : QString("Opening %1…").arg(Name(name));
+}
+
+void CSamplePlayerDlg::AnnounceOpening(uint64_t serial)
+{
+    QTimer::singleShot(kOpeningNoticeMs, this, [this, serial] {
+        if (m_bClosed || serial == 0 || m_nOpening != serial)
+            return;  // done, replaced or stopped meanwhile
+        if (m_strOpeningShown.isEmpty() || StatusMessage() != m_strOpeningShown)
+            m_strBeforeOpening = StatusMessage();
+        m_strOpeningShown = OpeningText(m_strOpenName);
+        ShowStatusMessage(m_strOpeningShown, 0);
+    });
+}
+
+void CSamplePlayerDlg::ClearOpeningMessage()
+{
+    const QString shown = std::exchange(m_strOpeningShown, QString());
+    const QString before = std::exchange(m_strBeforeOpening, QString());
+    if (shown.isEmpty() || StatusMessage() != shown)
+        return;  // not on show, or replaced by another message since
+    // What it replaced comes back (a skip's reason, say), for the time a message has.
+    if (before.isEmpty())
+        m_statusLine->Clear();
+    else
+        ShowStatusMessage(before, kMessageMs);
+}
+
+QString CSamplePlayerDlg::OpenFailureText(CardOpenResult open)
+{
+    ReadFailure f = ReadFailure::None;
+    switch (open) {
+    case CARD_OPEN_OK: return QString();
+    case CARD_OPEN_NOT_FOUND: f = ReadFailure::NotFound; break;
+    case CARD_OPEN_EMPTY: f = ReadFailure::Empty; break;
+    case CARD_OPEN_NOT_RECORDING: f = ReadFailure::NotRecording; break;
+    case CARD_OPEN_NO_FRONT_FRAME: f = ReadFailure::NoFrontFrame; break;
+    case CARD_OPEN_UNREADABLE: f = ReadFailure::Unreadable; break;
+    }
+    // The words the status line uses when the same recording is skipped at its open.
+    return ReasonText(f, CMorvParser::ReadFailureText(f));
+}
+
+void CSamplePlayerDlg::UpdateEmptyListText()
+{
+    if (m_list->GetItemCount() > 0) {
+        m_list->SetEmptyText(QString());
+        return;
+    }
+    QString text;
+    if (m_cCard == 0) {
+        text = Korean() ? QString::fromUtf8("카드가 없습니다") : QString("There is no card.");
+    } else if (m_nProbeGeneration != 0 && !m_listing.unknownSize.empty()) {
+        text = Korean() ? QString::fromUtf8("카드를 읽는 중…") : QString("Reading the card…");
+    } else if (m_listing.entries == 0) {
+        text = Korean() ? QString::fromUtf8("카드에 이 종류의 녹화가 없습니다")
+                        : QString("The card holds no recordings of this kind.");
+    } else if (Korean()) {
+        text = QString::fromUtf8("이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다").arg(m_listing.entries);
+        if (m_listing.tooSmall > 0)
+            text += QString::fromUtf8(" (%1개는 녹화로 보기에 너무 작습니다: %2 KiB 미만)")
+                        .arg(m_listing.tooSmall)
+                        .arg(kMinRecordingBytes / 1024);
+    } else {
+        text = QString("None of the %1 %2 of this kind is a recording that can be played")
+                   .arg(m_listing.entries)
+                   .arg(m_listing.entries == 1 ? "file" : "files");
+        if (m_listing.tooSmall > 0)
+            text += QString(": %1 %2 too small to be one (under %3 KiB)")
+                        .arg(m_listing.tooSmall)
+                        .arg(m_listing.tooSmall == 1 ? "is" : "are")
+                        .arg(kMinRecordingBytes / 1024);
+        text += ".";
+    }
+    m_list->SetEmptyText(text);
+}
 
 QString CSamplePlayerDlg::StatusMessage() const
 {
@@ -150,8 +231,9 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
 
 void CSamplePlayerDlg::OnSkipUnplayable(int serial)
 {
-    if (serial != m_nOpenSerial || !m_bOpenFailed || m_bStoppedByUser || m_bExporting)
-        return;  // something else has been opened or stopped since
+    if (m_bClosed || serial != m_nOpenSerial || !m_bOpenFailed || m_bStoppedByUser || m_bExporting ||
+        m_nOpening != 0)
+        return;  // something else has been opened (or is on its way) or stopped since
     const int rows = m_list->GetItemCount();
     if (m_nUnplayableRun >= rows) {
         const int skipped = m_nUnplayableRun;

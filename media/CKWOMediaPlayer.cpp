@@ -52,6 +52,12 @@ void CKWOMediaPlayer::SetStatusCallback(StatusCallback callback, void* user)
     m_statusUser = user;
 }
 
+void CKWOMediaPlayer::SetOpenedCallback(OpenedCallback callback, void* user)
+{
+    m_openedCallback = callback;
+    m_openedUser = user;
+}
+
 bool CKWOMediaPlayer::Startup(VideoPane* hWndFront, VideoPane* hWndRear)
 {
     if (m_bStarted)
@@ -68,6 +74,11 @@ bool CKWOMediaPlayer::Startup(VideoPane* hWndFront, VideoPane* hWndRear)
     m_mediaSync.Start();
     m_bQuit.store(false);
     m_thread.BeginThread(&CKWOMediaPlayer::ThreadStep, this);
+    {
+        std::lock_guard<std::mutex> lk(m_requestLock);
+        m_bControlQuit = false;
+    }
+    m_control = std::thread([this] { ControlLoop(); });
     m_bStarted = true;
     return true;
 }
@@ -76,6 +87,9 @@ void CKWOMediaPlayer::Shutdown()
 {
     if (!m_bStarted)
         return;
+    // The control thread first: it drives the playback thread and the parser. A request it is
+    // running ends when its card read does.
+    StopControl();
     m_bStarted = false;
     // The play loop runs until the run state is 0; a picture waiting for the sound queue to
     // drain returns once the queue is empty, even when the device no longer takes blocks.
@@ -99,18 +113,26 @@ void CKWOMediaPlayer::Shutdown()
 
 bool CKWOMediaPlayer::OpenFile(const char* path)
 {
+    return OpenFileAs(path, 0);
+}
+
+bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
+{
     if (!path)
         path = "";
     m_bDualName.store(std::strstr(path, "_D") != nullptr);
     m_nRunState.store(kIdle);
     {
         CSyncGuard lock(m_syncControl);
+        m_nRunSerial = serial;
         _tagMediaInfo info;
         info.nFps0 = 0;
         info.nFps1 = 0;
         if (m_pParser && m_pParser->Open(path, &info)) {
             std::strncpy(m_szFileName, path, sizeof m_szFileName - 1);
             m_szFileName[sizeof m_szFileName - 1] = '\0';
+            const size_t n = std::strlen(m_szFileName);
+            m_nChannels.store(n >= 5 && m_szFileName[n - 5] == 'D' ? 2 : 1);
 
             int bits = m_nBitsPerSample, rate = m_nSampleRate;
             m_pParser->GetAudioFormat(&bits, &rate);
@@ -241,10 +263,10 @@ int CKWOMediaPlayer::GetPlayTimeMs() const
 
 int CKWOMediaPlayer::GetChannelCount() const
 {
-    const size_t n = std::strlen(m_szFileName);
-    if (n == 0)
+    const int channels = m_nChannels.load();
+    if (channels == 0)
         return m_nFpsRear.load() != 0 ? 2 : 1;
-    return n >= 5 && m_szFileName[n - 5] == 'D' ? 2 : 1;
+    return channels;
 }
 
 void CKWOMediaPlayer::SetBrightness(int channel, int value)
@@ -371,8 +393,10 @@ void CKWOMediaPlayer::RunStep()
         return;
     }
     bool notify = false;
+    uint64_t serial = 0;
     {
         CSyncGuard lock(m_syncControl);
+        serial = m_nRunSerial;
         // Status and run state change under the lock, so that a StopPlay or OpenFile waiting
         // for it always has the last word.
         if (PlayLoop()) {
@@ -386,7 +410,7 @@ void CKWOMediaPlayer::RunStep()
     }
     Sleep(1);
     if (notify && m_statusCallback)
-        m_statusCallback(m_statusUser, 1, 0, 0);
+        m_statusCallback(m_statusUser, 1, static_cast<int>(serial & 0x7FFFFFFF), 0);
 }
 
 bool CKWOMediaPlayer::PlayLoop()
@@ -617,5 +641,100 @@ bool CKWOMediaPlayer::ShowNext()
         default:
             continue;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The asynchronous open and stop
+
+uint64_t CKWOMediaPlayer::OpenFileAsync(const std::string& path, std::function<void()> beforeOpen)
+{
+    Request r;
+    r.kind = Request::kOpen;
+    r.path = path;
+    r.beforeOpen = std::move(beforeOpen);
+    // What plays stops now; its reader is stopped on the control thread.
+    Pause();
+    Submit(std::move(r));
+    return m_nRequestSerial.load();
+}
+
+void CKWOMediaPlayer::StopPlayAsync()
+{
+    Pause();
+    m_nStatus.store(kStatusStopped);
+    Request r;
+    r.kind = Request::kStop;
+    Submit(std::move(r));
+}
+
+void CKWOMediaPlayer::Submit(Request request)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_requestLock);
+        // The serial moves under the lock, so that the control thread sees a request's serial
+        // and the request itself together.
+        request.serial = m_nRequestSerial.load() + 1;
+        m_nRequestSerial.store(request.serial);
+        m_pending = std::move(request);
+        m_bRequestPending = true;
+        m_bControlBusy = true;
+    }
+    m_requestChanged.notify_all();
+}
+
+bool CKWOMediaPlayer::IsControlBusy() const
+{
+    std::lock_guard<std::mutex> lk(m_requestLock);
+    return m_bControlBusy;
+}
+
+void CKWOMediaPlayer::WaitControlIdle()
+{
+    std::unique_lock<std::mutex> lk(m_requestLock);
+    m_requestChanged.wait(lk, [&] { return !m_bControlBusy || m_bControlQuit; });
+}
+
+void CKWOMediaPlayer::StopControl()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_requestLock);
+        m_bControlQuit = true;
+        m_bRequestPending = false;
+        m_pending = Request();
+    }
+    m_requestChanged.notify_all();
+    if (m_control.joinable())
+        m_control.join();
+    std::lock_guard<std::mutex> lk(m_requestLock);
+    m_bControlBusy = false;
+}
+
+void CKWOMediaPlayer::ControlLoop()
+{
+    for (;;) {
+        Request r;
+        {
+            std::unique_lock<std::mutex> lk(m_requestLock);
+            m_bControlBusy = m_bRequestPending;
+            m_requestChanged.notify_all();  // WaitControlIdle
+            m_requestChanged.wait(lk, [&] { return m_bRequestPending || m_bControlQuit; });
+            if (m_bControlQuit)
+                return;
+            r = std::move(m_pending);
+            m_pending = Request();
+            m_bRequestPending = false;
+        }
+        // The recording before stops first, whichever the request: this is where a read that
+        // stalls keeps the control thread (never the window thread).
+        m_nRunState.store(kIdle);
+        StopPlay();
+        if (r.kind != Request::kOpen || Superseded(r.serial))
+            continue;  // a newer request is pending: it decides what comes next
+        if (r.beforeOpen)
+            r.beforeOpen();
+        OpenFileAs(r.path.c_str(), r.serial);
+        if (m_openedCallback)
+            m_openedCallback(m_openedUser, r.serial);
     }
 }

@@ -21,12 +21,24 @@
 // inside its calls. Everything not atomic below is touched only under m_syncControl, or only by
 // the window thread.
 //
+// - control thread (m_control, started by Startup): the asynchronous open and stop
+//   (OpenFileAsync, StopPlayAsync). It runs Pause, StopPlay and OpenFile in the window's stead,
+//   so that the window thread never waits for the parser: an open, and a stop, wait for the
+//   parser's reader to leave a card read, however long a stalling card keeps it there. A window
+//   that uses the asynchronous requests calls neither OpenFile nor StopPlay itself (they are
+//   never run by two threads at once). Only the newest request is kept: one not yet begun is
+//   replaced by the next (an open or a stop), so the engine ends up with what was asked last.
+//   The opened callback runs on the control thread after each open it ran, with the open's
+//   serial; m_requestLock guards the pending request and the busy mark, and is never held
+//   while a request runs.
 // The text callback runs on the playback thread with m_syncControl held: it must not call the
 // engine's locking operations. The status callback runs on the playback thread after the lock
 // has been released.
 //
-// End notice: the status callback gets (user, 1, 0, 0) when a recording has played to its end or
-// could not be read. A step (SeekTo while idle) that finds nothing to show ends quietly: status
+// End notice: the status callback gets (user, 1, serial, 0) when a recording has played to its end
+// or could not be read; serial is the asynchronous open's that the run belongs to (its low 31
+// bits; 0 for a run of OpenFile), so that the window can drop the notice of a run it no longer
+// wants. A step (SeekTo while idle) that finds nothing to show ends quietly: status
 // 2 and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
 // to the next recording.
 //
@@ -62,8 +74,11 @@
 // skip or seek asked for while idle wakes it to be dropped.
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "media/CMediaSync.h"
 #include "media/CPresentQueue.h"
@@ -79,6 +94,7 @@ class CKWOMediaPlayer {
 public:
     using TextCallback = void (*)(void* user, const char* line, int length, int timeMs);
     using StatusCallback = void (*)(void* user, int code, int argument, int zero);
+    using OpenedCallback = void (*)(void* user, uint64_t serial);
 
     // Run states.
     enum { kIdle = 0, kPlaying = 1, kStepping = 10 };
@@ -95,12 +111,32 @@ public:
     // Set before Startup.
     void SetTextCallback(TextCallback callback, void* user);
     void SetStatusCallback(StatusCallback callback, void* user);
+    void SetOpenedCallback(OpenedCallback callback, void* user);
 
     bool Startup(VideoPane* hWndFront, VideoPane* hWndRear);
-    // Always returns: stops the playback thread, the feeder, the parser's reader, closes sound.
+    // Stops the control thread, the playback thread, the feeder, the parser's reader, closes
+    // sound. Returns once they have stopped: a request or read in progress is waited for.
     void Shutdown();
 
     bool OpenFile(const char* path);
+
+    // The asynchronous open (window thread): stops what plays (the run state goes idle at once),
+    // then, on the control thread, closes it, runs beforeOpen (may be empty; e.g. points the card
+    // library at the card) and opens `path`, which starts playing as OpenFile does; the opened
+    // callback then gets the returned serial (1, 2, ...). A request not yet begun is dropped for
+    // a newer one: its callback is never called.
+    uint64_t OpenFileAsync(const std::string& path, std::function<void()> beforeOpen = {});
+    // The asynchronous stop (window thread): at once the run state goes idle, the sound pauses
+    // and the status is "stopped"; the parser's close follows on the control thread. Drops an
+    // open not yet begun.
+    void StopPlayAsync();
+    // The serial of the newest asynchronous request (0: none yet). Any thread.
+    uint64_t RequestSerial() const { return m_nRequestSerial.load(); }
+    // True while an asynchronous request is pending or running. Any thread.
+    bool IsControlBusy() const;
+    // Waits until no asynchronous request is pending or running. Not from the window thread:
+    // a request may wait for a stalled card read.
+    void WaitControlIdle();
     void Play();
     void Pause();
     void StopPlay();
@@ -149,6 +185,20 @@ private:
     // Wakes the idle playback thread after a change of the run state, a seek request or quit.
     void Wake();
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
+    // OpenFile for a run of serial `serial` (0: not an asynchronous open).
+    bool OpenFileAs(const char* path, uint64_t serial);
+
+    // The asynchronous requests (control thread).
+    struct Request {
+        enum Kind { kOpen, kStop } kind = kStop;
+        uint64_t serial = 0;
+        std::string path;
+        std::function<void()> beforeOpen;
+    };
+    void Submit(Request request);  // window thread
+    void ControlLoop();
+    void StopControl();  // Shutdown: drops a pending request and ends the control thread
+    bool Superseded(uint64_t serial) const { return m_nRequestSerial.load() != serial; }
 
     CSingleThread m_thread;
     CMediaSync m_mediaSync;
@@ -163,6 +213,21 @@ private:
     std::atomic<int> m_nSeekTarget{-1};
     std::atomic<bool> m_bDualName{false};
     std::atomic<bool> m_bQuit{false};  // Shutdown: the idle playback thread returns
+    std::atomic<int> m_nChannels{0};   // of the recording opened last; 0 before the first open
+
+    // The asynchronous requests: the newest one not yet begun, the busy mark (a request is
+    // pending or running) and quit, all under m_requestLock; m_requestChanged wakes the control
+    // thread for a request or quit, and WaitControlIdle when the thread has nothing left.
+    std::thread m_control;
+    mutable std::mutex m_requestLock;
+    std::condition_variable m_requestChanged;
+    bool m_bRequestPending = false;
+    Request m_pending;
+    bool m_bControlBusy = false;
+    bool m_bControlQuit = false;
+    std::atomic<uint64_t> m_nRequestSerial{0};
+    OpenedCallback m_openedCallback = nullptr;
+    void* m_openedUser = nullptr;
     // The idle playback thread sleeps on m_wake until the run state leaves idle, a seek or skip
     // is asked for (to be dropped) or Shutdown; m_wakeLock is held only around that test.
     std::mutex m_wakeLock;
@@ -186,19 +251,21 @@ private:
     int m_nRunFrontRead = 0;
     int m_nRunSoundAt = 0;
     int m_nRunShown = 0;
-    // After a seek whose source tells where reading resumed: the front frame of the next front
+    // After a seek whose source tells where reading resumes: the front frame of the next front
     // packet read (-1: not known), and the frame asked for, before which nothing is shown (-1:
     // none, or reached).
     int m_nRunFrontIndex = -1;
     int m_nShowFrom = -1;
+    uint64_t m_nRunSerial = 0;  // the asynchronous open the run belongs to (end notices carry it)
 
-    // Written by OpenFile under m_syncControl; read there by the playback thread (the sound cut
-    // at a seek's target) and by the window thread.
+    // Written by OpenFile under m_syncControl (on the window thread, or on the control thread
+    // for an asynchronous open; never both at once); read there by the playback thread (the
+    // sound cut at a seek's target) and by the window thread.
     int m_nBitsPerSample = 16;
     int m_nSampleRate = 8000;
 
-    // Window thread only.
-    char m_szFileName[128] = {};
+    char m_szFileName[128] = {};  // OpenFile's, under m_syncControl
+    // Window thread (Startup, Shutdown); read by OpenFile, which runs only while started.
     bool m_bStarted = false;
     unsigned m_nTimerPeriod = 0;  // 0: the timer resolution was not raised
 

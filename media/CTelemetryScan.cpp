@@ -99,26 +99,61 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
     return r;
 }
 
-CTelemetryScan::~CTelemetryScan() { Cancel(); }
+CTelemetryScan::~CTelemetryScan()
+{
+    Cancel();
+    for (auto& w : m_workers)
+        w.first.join();
+}
 
 void CTelemetryScan::Cancel()
 {
-    if (m_bCancel)
-        m_bCancel->store(true);
-    if (m_thread.joinable())
-        m_thread.join();
-    m_bCancel.reset();
+    if (!m_current)
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_current->lock);
+        m_current->cancel.store(true);
+        m_current->done = nullptr;
+    }
+    m_current.reset();
+}
+
+void CTelemetryScan::ReapFinished()
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->second->finished.load()) {
+            it->first.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t CTelemetryScan::RunningWorkers()
+{
+    ReapFinished();
+    return m_workers.size();
 }
 
 uint64_t CTelemetryScan::Start(const std::string& name, Done done)
 {
     Cancel();
+    ReapFinished();
     const uint64_t generation = ++m_nGeneration;
-    m_bCancel = std::make_shared<std::atomic<bool>>(false);
-    m_thread = std::thread([name, done = std::move(done), generation, cancel = m_bCancel] {
-        auto result = std::make_shared<TelemetryScanResult>(Scan(name, cancel.get()));
-        if (!cancel->load() && done)
-            done(generation, std::move(result));
+    auto job = std::make_shared<Job>();
+    job->done = std::move(done);
+    m_current = job;
+    std::thread worker([name, generation, job] {
+        auto result = std::make_shared<TelemetryScanResult>(Scan(name, &job->cancel));
+        {
+            std::lock_guard<std::mutex> g(job->lock);
+            if (!job->cancel.load() && job->done)
+                job->done(generation, std::move(result));
+            job->done = nullptr;  // what it holds goes with the worker's last use
+        }
+        job->finished.store(true);
     });
+    m_workers.emplace_back(std::move(worker), std::move(job));
     return generation;
 }

@@ -8,13 +8,17 @@
 // the text chunks' bytes are read. A line's offset is the number of front pictures before it
 // over the front frame rate, the time the player shows when it hands the line out.
 //
-// Threads: Scan runs on the calling thread. CTelemetryScan runs one scan at a time on a worker
-// thread of its own; Start and Cancel are called from one controlling thread (the UI thread),
-// the done callback runs on the worker thread. m_bCancel is the only state the two share.
+// Threads: Scan runs on the calling thread. CTelemetryScan runs each scan on a worker thread of
+// its own; Start and Cancel are called from one controlling thread (the UI thread) and never
+// wait for a worker: a worker stuck in a card read that stalls is left to finish on its own, its
+// result dropped. The done callback runs on the worker thread, under its job's lock, which
+// Cancel takes to take the callback away: once Cancel has returned, that scan's callback has
+// either run to its end or never runs. Only the destructor joins the workers.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,13 +72,26 @@ public:
     static TelemetryScanResult Scan(const std::string& name, const std::atomic<bool>* cancel = nullptr);
 
     // Cancels a scan still running (its callback is not called), then starts scanning `name` on
-    // the worker thread. Returns the new scan's generation, which its callback receives.
+    // a worker thread of its own. Returns the new scan's generation, which its callback receives.
     uint64_t Start(const std::string& name, Done done);
-    // Cancels the running scan, if any, and waits for its thread.
+    // Cancels the running scan, if any, without waiting for its thread.
     void Cancel();
+    // Workers that have not finished yet (a cancelled one may still be in a read).
+    size_t RunningWorkers();
 
 private:
-    std::thread m_thread;
-    std::shared_ptr<std::atomic<bool>> m_bCancel;
-    uint64_t m_nGeneration = 0;  // controlling thread only
+    // One scan: the cancel flag the worker polls between reads, and the callback, taken away
+    // by Cancel under `lock` (the worker calls it under the same lock).
+    struct Job {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> finished{false};
+        std::mutex lock;
+        Done done;
+    };
+    // Joins the workers that have finished (none of them waits).
+    void ReapFinished();
+
+    std::vector<std::pair<std::thread, std::shared_ptr<Job>>> m_workers;  // controlling thread only
+    std::shared_ptr<Job> m_current;  // the scan last started; null after Cancel
+    uint64_t m_nGeneration = 0;      // controlling thread only
 };

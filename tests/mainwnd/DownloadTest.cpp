@@ -220,6 +220,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
         Click(IDC_DRIVING);
         ASSERT_GT(List()->GetItemCount(), 0);
+        // The list's probe reads every row off the UI thread: done before a test's read hook counts.
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListProbing() && m_dlg->ProbeWorkers() == 0; }, 10000));
     }
 
     void Click(QWidget* w)

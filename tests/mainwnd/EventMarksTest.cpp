@@ -88,6 +88,7 @@ protected:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         ASSERT_EQ(m_dlg->CurItem(), row);
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000));
     }
     static double BrakeSeconds()
     {

@@ -133,6 +133,7 @@ protected:
         // double click ends with the button up.
         QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         ASSERT_GE(GetKeyState(VK_LBUTTON), 0);
+        WaitForOpen();
     }
     bool PlayVisible() { return !Item<QWidget>(IDC_PLAY)->isHidden(); }
     bool PicturesArrive(CVideoPaneWidget* pane, int ms = 3000)
@@ -143,6 +144,8 @@ protected:
     void Key(QWidget* to, Qt::Key key) { QTest::keyClick(to, key); }
     // After play or pause the window takes the next command only once its short hold is over.
     void WaitForHold() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsTransportHeld(); }, 3000)); }
+    // The open goes to the engine's control thread; the window shows it when it is done.
+    void WaitForOpen() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000)); }
     static DWORD Volume()
     {
         DWORD v = 0;

@@ -139,6 +139,8 @@ protected:
         const QRect r = List()->visualItemRect(item);
         QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        // The open goes to the engine's control thread; the window shows it when it is done.
+        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000));
     }
     bool PlayVisible() { return !m_dlg->GetDlgItem(IDC_PLAY)->isHidden(); }
     bool PicturesArrive(int ms = 3000)
@@ -189,7 +191,7 @@ TEST_F(PlaybackFailures, ARoundOfUnplayableRecordingsStopsAndSaysSo)
     ASSERT_NE(f, nullptr);  // zero length: listed after its probe
     std::fclose(f);
     Open();
-    ASSERT_EQ(List()->GetItemCount(), 3);
+    ASSERT_TRUE(WaitFor([&] { return List()->GetItemCount() == 3; }, 5000));  // after the probe
 
     DoubleClickRow(0);
     ASSERT_TRUE(WaitFor([&] { return PlayVisible() && m_dlg->CurItem() == -1; }, 8000)) << Status();

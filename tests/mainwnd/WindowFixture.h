@@ -129,7 +129,10 @@ protected:
         QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         ASSERT_EQ(m_dlg->CurItem(), row);
+        WaitForOpen();
     }
+    // The open goes to the engine's control thread; the window shows it when it is done.
+    void WaitForOpen() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000)); }
     bool PicturesArrive(CVideoPaneWidget* pane, int ms = 4000)
     {
         const uint64_t before = pane->Pane()->PresentCount();

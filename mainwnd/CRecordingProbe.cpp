@@ -1,0 +1,88 @@
+#include "mainwnd/CRecordingProbe.h"
+
+#include "mainwnd/CRecordingBrowser.h"
+
+CRecordingProbe::~CRecordingProbe()
+{
+    Cancel();
+    for (auto& w : m_workers)
+        w.first.join();
+}
+
+void CRecordingProbe::Cancel()
+{
+    if (!m_current)
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_current->lock);
+        m_current->cancel.store(true);
+        m_current->report = nullptr;
+        m_current->done = nullptr;
+    }
+    m_current.reset();
+}
+
+void CRecordingProbe::ReapFinished()
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->second->finished.load()) {
+            it->first.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t CRecordingProbe::RunningWorkers()
+{
+    ReapFinished();
+    return m_workers.size();
+}
+
+uint64_t CRecordingProbe::Start(std::vector<Item> items, Report report, Done done)
+{
+    Cancel();
+    ReapFinished();
+    const uint64_t generation = ++m_nGeneration;
+    auto job = std::make_shared<Job>();
+    job->report = std::move(report);
+    job->done = std::move(done);
+    m_current = job;
+    std::thread worker([generation, items = std::move(items), job]() mutable {
+        Run(generation, std::move(items), job);
+        job->finished.store(true);
+    });
+    m_workers.emplace_back(std::move(worker), std::move(job));
+    return generation;
+}
+
+void CRecordingProbe::Run(uint64_t generation, std::vector<Item> items, const std::shared_ptr<Job>& job)
+{
+    HCARDLIB h = CardLib_Create();
+    for (const Item& item : items) {
+        if (job->cancel.load())
+            break;
+        Result r;
+        r.name = item.name;
+        r.unknownSize = item.unknownSize;
+        if (item.unknownSize) {
+            r.listed = CRecordingBrowser::ProbeUnknownSize(h, item.name, item.index);
+        } else {
+            uint8_t header[kCardHeaderSize] = {};
+            uint16_t count0 = 0, count1 = 0;
+            char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
+            CardLib_OpenByName(h, item.name.c_str(), header, &count0, &count1, buffer, info, scratch);
+        }
+        r.open = CardLib_GetOpenResult(h);
+        std::lock_guard<std::mutex> g(job->lock);
+        if (job->report)
+            job->report(generation, r);
+    }
+    CardLib_Destroy(h);
+    std::lock_guard<std::mutex> g(job->lock);
+    if (job->done)
+        job->done(generation);
+    job->report = nullptr;
+    job->done = nullptr;
+}
