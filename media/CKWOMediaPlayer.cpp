@@ -132,7 +132,8 @@ bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
             std::strncpy(m_szFileName, path, sizeof m_szFileName - 1);
             m_szFileName[sizeof m_szFileName - 1] = '\0';
             const size_t n = std::strlen(m_szFileName);
-            m_nChannels.store(n >= 5 && m_szFileName[n - 5] == 'D' ? 2 : 1);
+            // A name-less open leaves it to the rear frame rate (0).
+            m_nChannels.store(n == 0 ? 0 : n >= 5 && m_szFileName[n - 5] == 'D' ? 2 : 1);
 
             int bits = m_nBitsPerSample, rate = m_nSampleRate;
             m_pParser->GetAudioFormat(&bits, &rate);

@@ -213,7 +213,7 @@ private:
     std::atomic<int> m_nSeekTarget{-1};
     std::atomic<bool> m_bDualName{false};
     std::atomic<bool> m_bQuit{false};  // Shutdown: the idle playback thread returns
-    std::atomic<int> m_nChannels{0};   // of the recording opened last; 0 before the first open
+    std::atomic<int> m_nChannels{0};   // by the name opened last; 0: none (the rear rate decides)
 
     // The asynchronous requests: the newest one not yet begun, the busy mark (a request is
     // pending or running) and quit, all under m_requestLock; m_requestChanged wakes the control
