@@ -1058,3 +1058,131 @@ TEST(CPresentQueue, KeepsOrderTypesAndLengthsAndRefusesEmptyPackets)
 }
 
 }  // namespace
+
+// ---- the asynchronous open and stop (the window's way)
+
+namespace {
+
+// A parser whose Open waits while its gate is closed (a card read that stalls) and notes the
+// names it opened.
+class GatedOpenParser : public ScriptedParser {
+public:
+    int Open(const char* path, _tagMediaInfo* info) override
+    {
+        {
+            std::unique_lock<std::mutex> lk(m_gateLock);
+            m_opening.push_back(path ? path : "");
+            m_gateChanged.notify_all();
+            m_gateChanged.wait(lk, [&] { return !m_closed; });
+        }
+        return ScriptedParser::Open(path, info);
+    }
+    void CloseGate()
+    {
+        std::lock_guard<std::mutex> lk(m_gateLock);
+        m_closed = true;
+    }
+    void OpenGate()
+    {
+        {
+            std::lock_guard<std::mutex> lk(m_gateLock);
+            m_closed = false;
+        }
+        m_gateChanged.notify_all();
+    }
+    std::vector<std::string> Opened()
+    {
+        std::lock_guard<std::mutex> lk(m_gateLock);
+        return m_opening;
+    }
+
+private:
+    std::mutex m_gateLock;  // guards the two below
+    std::condition_variable m_gateChanged;
+    bool m_closed = false;
+    std::vector<std::string> m_opening;
+};
+
+struct AsyncNotices {
+    std::mutex lock;  // guards all below
+    std::vector<uint64_t> opened;
+    std::vector<std::thread::id> openedOn;
+    std::vector<int> endSerials;
+    static void OnOpened(void* user, uint64_t serial)
+    {
+        auto* self = static_cast<AsyncNotices*>(user);
+        std::lock_guard<std::mutex> g(self->lock);
+        self->opened.push_back(serial);
+        self->openedOn.push_back(std::this_thread::get_id());
+    }
+    static void OnStatus(void* user, int code, int argument, int)
+    {
+        auto* self = static_cast<AsyncNotices*>(user);
+        std::lock_guard<std::mutex> g(self->lock);
+        if (code == 1)
+            self->endSerials.push_back(argument);
+    }
+    template <class F> auto With(F f)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return f();
+    }
+};
+
+}  // namespace
+
+TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
+{
+    GatedOpenParser parser;
+    RecordingDecoder decoder;
+    VideoPane front{64, 36}, rear{32, 18};
+    AsyncNotices notices;
+    CKWOMediaPlayer engine;
+    RecordingShape shape;
+    shape.frames = 30;
+    parser.SetScript(MakeRecording(shape));
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &decoder;
+    engine.SetOpenedCallback(&AsyncNotices::OnOpened, &notices);
+    engine.SetStatusCallback(&AsyncNotices::OnStatus, &notices);
+    ASSERT_TRUE(engine.Startup(&front, &rear));
+
+    parser.CloseGate();
+    const uint64_t first = engine.OpenFileAsync("REC_A_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return parser.Opened().size() == 1; }));
+    // While the first open waits, two more come: the one between is replaced before it begins.
+    const uint64_t second = engine.OpenFileAsync("REC_B_D.avi");
+    const uint64_t third = engine.OpenFileAsync("REC_C_S.avi");
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(engine.RequestSerial(), third);
+    EXPECT_TRUE(engine.IsControlBusy());
+    EXPECT_TRUE(notices.With([&] { return notices.opened.empty(); }));
+    parser.OpenGate();
+
+    ASSERT_TRUE(WaitFor([&] { return notices.With([&] { return !notices.endSerials.empty(); }); }));
+    ASSERT_TRUE(WaitFor([&] { return !engine.IsControlBusy(); }));
+    EXPECT_EQ(parser.Opened(), (std::vector<std::string>{"REC_A_D.avi", "REC_C_S.avi"}));
+    notices.With([&] {
+        EXPECT_EQ(notices.opened, (std::vector<uint64_t>{first, third}));
+        for (const auto& id : notices.openedOn)
+            EXPECT_NE(id, std::this_thread::get_id()) << "the opened callback runs on the control thread";
+        // The run that ended is the last open's: its notice carries that serial.
+        EXPECT_EQ(notices.endSerials.back(), int(third));
+        return 0;
+    });
+    EXPECT_EQ(engine.GetChannelCount(), 1) << "the channels of what was opened last";
+
+    // A stop is seen at once; the parser's close follows on the control thread.
+    parser.CloseGate();
+    engine.OpenFileAsync("REC_A_D.avi");
+    ASSERT_TRUE(WaitFor([&] { return parser.Opened().size() == 3; }));
+    engine.StopPlayAsync();
+    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped);
+    EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
+    parser.OpenGate();
+    ASSERT_TRUE(WaitFor([&] { return !engine.IsControlBusy(); }));
+    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped) << "the stop came last";
+    EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
+    engine.Shutdown();
+}
