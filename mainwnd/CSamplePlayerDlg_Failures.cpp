@@ -126,10 +126,13 @@ void CSamplePlayerDlg::UpdateEmptyListText()
             text += QString::fromUtf8(" (%1개는 녹화로 보기에 너무 작습니다: %2 KiB 미만)")
                         .arg(m_listing.tooSmall)
                         .arg(kMinRecordingBytes / 1024);
+    } else if (m_listing.entries == 1) {
+        text = "The one file of this kind is not a recording that can be played";
+        if (m_listing.tooSmall > 0)
+            text += QString(": it is too small to be one (under %1 KiB)").arg(kMinRecordingBytes / 1024);
+        text += ".";
     } else {
-        text = QString("None of the %1 %2 of this kind is a recording that can be played")
-                   .arg(m_listing.entries)
-                   .arg(m_listing.entries == 1 ? "file" : "files");
+        text = QString("None of the %1 files of this kind is a recording that can be played").arg(m_listing.entries);
         if (m_listing.tooSmall > 0)
             text += QString(": %1 %2 too small to be one (under %3 KiB)")
                         .arg(m_listing.tooSmall)

@@ -281,6 +281,9 @@ TEST_F(ListWordsTest, AnEmptyListSaysWhy)
          CARD_KIND_REGULAR,
          "None of the 2 files of this kind is a recording that can be played: 2 are too small to be one "
          "(under 512 KiB)."},
+        {"one file too small", {{"REC_20261228_100000_D.avi", 4}}, CARD_KIND_REGULAR,
+         "The one file of this kind is not a recording that can be played: it is too small to be one (under "
+         "512 KiB)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
