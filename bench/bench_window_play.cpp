@@ -260,7 +260,13 @@ int main(int argc, char** argv)
                 std::fflush(stderr);
                 QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
             });
-        if (!dlg.OpenRecording(name) || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
+        const bool asked = dlg.OpenRecording(name);
+        // The open runs on the engine's control thread; the window takes its result in its loop.
+        QElapsedTimer opening;
+        opening.start();
+        while (asked && dlg.IsOpening() && opening.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (!asked || dlg.IsOpening() || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
             std::fprintf(stderr, "bench_window_play: %s did not start playing\n", name.c_str());
             return 1;
         }
@@ -325,7 +331,8 @@ int main(int argc, char** argv)
                 QCoreApplication::exit(0);  // not quit(): that asks the windows, which may refuse
         });
         poll.start(100);
-        app.exec();
+        if (!(firstPicture && firstPictureMs != 0))  // it may already have come while the open was waited for
+            app.exec();
         if (firstPicture && firstPictureMs == 0) {
             std::fprintf(stderr, "bench_window_play: %s showed no picture\n", name.c_str());
             result = 1;

@@ -1027,6 +1027,8 @@ void CSamplePlayerDlg::OnSliderChanged(int id, int position)
 {
     switch (id) {
     case IDC_SLIDER_SEEK:
+        if (m_nOpening != 0)
+            break;  // nothing is open to seek in; the engine's lock is the open's
         m_player.SeekTo(m_sliderSeek->GetValue() * 1000);
         ShowTelemetryAt(int64_t(m_sliderSeek->GetValue()) * 1000);
         UpdatePosition();

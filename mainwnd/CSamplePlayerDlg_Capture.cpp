@@ -30,7 +30,8 @@ WindowText WriteFailureReason(const QString& path)
 
 void CSamplePlayerDlg::OnBnClickedCapture()
 {
-    if (m_bExporting)
+    // While an open is on its way there is no picture of it, and the engine's lock is the open's.
+    if (m_bExporting || IsOpening())
         return;
     const int status = m_player.m_nStatus.load();
     if ((status != 0 && status != 1) || m_list->GetItemCount() == 0)

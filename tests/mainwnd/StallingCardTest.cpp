@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/CCardRecordingFile.h"
+#include "skin/CBitmapSlider.h"
 #include "tests/mainwnd/WindowFixture.h"
 
 namespace {
@@ -148,6 +149,11 @@ TEST_F(StallingCardTest, WhileAnOpenStallsTheWindowAnswersAndPlaysWhatWasAskedLa
     EXPECT_EQ(List()->GetItemCount(), 0);
     Click(IDC_DRIVING);
     EXPECT_EQ(List()->GetItemCount(), 2);
+    // A move of the seek bar and the camera button wait for nothing either (nothing is open yet).
+    m_dlg->SeekSlider()->SetValue(3);
+    m_dlg->SendMessage(WM_SLIDER_CHANGED, IDC_SLIDER_SEEK, 3);
+    Click(IDC_CAPTURE);
+    EXPECT_TRUE(m_script.Asked().empty()) << "no save dialog for a recording not open yet";
     EXPECT_GT(Holding(), 0) << "all of it while the open's read was still held";
 
     // Another double-click replaces the open: the viewer plays what was asked last.
