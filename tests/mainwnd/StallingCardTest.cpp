@@ -192,6 +192,61 @@ TEST_F(StallingCardTest, StopDropsAStalledOpen)
     EXPECT_EQ(Status(), "");
 }
 
+// A card of a recording larger than the player's packet queue, so that its reader reads on
+// while it plays.
+class StallDuringPlayTest : public StallingCardTest {
+protected:
+    static constexpr const char* kBig = "REC_20261228_120000_D.avi";
+    void SetUp() override
+    {
+        StallingCardTest::SetUp();
+        m_dlg.reset();
+        static const fs::path card = [] {
+            const fs::path dir = fs::temp_directory_path() / ("bbv-stall-play-" + std::to_string(getpid()));
+            fs::remove_all(dir);
+            fs::create_directories(dir / "REC");
+            DemoRecordingSpec big;
+            big.stamp = "20261228_120000";
+            big.seconds = 12;
+            big.frontWidth = 320, big.frontHeight = 180, big.rearWidth = 160, big.rearHeight = 90;
+            big.minBytes = 4 << 20;
+            std::string error;
+            if (DemoRecordingFileName(big) != kBig || !WriteDemoRecording((dir / "REC" / kBig).string(), big, &error))
+                ADD_FAILURE() << error;
+            fs::copy_file(s_card / "REC" / kSingle, dir / "REC" / kSingle);
+            std::atexit([] {
+                std::error_code ec;
+                fs::remove_all(fs::temp_directory_path() / ("bbv-stall-play-" + std::to_string(getpid())), ec);
+            });
+            return dir;
+        }();
+        CardLib_SetCardFolder(card.string());
+        m_dlg = std::make_unique<CSamplePlayerDlg>();
+        m_dlg->OnInitDialog();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+};
+
+TEST_F(StallDuringPlayTest, AReadThatStallsDuringPlayHoldsNeitherStopNorTheNextOpen)
+{
+    OpenRecording(kBig);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    Stall(kBig);
+    ASSERT_TRUE(WaitFor([] { return Holding() > 0; }, 5000)) << "the reader reads on";
+    Click(IDC_STOP);
+    EXPECT_FALSE(Item(IDC_PLAY)->isHidden());
+    DoubleClick(kSingle);
+    EXPECT_TRUE(m_dlg->IsOpening());
+    EXPECT_TRUE(WaitFor([&] { return Status() == Opening(kSingle); }, 2000)) << Status();
+    EXPECT_GT(Holding(), 0) << "while the reader's read was still held";
+    Release();
+    WaitForOpen();
+    EXPECT_FALSE(TimedOut());
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    EXPECT_EQ(List()->PlayingRow(), Row(kSingle));
+}
+
 TEST_F(StallingCardTest, TheCloseButtonClosesWhileAReadStalls)
 {
     ListDriving();
