@@ -1106,6 +1106,8 @@ void CSamplePlayerDlg::OnBnClickedClose()
         return;
     SaveConfig();  // before the question: kept even when the user stays
     m_player.StopPlayAsync();  // never waits for a card read
+    if (m_nOpening != 0)
+        ClearOpeningMessage();
     m_nOpening = 0;
     m_nOpenedSerial = 0;
     KillTimer(TIMER_POSITION);
