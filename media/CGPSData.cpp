@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include <locale.h>
 
@@ -142,7 +143,15 @@ bool CGPSData::Parse(const char* line, int reserved)
     t.tm_mon = m_nMonth - 1;
     t.tm_year = (m_nYear + 30) % 100 + 70;
     t.tm_isdst = -1;  // whatever the zone says for that date
-    m_tTime = static_cast<int64_t>(std::mktime(&t));
+    {
+        // mktime reads the time zone again at each call and replaces the C library's copy of
+        // its name, under a lock of the library's own that the thread checker cannot see: the
+        // playback thread and the telemetry scans (a cancelled one may still be finishing) call
+        // it at once, so a lock of ours orders the calls.
+        static std::mutex zoneLock;
+        std::lock_guard<std::mutex> g(zoneLock);
+        m_tTime = static_cast<int64_t>(std::mktime(&t));
+    }
     return true;
 }
 
