@@ -2,8 +2,9 @@
 // The recording list (control 1013): six columns (type, hidden name, date, rear mark, size and
 // path, the last two never filled), a tick box on each row, every row white on black, a header
 // that can be neither clicked nor resized. Rows are addressed by index as in a list-view
-// control. Rows of recordings that failed to play are drawn dimmed, with the reason as their
-// tooltip; the failures are kept by name, so they outlive a change of kind. The recording in
+// control. Rows of recordings the player cannot open (found by the list's probe) or that failed
+// to play are drawn dimmed, with the reason as their tooltip; the failures are kept by name, so
+// they outlive a change of kind. An empty list shows the words it is given (why it is empty). The recording in
 // the player is marked (bold, with a bar of the skin's blue) by name too, so its row is found again in
 // any kind that lists it. A column that would be cut at the right edge (there is no sideways
 // scrolling) is not drawn. UI thread only.

@@ -665,7 +665,6 @@ bool CSamplePlayerDlg::FillRecordingList(int kind)
     m_list->AppendRows(listing.rows);
     listing.rows.clear();
     m_listing = std::move(listing);
-    m_nUnknownUnlisted = 0;
     StartListProbe(m_listing);
     UpdateEmptyListText();
     return true;
@@ -708,10 +707,8 @@ void CSamplePlayerDlg::OnListProbed(uint64_t generation, const CRecordingProbe::
     if (m_bClosed || generation != m_nProbeGeneration)
         return;  // the probe of a listing no longer shown
     if (r.unknownSize) {
-        if (!r.listed) {
-            ++m_nUnknownUnlisted;
+        if (!r.listed)
             return;
-        }
         // An entry of unknown size that the list shows: in its place by date.
         const RecordingRow row = CRecordingBrowser::MakeRow(r.name);
         int at = 0;

@@ -564,7 +564,6 @@ private:
     CRecordingProbe m_probe;
     uint64_t m_nProbeGeneration = 0;
     RecordingListing m_listing;  // rows taken out; the counts and unknown sizes of the last fill
-    int m_nUnknownUnlisted = 0;  // entries of unknown size the probe found not to be recordings
 
     // Recordings that cannot be played.
     CStatusLine* m_statusLine = nullptr;  // made at its first message
