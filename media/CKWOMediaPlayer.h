@@ -8,29 +8,31 @@
 // the two 1 MiB packet buffers.
 //
 // Threads:
-// - window thread: every public operation. The output's Pause and Restart run on it (Pause,
-//   Play, OpenFile), Discard on it or on the playback thread (the seeks), never under a lock
-//   the feeder takes: the output guards itself against the feeder's Play.
+// - window thread: every public operation but WaitControlIdle. The output's Pause and Restart
+//   run on it (Pause, Play, OpenFile), Discard on it or on the playback thread (the seeks), never
+//   under a lock the feeder takes: the output guards itself against the feeder's Play.
 // - playback thread (m_thread): ThreadStep -> PlayLoop; calls the parser's ParseMedia, the
 //   decoder's DecodeAndShow/Redraw, the media clock's Push/WaitDrain/PaceFrame, and both
 //   callbacks.
-// m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
-// StopPlay, SeekTo while idle and CaptureFrame. Pause, SeekTo while playing and the skips only
-// write the atomics below, so they never wait for a run. Lock order: m_syncControl before the
-// presentation queue's lock and before the media clock's lock; the parser takes its own locks
-// inside its calls. Everything not atomic below is touched only under m_syncControl, or only by
-// the window thread.
-//
 // - control thread (m_control, started by Startup): the asynchronous open and stop
-//   (OpenFileAsync, StopPlayAsync). It runs Pause, StopPlay and OpenFile in the window's stead,
-//   so that the window thread never waits for the parser: an open, and a stop, wait for the
-//   parser's reader to leave a card read, however long a stalling card keeps it there. A window
-//   that uses the asynchronous requests calls neither OpenFile nor StopPlay itself (they are
-//   never run by two threads at once). Only the newest request is kept: one not yet begun is
-//   replaced by the next (an open or a stop), so the engine ends up with what was asked last.
-//   The opened callback runs on the control thread after each open it ran, with the open's
-//   serial; m_requestLock guards the pending request and the busy mark, and is never held
-//   while a request runs.
+//   (OpenFileAsync, StopPlayAsync). It runs Pause, StopPlay, the open's beforeOpen and OpenFile
+//   in the window's stead, so that the window thread never waits for the parser: an open, and a
+//   stop, wait for the parser's reader to leave a card read, however long a stalling card keeps
+//   it there. A window that uses the asynchronous requests calls neither OpenFile nor StopPlay
+//   itself (they are never run by two threads at once), and leaves SeekTo while idle and
+//   CaptureFrame alone while IsControlBusy (they take m_syncControl, which a request holds
+//   while it waits for the card). Only the newest request is kept: one not yet begun is replaced
+//   by the next (an open or a stop), so the engine ends up with what was asked last. The opened
+//   callback runs on the control thread after each open it ran, with the open's serial;
+//   m_requestLock guards the pending request, the busy mark and quit, and is never held while a
+//   request runs.
+// m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
+// StopPlay (on the window or the control thread), SeekTo while idle and CaptureFrame. Pause,
+// SeekTo while playing and the skips only write the atomics below, so they never wait for a
+// run. Lock order: m_syncControl before the presentation queue's lock and before the media
+// clock's lock; the parser takes its own locks inside its calls. Everything not atomic below is
+// touched only under m_syncControl, or only by the window thread.
+//
 // The text callback runs on the playback thread with m_syncControl held: it must not call the
 // engine's locking operations. The status callback runs on the playback thread after the lock
 // has been released.
