@@ -16,6 +16,7 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "output/ui/CZoomDlg.h"
+#include "media/CivilTime.h"
 #include "media/RecordingName.h"
 #include "media/TextLineHandler.h"
 #include "platform/Lang.h"
@@ -50,14 +51,6 @@ void MakeIdentity(uint8_t out[kCardIdentitySize])
         std::strncpy(reinterpret_cast<char*>(out + at), f.text, size_t(f.width));
         at += f.width;
     }
-}
-
-QString FormatHms(int64_t v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(v / 3600),
-                  static_cast<long long>((v % 3600) / 60), static_cast<long long>(v % 60));
-    return QString::fromLatin1(text);
 }
 
 int64_t SteadyMs()
@@ -847,7 +840,7 @@ void CSamplePlayerDlg::ShowOpened()
     if (g_nTotalSec <= 0)
         g_nTotalSec = 60;
     m_sliderSeek->SetValueRange(0, int(g_nTotalSec), false);
-    m_staticTotal->setText(FormatHms(g_nTotalSec));
+    m_staticTotal->setText(QString::fromStdString(FormatHms(g_nTotalSec)));
 
     m_nFrontView = 1;
     m_nRearView = 0;
@@ -1069,8 +1062,8 @@ void CSamplePlayerDlg::UpdatePosition()
 
 void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)
 {
-    SetLabel(m_staticElapsed, FormatHms(seconds));
-    SetLabel(m_staticTotal, FormatHms(total));
+    SetLabel(m_staticElapsed, QString::fromStdString(FormatHms(seconds)));
+    SetLabel(m_staticTotal, QString::fromStdString(FormatHms(total)));
 }
 
 void CSamplePlayerDlg::OnTextData(const char* text, int length, int timeMs)

@@ -15,6 +15,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CStatusLine.h"
 #include "mainwnd/CVideoPaneWidget.h"
+#include "media/CivilTime.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
 #include "skin/CBitmapSlider.h"
@@ -29,12 +30,6 @@ constexpr int kMessageMs = 8000;
 bool Korean() { return g_wLang == LANG_KOREAN; }
 
 QString Name(const std::string& name) { return QString::fromStdString(EscapeNameForOutput(name)); }
-
-QString Hms(int ms)
-{
-    const int s = std::max(ms, 0) / 1000;
-    return QString::asprintf("%02d:%02d:%02d", s / 3600, (s % 3600) / 60, s % 60);
-}
 
 // The parser's reason in the user's language (its own text is English).
 QString ReasonText(ReadFailure f, const std::string& english)
@@ -263,7 +258,7 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
     const ReadFailure f = m_parser.EndFailure();
     if (f != ReadFailure::None) {
         const QString reason = ReasonText(f, m_parser.FailureText());
-        const QString at = Hms(m_player.GetPlayTimeMs());
+        const QString at = QString::fromStdString(FormatHms(m_player.GetPlayTimeMs() / 1000));
         const bool card = m_cCard != 0;
         m_list->SetFailure(m_strOpenName, Korean() ? QString::fromUtf8("%1에서 멈춤: %2").arg(at, reason)
                                                    : QString("stopped at %1: %2").arg(at, reason));

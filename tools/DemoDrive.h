@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/CivilTime.h"
+#include "media/CivilTime.h"
 
 class DemoDrive {
 public:

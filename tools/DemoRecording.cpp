@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/CAVIWriter.h"
-#include "tools/CivilTime.h"
+#include "media/CivilTime.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"
 #include "tools/DemoScene.h"

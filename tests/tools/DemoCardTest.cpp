@@ -26,7 +26,7 @@ extern "C" {
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
 #include "output/BitmapFont.h"
-#include "tools/CivilTime.h"
+#include "media/CivilTime.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"
 #include "media/RmcSentence.h"
@@ -102,22 +102,6 @@ TEST(DemoCardNames, FileNamesAndFolders)
     }
     EXPECT_EQ(DemoKindFolder(4), "");
     EXPECT_EQ(DemoKindFolder(-1), "");
-}
-
-TEST(DemoCardNames, CivilTimeStampsAndArithmetic)
-{
-    CivilTime t;
-    ASSERT_TRUE(CivilTime::FromStamp("20261231_233000", &t));
-    EXPECT_EQ(t.Display(), "2026/12/31 23:30:00");
-    EXPECT_EQ(t.Plus(31 * 60).Stamp(), "20270101_000100");
-    EXPECT_EQ(t.Plus(-9 * 3600).Stamp(), "20261231_143000");
-    ASSERT_TRUE(CivilTime::FromStamp("20240301_080000", &t));
-    EXPECT_EQ(t.Plus(-9 * 3600).Stamp(), "20240229_230000");  // leap day
-    EXPECT_EQ(CivilTime::FromSeconds(0).Stamp(), "19700101_000000");
-    for (const char* bad : {"", "20140301120000", "2014030_1120000", "20141301_120000", "20140230_120000",
-                            "20140301_240000", "20140301_12000x"}) {
-        EXPECT_FALSE(CivilTime::FromStamp(bad, &t)) << bad;
-    }
 }
 
 TEST(DemoCardNames, RejectsBadSpecsWithoutLeavingFiles)
