@@ -169,18 +169,7 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
                                   : CardLib_GetPositionByName(h, kind, name.c_str());
     CardLib_StartRead(h, kind, 0, position);
 
-    ReadFailure failure = ReadFailure::NotFound;
-    if (h) {
-        switch (CardLib_GetOpenResult(h)) {
-        case CARD_OPEN_OK: failure = ReadFailure::None; break;
-        case CARD_OPEN_NOT_FOUND: failure = ReadFailure::NotFound; break;
-        case CARD_OPEN_EMPTY: failure = ReadFailure::Empty; break;
-        case CARD_OPEN_NOT_RECORDING: failure = ReadFailure::NotRecording; break;
-        case CARD_OPEN_NO_FRONT_FRAME: failure = ReadFailure::NoFrontFrame; break;
-        case CARD_OPEN_UNREADABLE:
-        default: failure = ReadFailure::Unreadable; break;
-        }
-    }
+    const ReadFailure failure = h ? OpenFailureOf(CardLib_GetOpenResult(h)) : ReadFailure::NotFound;
     m_openFailure.store(failure);
     m_endFailure.store(ReadFailure::None);
     m_nPassedOver.store(0);
@@ -389,6 +378,18 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         return 4;
     }
     return -1;
+}
+
+CMorvParser::ReadFailure CMorvParser::OpenFailureOf(int cardOpenResult)
+{
+    switch (cardOpenResult) {
+    case CARD_OPEN_OK: return ReadFailure::None;
+    case CARD_OPEN_NOT_FOUND: return ReadFailure::NotFound;
+    case CARD_OPEN_EMPTY: return ReadFailure::Empty;
+    case CARD_OPEN_NOT_RECORDING: return ReadFailure::NotRecording;
+    case CARD_OPEN_NO_FRONT_FRAME: return ReadFailure::NoFrontFrame;
+    default: return ReadFailure::Unreadable;
+    }
 }
 
 const char* CMorvParser::ReadFailureText(ReadFailure failure)

@@ -107,6 +107,8 @@ public:
     // the recording was read whole. Meaningful once the end has been reached. Any thread.
     std::string IncompleteText() const;
     static const char* ReadFailureText(ReadFailure failure);
+    // The failure of an open by the card library (a CardOpenResult).
+    static ReadFailure OpenFailureOf(int cardOpenResult);
 
     // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
     // number; 0 when it has none). hasIndex is false when there is no second word.

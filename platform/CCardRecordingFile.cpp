@@ -79,8 +79,15 @@ void CCardRecordingFile::Close()
     m_failure = READ_FRAME;
     m_endResult = READ_END;
     m_videoStreams = 0;
-    for (int c = 0; c < 2; ++c)
-        m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = 0;
+    for (int c = 0; c < 2; ++c) {
+        m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = m_headerFrames[c] = 0;
+        m_headerRate[c] = 0;
+    }
+    m_riffSize = 0;
+    m_idxOffset = 0;
+    m_idxSize = 0;
+    m_haveIndex = false;
+    m_headerState = HEADER_NO_LENGTH;
     m_audioCount = m_accCount = m_gpsCount = 0;
     m_chunks.clear();
     m_frontAt.clear();
@@ -215,7 +222,7 @@ bool CCardRecordingFile::Fail(OpenResult why)
     return false;
 }
 
-bool CCardRecordingFile::Open(const std::string& path)
+bool CCardRecordingFile::ReadStructure(const std::string& path)
 {
     Close();
     m_openResult = OPEN_OK;
@@ -244,14 +251,12 @@ bool CCardRecordingFile::Open(const std::string& path)
         return Fail(OPEN_UNREADABLE);
     if (!TagIs(riff, "RIFF") || !TagIs(riff + 8, "AVI "))
         return Fail(OPEN_NOT_AVI);
+    m_riffSize = Le32(riff + 4);
 
     // Top-level chunks: the header list, the data list and the index. The RIFF size is not
     // trusted (it is a placeholder in unfinished files); the file's own length bounds the walk.
     // A zero tag or a chunk of size 0 ends it: that is a zero-filled tail, not a chunk, and
     // stepping over it 8 bytes at a time would read the rest of the file.
-    uint64_t idxOffset = 0;
-    uint32_t idxSize = 0;
-    bool haveIndex = false;
     uint64_t pos = 12;
     while (pos + 8 <= m_fileSize) {
         uint8_t head[12];
@@ -293,9 +298,9 @@ bool CCardRecordingFile::Open(const std::string& path)
             // An index cut short (a copy that stopped in it) misses the last chunks' entries:
             // the data list is walked instead, so that no chunk that is there is left out.
             if (body + size <= m_fileSize) {
-                idxOffset = body;
-                idxSize = size;
-                haveIndex = true;
+                m_idxOffset = body;
+                m_idxSize = size;
+                m_haveIndex = true;
             }
         }
         const uint64_t next = body + size + (size & 1);
@@ -306,7 +311,30 @@ bool CCardRecordingFile::Open(const std::string& path)
 
     if (m_moviStart == 0)
         return Fail(OPEN_NOT_AVI);
-    if (!haveIndex || !LoadIndex(idxOffset, idxSize))
+    return true;
+}
+
+bool CCardRecordingFile::OpenHeader(const std::string& path)
+{
+    if (!ReadStructure(path))
+        return false;
+    // The header's counts hold only when the writer finished the file and all of it is here.
+    if (m_riffSize != kPlaceholderSize && uint64_t{m_riffSize} + 8 > m_fileSize)
+        m_headerState = HEADER_CUT_SHORT;
+    else if (m_riffSize == kPlaceholderSize || !m_haveIndex)
+        m_headerState = HEADER_UNFINISHED;
+    else if (m_headerFrames[0] <= 0 || m_headerRate[0] <= 0)
+        m_headerState = HEADER_NO_LENGTH;
+    else
+        m_headerState = HEADER_COMPLETE;
+    return true;
+}
+
+bool CCardRecordingFile::Open(const std::string& path)
+{
+    if (!ReadStructure(path))
+        return false;
+    if (!m_haveIndex || !LoadIndex(m_idxOffset, m_idxSize))
         WalkChunks();
     if (m_videoStreams == 1) {
         // The header declares the front camera only: chunks tagged as another camera's are no
@@ -454,6 +482,8 @@ bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
                 const uint32_t scale = Le32(strh + 20);
                 const uint32_t rate = Le32(strh + 24);
                 m_fps[ch] = scale ? static_cast<int>(std::min<uint32_t>(rate / scale, 255)) : 0;
+                m_headerRate[ch] = scale ? double(rate) / scale : 0;
+                m_headerFrames[ch] = static_cast<int>(std::min<uint32_t>(Le32(strh + 32), 1u << 30));
                 int w = Le16(strh + 52);
                 int h = Le16(strh + 54);
                 if (strf && strfLen >= 12) {

@@ -81,7 +81,26 @@ public:
     // no usable chunk list or no front frame that can be read; the reader is closed then and
     // LastOpenResult says why.
     bool Open(const std::string& path);
+    // The top-level chunks and the header list only, not the index: a few small reads, for
+    // listings that must not read every recording's index. Fails as Open does (no RIFF AVI file,
+    // no data list); frames cannot be read after it. Width, Height, Fps and the Header* queries
+    // answer; the counts of chunks do not.
+    bool OpenHeader(const std::string& path);
     OpenResult LastOpenResult() const { return m_openResult; }
+    // What the header list declares of a video channel: its length in frames ("strh" length)
+    // and its frame rate (rate / scale); 0 when the header has no such stream.
+    int HeaderFrames(int channel) const { return Valid(channel) ? m_headerFrames[channel] : 0; }
+    double HeaderRate(int channel) const { return Valid(channel) ? m_headerRate[channel] : 0; }
+    // The number of video streams the header list declares (1 front only, 2 front and rear).
+    int HeaderVideoStreams() const { return m_videoStreams; }
+    // After OpenHeader: whether the header's front length can stand for the recording's.
+    enum HeaderState {
+        HEADER_COMPLETE,    // finished (RIFF size no placeholder, an index) and every byte there
+        HEADER_UNFINISHED,  // the writer never finished it: placeholder sizes or no index
+        HEADER_CUT_SHORT,   // the file holds fewer bytes than its RIFF size names
+        HEADER_NO_LENGTH,   // no front stream length or rate in the header list
+    };
+    HeaderState GetHeaderState() const { return m_headerState; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
@@ -186,6 +205,9 @@ private:
     // READ_CHANGED when the file no longer has the size and modification time of the open,
     // else READ_FAILED; remembered until the next Open.
     ReadResult ReadFailure();
+    // Opens the file and walks its top-level chunks (header list parsed, data list and index
+    // found); false, closed, with m_openResult set, when it is no recording.
+    bool ReadStructure(const std::string& path);
     bool ParseHeaderList(uint64_t offset, uint32_t size);
     // File offset of the data list's "LIST" after a header list that starts at `from`, found by
     // the header list's chunks or by a search of the file's first 64 KiB; 0 when there is none.
@@ -215,6 +237,13 @@ private:
     int m_height[2] = {0, 0};
     int m_fps[2] = {0, 0};
     int m_frameCount[2] = {0, 0};
+    int m_headerFrames[2] = {0, 0};
+    double m_headerRate[2] = {0, 0};
+    uint32_t m_riffSize = 0;
+    uint64_t m_idxOffset = 0;  // the index found by the walk (m_haveIndex)
+    uint32_t m_idxSize = 0;
+    bool m_haveIndex = false;
+    HeaderState m_headerState = HEADER_NO_LENGTH;
     int m_audioCount = 0;
     int m_accCount = 0;
     int m_gpsCount = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// What trips need of each recording on the card, read cheaply enough for a card of 100,000
+// recordings: the kind and start time come from the name; the length and the channels of a
+// driving recording from its header list alone (the front stream's declared frames and rate):
+// one lookup in the card library's listing and a few small reads at the file's start, never its
+// index. Only when the header's length cannot stand (the camera never finished the file, it is
+// cut short, or the header has no length) is the recording opened whole by the card reader and
+// its front frames counted; such a member is named damaged with that reason. One that cannot be
+// opened is named with the card reader's reason and has no known length. Event, user and parking
+// recordings are not read at all.
+//
+// Frames damaged inside a file whose header is sound are not seen here (that takes reading every
+// frame: --check); playback and export name them when they reach them.
+//
+// Threads: ReadTripRecordings reads on up to `workers` threads, each with a card library handle
+// of its own (never the process-wide handle of the window), and returns on the calling thread.
+// The card folder is the one set with CardLib_SetCardFolder.
+#include <string>
+#include <vector>
+
+#include "media/Trips.h"
+#include "platform/CardLib.h"
+
+// One recording, through handle h (used by one thread at a time).
+TripRecording ReadTripRecording(HCARDLIB h, const std::string& name);
+
+// The recordings of `names` in the same order.
+std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers);
+
+// ComputeTrips over ReadTripRecordings.
+std::vector<Trip> ScanTrips(const std::vector<std::string>& names, unsigned workers);
