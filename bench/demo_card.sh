@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Demo card generation on two cores: `blackbox-viewer --make-demo-card` under taskset -c 0,1
-# (the full card: 250 s of 1280x720 front and 190 s of 640x360 rear video, sound, telemetry),
+# (the full card: 480 s of 1280x720 front and 420 s of 640x360 rear video, sound, telemetry),
 # against FFmpeg encoding the same number of frames of the same sizes from its own test
 # pattern with libx264 ultrafast at the same rates, also on cores 0 and 1. RUNS (3) each,
 # alternately; the best run of each counts. The card must take under 60 s.
@@ -25,10 +25,10 @@ for i in $(seq 1 "$RUNS"); do
   taskset -c "$CORES" "$BBV_BIN" --make-demo-card "$work/card" >/dev/null
   t1=$(now)
   taskset -c "$CORES" ffmpeg -nostdin -hide_banner -loglevel error \
-    -f lavfi -i testsrc2=size=1280x720:rate=30:duration=250 \
+    -f lavfi -i testsrc2=size=1280x720:rate=30:duration=480 \
     -c:v libx264 -preset ultrafast -b:v 2000k -x264-params "$x264" -f null - &
   taskset -c "$CORES" ffmpeg -nostdin -hide_banner -loglevel error \
-    -f lavfi -i testsrc2=size=640x360:rate=30:duration=190 \
+    -f lavfi -i testsrc2=size=640x360:rate=30:duration=420 \
     -c:v libx264 -preset ultrafast -b:v 480k -x264-params "$x264" -f null - &
   wait
   t2=$(now)

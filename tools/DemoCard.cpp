@@ -45,14 +45,20 @@ DemoRecordingSpec Spec(int kind, const char* stamp, bool dual, int seconds)
     return s;
 }
 
-// The recordings of the full card: every kind, two days and a night, mostly two channels, one
-// drive of a minute cut into two continuous recordings, stops in the event recordings.
+// The recordings of the full card: every kind, two days and a night, mostly two channels. The
+// morning drive of 25 December is five minutes cut into five one-minute recordings whose scene,
+// sound and route run on across the cuts, with an event recording (a hard stop) inside it; a
+// second short trip of two recordings (one channel, then two) follows that evening.
 std::vector<DemoRecordingSpec> FullCard()
 {
     std::vector<DemoRecordingSpec> v = {
         Spec(1, "20261225_091500", true, 60),
-        Spec(1, "20261225_091600", true, 30),
+        Spec(1, "20261225_091600", true, 60),
+        Spec(1, "20261225_091700", true, 60),
+        Spec(1, "20261225_091800", true, 60),
+        Spec(1, "20261225_091900", true, 60),
         Spec(1, "20261225_174210", false, 20),
+        Spec(1, "20261225_174230", true, 20),
         Spec(1, "20261226_083000", true, 20),
         Spec(0, "20261225_091722", true, 20),
         Spec(0, "20261226_083512", true, 20),
@@ -61,11 +67,13 @@ std::vector<DemoRecordingSpec> FullCard()
         Spec(3, "20261225_174500", true, 20),
         Spec(3, "20261226_084100", false, 20),
     };
-    v[1].driveStart = v[0].stamp;  // the same drive: 09:15:00 to 09:16:30, then a stop at 09:17:32
-    v[4].driveStart = v[0].stamp;
-    v[3].invalidGpsAtStart = true;  // the first drive of the morning: no fix yet
-    v[4].hardBraking = true;
-    v[5].hardBraking = true;
+    for (int i = 1; i <= 4; ++i)
+        v[i].driveStart = v[0].stamp;  // one drive: 09:15:00 to 09:20:00
+    v[8].driveStart = v[0].stamp;      // the stop at 09:17:32, inside the drive
+    v[6].driveStart = v[5].stamp;      // the evening's trip: 17:42:10 to 17:42:50
+    v[7].invalidGpsAtStart = true;     // the first drive of the morning after: no fix yet
+    v[8].hardBraking = true;
+    v[9].hardBraking = true;
     return v;
 }
 
@@ -192,9 +200,11 @@ unsigned WorkerCount()
 
 }  // namespace
 
+std::vector<DemoRecordingSpec> DemoCardSpecs(bool small) { return small ? SmallCard() : FullCard(); }
+
 int DemoCardRecordingCount(bool small)
 {
-    return static_cast<int>((small ? SmallCard() : FullCard()).size());
+    return static_cast<int>(DemoCardSpecs(small).size());
 }
 
 bool MakeDemoCard(const std::string& dir, bool small, std::string* error, const DemoCardProgress& progress)
@@ -210,7 +220,7 @@ bool MakeDemoCard(const std::string& dir, bool small, std::string* error, const 
     if (!WriteCameraSettings(dir + "/SETTING/CAMERA.DAT", error))
         return false;
 
-    std::vector<DemoRecordingSpec> specs = small ? SmallCard() : FullCard();
+    std::vector<DemoRecordingSpec> specs = DemoCardSpecs(small);
     // Longest first, so that the long recording does not finish last on its own.
     std::vector<size_t> order(specs.size());
     for (size_t i = 0; i < order.size(); ++i)

@@ -54,6 +54,8 @@ struct DemoCardStep {
 using DemoCardProgress = std::function<void(const DemoCardStep& step)>;
 bool MakeDemoCard(const std::string& dir, bool small, std::string* error,
                   const DemoCardProgress& progress = {});
+// The recordings MakeDemoCard writes, in no particular order.
+std::vector<DemoRecordingSpec> DemoCardSpecs(bool small);
 // The number of recordings MakeDemoCard writes (one progress line each).
 int DemoCardRecordingCount(bool small);
 

@@ -108,6 +108,13 @@ const DemoDrive::Sample& DemoDrive::At(double t) const
 }
 
 double DemoDrive::SpeedKmh(double t) const { return At(t).v * 3.6; }
+
+double DemoDrive::DriveSpeedKmh(double driveSeconds) const
+{
+    long i = std::lround(driveSeconds / kStep);
+    i = std::clamp(i, 0L, static_cast<long>(m_samples.size()) - 1);
+    return m_samples[static_cast<size_t>(i)].v * 3.6;
+}
 double DemoDrive::HeadingDeg(double t) const { return At(t).heading; }
 double DemoDrive::TurnRateDegPerSec(double t) const { return At(t).turn; }
 double DemoDrive::DistanceM(double t) const { return At(t).dist; }

@@ -38,6 +38,11 @@ public:
     double DistanceM(double t) const;       // metres driven since the start
     double LatitudeDeg(double t) const;
     double LongitudeDeg(double t) const;
+    // The speed at a time counted from the drive's start (not the recording's), so that every
+    // recording of a drive reads the same sample at the same instant.
+    double DriveSpeedKmh(double driveSeconds) const;
+    // How far into the drive the recording starts, in seconds.
+    int OffsetSeconds() const { return m_params.offsetSeconds; }
     // Start of the hard braking in recording time, or -1.
     double BrakeTime() const { return m_dBrakeTime < 0 ? -1 : m_dBrakeTime - m_params.offsetSeconds; }
 

@@ -35,8 +35,13 @@ uint32_t SeedOfText(const std::string& text, uint32_t salt)
 }
 
 // Pictures and sound vary with the recording; the drive with the drive it belongs to.
+// The seed of the pictures and the sound: a recording that goes on with a drive takes the
+// drive's first (driving) recording's, so that the cars on the road and the noise of the sound
+// run on across the cut.
 uint32_t SeedOf(const DemoRecordingSpec& spec)
 {
+    if (!spec.driveStart.empty())
+        return SeedOfText(spec.driveStart, 1u * 0x9E3779B9U);
     return SeedOfText(spec.stamp, static_cast<uint32_t>(spec.kind) * 0x9E3779B9U);
 }
 
@@ -166,7 +171,7 @@ bool RecordingJob::EncodeFrame(H264Encoder& enc, const DemoScene& scene, int w, 
 {
     const double t = static_cast<double>(i) / m_spec.fps;
     DemoScene::State st;
-    st.t = t;
+    st.t = t + m_drive.OffsetSeconds();
     st.distanceM = m_drive.DistanceM(t);
     st.turnRate = m_drive.TurnRateDegPerSec(t);
     st.headingDeg = m_drive.HeadingDeg(t);

@@ -15,7 +15,8 @@
 class DemoScene {
 public:
     struct State {
-        double t = 0;             // seconds since the start of the recording
+        double t = 0;             // seconds since the start of the drive (of the recording
+                                  // when it has a drive of its own)
         double distanceM = 0;     // metres driven
         double turnRate = 0;      // deg/s, positive to the right
         double headingDeg = 0;

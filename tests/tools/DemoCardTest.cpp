@@ -27,6 +27,7 @@ extern "C" {
 #include "platform/CardLib.h"
 #include "output/BitmapFont.h"
 #include "media/CivilTime.h"
+#include "media/Trips.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"
 #include "media/RmcSentence.h"
@@ -102,6 +103,48 @@ TEST(DemoCardNames, FileNamesAndFolders)
     }
     EXPECT_EQ(DemoKindFolder(4), "");
     EXPECT_EQ(DemoKindFolder(-1), "");
+}
+
+// The trips each card holds, by the names and lengths it is made with: the full card's morning
+// drive of five one-minute recordings with its event inside, a short second trip the same
+// evening, and one more the next morning; the small card's two-recording drive.
+TEST(DemoCardNames, TripsOfTheCards)
+{
+    const struct {
+        bool small;
+        std::vector<std::string> trips;  // members, then the marks
+    } cases[] = {
+        {false,
+         {"REC_20261225_091500_D.avi REC_20261225_091600_D.avi REC_20261225_091700_D.avi "
+          "REC_20261225_091800_D.avi REC_20261225_091900_D.avi | EVENT_20261225_091722_D.avi",
+          "REC_20261225_174210_S.avi REC_20261225_174230_D.avi |", "REC_20261226_083000_D.avi |"}},
+        {true, {"REC_20261225_091500_D.avi REC_20261225_091504_S.avi |", "REC_20261226_083000_D.avi |"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TripRecording> listing;
+        std::map<std::string, std::string> driveOf;
+        for (const DemoRecordingSpec& spec : DemoCardSpecs(c.small)) {
+            TripRecording r = TripRecording::FromName(DemoRecordingFileName(spec));
+            r.lengthMs = spec.seconds * 1000;
+            r.lengthKnown = true;
+            listing.push_back(r);
+            driveOf[r.name] = spec.driveStart.empty() ? spec.stamp : spec.driveStart;
+        }
+        std::vector<std::string> got;
+        for (const Trip& t : ComputeTrips(listing)) {
+            std::string text;
+            for (const TripRecording& m : t.members) {
+                text += m.name + " ";
+                // Every member after the first goes on with the first one's drive.
+                EXPECT_EQ(driveOf[m.name], driveOf[t.members.front().name]) << m.name;
+            }
+            text += "|";
+            for (const TripMark& m : t.marks)
+                text += " " + m.name;
+            got.push_back(text);
+        }
+        EXPECT_EQ(got, c.trips) << (c.small ? "small card" : "full card");
+    }
 }
 
 TEST(DemoCardNames, RejectsBadSpecsWithoutLeavingFiles)
@@ -644,6 +687,46 @@ TEST(DemoRecordingDrive, ContinuedDriveCarriesOnWhereTheLastEnded)
     EXPECT_NEAR(a[1].kmh, b[0].kmh, 15.0);
     // A drive of its own starting at the same moment is somewhere else.
     EXPECT_GT(metres(c[0], b[0]), 1.0);
+}
+
+// A drive cut in two: the sound (noise, engine phase) and every telemetry line of the two
+// recordings are those of the same drive made as one recording.
+TEST(DemoRecordingDrive, ADriveCutInTwoSoundsAndReadsAsOne)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    TempDir dir;
+    DemoRecordingSpec whole = SmallSpec(1, "20140301_120000", false, 4);
+    DemoRecordingSpec first = SmallSpec(1, "20140301_120000", false, 2);
+    DemoRecordingSpec next = SmallSpec(1, "20140301_120002", false, 2);
+    next.driveStart = first.stamp;
+    std::string error;
+    for (const auto& [spec, file] : {std::pair{whole, "/whole.avi"}, {first, "/a.avi"}, {next, "/b.avi"}})
+        ASSERT_TRUE(WriteDemoRecording(dir.path() + file, spec, &error)) << error;
+    struct Streams {
+        std::vector<uint8_t> sound;
+        std::vector<std::string> lines;
+    };
+    auto read = [&](const char* file, Streams* s) {
+        CAVIExtractor avi;
+        for (const auto& c : ReadAllChunks(dir.path() + file, nullptr, avi)) {
+            if (c.tag.compare(2, 2, "wb") == 0)
+                s->sound.insert(s->sound.end(), c.data.begin(), c.data.end());
+            else if (c.tag.compare(2, 2, "tx") == 0)
+                s->lines.emplace_back(c.data.begin(), c.data.end());
+        }
+    };
+    Streams one, cut;
+    read("/whole.avi", &one);
+    read("/a.avi", &cut);
+    const size_t firstBytes = cut.sound.size();
+    read("/b.avi", &cut);
+    ASSERT_EQ(one.sound.size(), size_t(4 * 8000 * 2));
+    ASSERT_EQ(firstBytes, one.sound.size() / 2);
+    const auto differs = std::mismatch(one.sound.begin(), one.sound.end(), cut.sound.begin(), cut.sound.end());
+    EXPECT_TRUE(differs.first == one.sound.end())
+        << "the sound does not run on across the cut: first difference at sample "
+        << (differs.first - one.sound.begin()) / 2;
+    EXPECT_EQ(one.lines, cut.lines);
 }
 
 // ---------------------------------------------------------------------------------------------
