@@ -1,5 +1,6 @@
 #include "mainwnd/ViewerCommandsCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
+#include "tools/TripListCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +86,9 @@ const std::string* CommandOptionValue(const std::vector<std::string>& args, cons
 
 int RunListCommand(const std::vector<std::string>& args)
 {
+    if (const auto list = std::find(args.begin(), args.end(), "--list"); list != args.end() && list + 1 != args.end() &&
+                                                                       list[1] == "trips")
+        return RunListTripsCommand(args);
     bool bad = false;
     const std::string* card = CommandOptionValue(args, "--card", &bad);
     if (!card || bad) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "media/CMorvParser.h"
+#include "media/CTelemetryScan.h"
+#include "media/GpsFix.h"
 #include "media/RecordingName.h"
 #include "platform/CCardRecordingFile.h"
 
@@ -68,24 +71,91 @@ TripRecording ReadTripRecording(HCARDLIB h, const std::string& name)
     return r;
 }
 
-std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers)
+// Runs job(handle, i) for i in [0, count) on up to `workers` threads (the calling one among
+// them), at least `perWorker` items each, each thread with a card library handle of its own;
+// returns when all are done.
+template <typename Job>
+void RunOnWorkers(size_t count, unsigned workers, size_t perWorker, const Job& job)
 {
-    std::vector<TripRecording> out(names.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         HCARDLIB h = CardLib_Create();
-        for (size_t i = next++; i < names.size(); i = next++)
-            out[i] = ReadTripRecording(h, names[i]);
+        for (size_t i = next++; i < count; i = next++)
+            job(h, i);
         CardLib_Destroy(h);
     };
     workers = std::clamp<unsigned>(workers, 1, 64);
-    workers = static_cast<unsigned>(std::min<size_t>(workers, std::max<size_t>(names.size() / 64, 1)));
+    workers = static_cast<unsigned>(std::min<size_t>(workers, std::max<size_t>(count / perWorker, 1)));
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers; ++i)
         pool.emplace_back(work);
     work();
     for (std::thread& t : pool)
         t.join();
+}
+
+std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers)
+{
+    std::vector<TripRecording> out(names.size());
+    RunOnWorkers(names.size(), workers, 64, [&](HCARDLIB h, size_t i) { out[i] = ReadTripRecording(h, names[i]); });
+    return out;
+}
+
+double GreatCircleMetres(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double kEarthRadiusM = 6371008.8;
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double dLat = (lat2 - lat1) * kRad, dLon = (lon2 - lon1) * kRad;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+std::vector<double> TripDistances(const std::vector<Trip>& trips, unsigned workers)
+{
+    struct Ends {
+        bool any = false;
+        double firstLat = 0, firstLon = 0, lastLat = 0, lastLon = 0;
+        double inside = 0;  // metres between its own fixes
+    };
+    std::vector<std::pair<size_t, size_t>> at;  // (trip, member) of each member
+    for (size_t t = 0; t < trips.size(); ++t)
+        for (size_t m = 0; m < trips[t].members.size(); ++m)
+            at.emplace_back(t, m);
+    std::vector<Ends> ends(at.size());
+    // The scan reads on a handle of its own.
+    RunOnWorkers(at.size(), workers, 1, [&](HCARDLIB, size_t i) {
+        const TelemetryScanResult scan = CTelemetryScan::Scan(trips[at[i].first].members[at[i].second].name);
+        Ends& e = ends[i];
+        for (const TelemetryGpsFix& g : scan.gps) {
+            if (!IsValidFix(g.fix))
+                continue;
+            const double lat = g.fix.GetLatitudeDegrees(), lon = g.fix.GetLongitudeDegrees();
+            if (e.any) {
+                e.inside += GreatCircleMetres(e.lastLat, e.lastLon, lat, lon);
+            } else {
+                e.firstLat = lat;
+                e.firstLon = lon;
+                e.any = true;
+            }
+            e.lastLat = lat;
+            e.lastLon = lon;
+        }
+    });
+    std::vector<double> out(trips.size(), 0.0);
+    const Ends* before = nullptr;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (at[i].second == 0)
+            before = nullptr;  // a new trip
+        const Ends& e = ends[i];
+        if (!e.any)
+            continue;
+        double& d = out[at[i].first];
+        if (before)
+            d += GreatCircleMetres(before->lastLat, before->lastLon, e.firstLat, e.firstLon);
+        d += e.inside;
+        before = &e;
+    }
     return out;
 }
 

@@ -29,3 +29,13 @@ std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& na
 
 // ComputeTrips over ReadTripRecordings.
 std::vector<Trip> ScanTrips(const std::vector<std::string>& names, unsigned workers);
+
+// The distance of each trip from its GPS, in metres: the great-circle steps between consecutive
+// valid fixes (media/GpsFix.h) over all its members in order, the step across each cut
+// included. Every member's text lines are read (media/CTelemetryScan.h), on up to `workers`
+// threads; a member that cannot be read adds nothing. Unlike the trips themselves this reads
+// the whole of every member's index.
+std::vector<double> TripDistances(const std::vector<Trip>& trips, unsigned workers);
+
+// The great-circle distance between two positions in degrees, in metres (mean Earth radius).
+double GreatCircleMetres(double lat1, double lon1, double lat2, double lon2);
