@@ -44,7 +44,7 @@ TripRecording ReadTripRecording(HCARDLIB h, const std::string& name)
     if (opened) {
         r.channels = std::clamp(header.HeaderVideoStreams(), 1, 2);
         if (header.GetHeaderState() == CCardRecordingFile::HEADER_COMPLETE) {
-            r.lengthMs = LengthMs(header.HeaderFrames(0), header.HeaderRate(0));
+            r.lengthMs = LengthMs(header.AnnouncedFrontFrames(), header.HeaderRate(0));
             r.lengthKnown = true;
             return r;
         }

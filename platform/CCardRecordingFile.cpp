@@ -35,6 +35,9 @@ constexpr uint64_t kHeaderSearch = 64 * 1024;
 // Resync's failed read that ends the walk (the file got shorter, the card went).
 constexpr uint64_t kWalkEnds = ~0ull;
 
+// The first bytes of a file, read at once for the walk of its top-level chunks.
+constexpr uint64_t kHeadBlock = 16 * 1024;
+
 // Chunk headers and the first bytes of text lines are read in blocks of up to this size.
 constexpr uint64_t kReadBlock = 64 * 1024;
 
@@ -80,7 +83,7 @@ void CCardRecordingFile::Close()
     m_endResult = READ_END;
     m_videoStreams = 0;
     for (int c = 0; c < 2; ++c) {
-        m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = m_headerFrames[c] = 0;
+        m_width[c] = m_height[c] = m_fps[c] = m_frameCount[c] = 0;
         m_headerRate[c] = 0;
     }
     m_riffSize = 0;
@@ -91,6 +94,7 @@ void CCardRecordingFile::Close()
     m_audioCount = m_accCount = m_gpsCount = 0;
     m_chunks.clear();
     m_frontAt.clear();
+    m_head.clear();
     m_next = 0;
     m_mediaEnd = 0;
     m_announcedFront = 0;
@@ -162,6 +166,10 @@ int CCardRecordingFile::ReadSpans(uint64_t offset, iovec* iov, int count, size_t
 
 bool CCardRecordingFile::ReadAt(uint64_t offset, void* data, size_t n) const
 {
+    if (offset + n <= m_head.size()) {
+        std::memcpy(data, m_head.data() + offset, n);
+        return true;
+    }
     if (ReadHook hook = g_readHook.load(); hook && !hook(m_path.c_str(), offset, n)) {
         errno = ENXIO;  // the hook's failure is a card that went away
         return false;
@@ -222,7 +230,7 @@ bool CCardRecordingFile::Fail(OpenResult why)
     return false;
 }
 
-bool CCardRecordingFile::ReadStructure(const std::string& path)
+bool CCardRecordingFile::ReadStructure(const std::string& path, bool headerOnly)
 {
     Close();
     m_openResult = OPEN_OK;
@@ -244,6 +252,21 @@ bool CCardRecordingFile::ReadStructure(const std::string& path)
     if (m_fileSize == 0)
         return Fail(OPEN_EMPTY);
 
+    // The top-level chunks and the header list sit in the file's first few KiB: one read takes
+    // them, and the walk below reads from it (a read of it that fails leaves each read to the
+    // file, so that a failure is met where it lies).
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(m_fileSize, kHeadBlock)));
+    m_head.clear();
+    if (ReadAt(0, head.data(), head.size()))
+        m_head = std::move(head);
+    const bool walked = WalkTopLevel(headerOnly);
+    m_head.clear();
+    m_head.shrink_to_fit();
+    return walked;
+}
+
+bool CCardRecordingFile::WalkTopLevel(bool headerOnly)
+{
     uint8_t riff[12];
     if (m_fileSize < 12)
         return Fail(OPEN_NOT_AVI);
@@ -275,7 +298,7 @@ bool CCardRecordingFile::ReadStructure(const std::string& path)
                 m_moviStart = body;
                 const uint64_t end = body + size;
                 m_moviEnd = (size == kPlaceholderSize || size < 4 || end > m_fileSize) ? m_fileSize : end;
-                if (m_moviEnd == m_fileSize)
+                if (m_moviEnd == m_fileSize || headerOnly)
                     break;  // nothing is known to follow an open-ended data list
                 pos = m_moviEnd + (m_moviEnd & 1);
                 continue;
@@ -316,14 +339,18 @@ bool CCardRecordingFile::ReadStructure(const std::string& path)
 
 bool CCardRecordingFile::OpenHeader(const std::string& path)
 {
-    if (!ReadStructure(path))
+    if (!ReadStructure(path, true))
         return false;
-    // The header's counts hold only when the writer finished the file and all of it is here.
+    if (m_announcedFront <= 1 || m_videoStreams == 0)
+        m_announcedFront = 0;  // as Open has it
+    // The header's counts hold only when the writer finished the file (it writes the sizes last,
+    // after the index) and all of it is here. The index itself is not looked for: one read at
+    // the file's start is all a listing of many recordings can afford.
     if (m_riffSize != kPlaceholderSize && uint64_t{m_riffSize} + 8 > m_fileSize)
         m_headerState = HEADER_CUT_SHORT;
-    else if (m_riffSize == kPlaceholderSize || !m_haveIndex)
+    else if (m_riffSize == kPlaceholderSize || m_moviEnd == m_fileSize)
         m_headerState = HEADER_UNFINISHED;
-    else if (m_headerFrames[0] <= 0 || m_headerRate[0] <= 0)
+    else if (m_announcedFront <= 0 || m_headerRate[0] <= 0)
         m_headerState = HEADER_NO_LENGTH;
     else
         m_headerState = HEADER_COMPLETE;
@@ -332,7 +359,7 @@ bool CCardRecordingFile::OpenHeader(const std::string& path)
 
 bool CCardRecordingFile::Open(const std::string& path)
 {
-    if (!ReadStructure(path))
+    if (!ReadStructure(path, false))
         return false;
     if (!m_haveIndex || !LoadIndex(m_idxOffset, m_idxSize))
         WalkChunks();
@@ -483,7 +510,6 @@ bool CCardRecordingFile::ParseHeaderList(uint64_t offset, uint32_t size)
                 const uint32_t rate = Le32(strh + 24);
                 m_fps[ch] = scale ? static_cast<int>(std::min<uint32_t>(rate / scale, 255)) : 0;
                 m_headerRate[ch] = scale ? double(rate) / scale : 0;
-                m_headerFrames[ch] = static_cast<int>(std::min<uint32_t>(Le32(strh + 32), 1u << 30));
                 int w = Le16(strh + 52);
                 int h = Le16(strh + 54);
                 if (strf && strfLen >= 12) {

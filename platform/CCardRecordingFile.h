@@ -87,9 +87,8 @@ public:
     // answer; the counts of chunks do not.
     bool OpenHeader(const std::string& path);
     OpenResult LastOpenResult() const { return m_openResult; }
-    // What the header list declares of a video channel: its length in frames ("strh" length)
-    // and its frame rate (rate / scale); 0 when the header has no such stream.
-    int HeaderFrames(int channel) const { return Valid(channel) ? m_headerFrames[channel] : 0; }
+    // The frame rate the header list declares for a video channel (rate / scale); 0 when the
+    // header has no such stream. Its length is AnnouncedFrontFrames.
     double HeaderRate(int channel) const { return Valid(channel) ? m_headerRate[channel] : 0; }
     // The number of video streams the header list declares (1 front only, 2 front and rear).
     int HeaderVideoStreams() const { return m_videoStreams; }
@@ -207,7 +206,9 @@ private:
     ReadResult ReadFailure();
     // Opens the file and walks its top-level chunks (header list parsed, data list and index
     // found); false, closed, with m_openResult set, when it is no recording.
-    bool ReadStructure(const std::string& path);
+    // headerOnly: the walk ends at the data list (the index after it is not looked for).
+    bool ReadStructure(const std::string& path, bool headerOnly);
+    bool WalkTopLevel(bool headerOnly);
     bool ParseHeaderList(uint64_t offset, uint32_t size);
     // File offset of the data list's "LIST" after a header list that starts at `from`, found by
     // the header list's chunks or by a search of the file's first 64 KiB; 0 when there is none.
@@ -237,12 +238,12 @@ private:
     int m_height[2] = {0, 0};
     int m_fps[2] = {0, 0};
     int m_frameCount[2] = {0, 0};
-    int m_headerFrames[2] = {0, 0};
     double m_headerRate[2] = {0, 0};
     uint32_t m_riffSize = 0;
     uint64_t m_idxOffset = 0;  // the index found by the walk (m_haveIndex)
     uint32_t m_idxSize = 0;
     bool m_haveIndex = false;
+    std::vector<uint8_t> m_head;  // the file's first bytes while ReadStructure walks them
     HeaderState m_headerState = HEADER_NO_LENGTH;
     int m_audioCount = 0;
     int m_accCount = 0;
