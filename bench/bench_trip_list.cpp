@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     }
     CardLib_Destroy(h);
     const auto t1 = Clock::now();
+    // TRIP_WORKERS: how many threads read (default: up to 8, as the command uses).
     const char* w = std::getenv("TRIP_WORKERS");
     const unsigned workers = w ? unsigned(std::atoi(w)) : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     const std::vector<Trip> trips = ScanTrips(names, workers);
