@@ -122,6 +122,7 @@ void PrintViewerUsage(std::FILE* out)
         "                                               --menu works in ~/.config/blackbox-viewer\n"
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
         "  blackbox-viewer --card DIR --list [KIND]\n"
+        "  blackbox-viewer --card DIR --list trips\n"
         "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
         "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
         "  blackbox-viewer --card DIR --check [KIND]\n"
