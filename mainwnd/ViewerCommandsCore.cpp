@@ -9,7 +9,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
-#include "tools/TripListCommand.h"
+#include "mainwnd/TripListCommand.h"
 
 namespace fs = std::filesystem;
 

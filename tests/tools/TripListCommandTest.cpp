@@ -10,7 +10,7 @@
 #include "CommandCapture.h"
 #include "SmallCard.h"
 #include "tools/DemoCard.h"
-#include "tools/TripListCommand.h"
+#include "mainwnd/TripListCommand.h"
 
 namespace {
 

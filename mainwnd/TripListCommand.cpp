@@ -1,4 +1,4 @@
-#include "tools/TripListCommand.h"
+#include "mainwnd/TripListCommand.h"
 
 #include <sys/stat.h>
 
