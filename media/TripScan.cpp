@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
 
 #include "media/CMorvParser.h"
 #include "media/CTelemetryScan.h"
@@ -28,7 +29,7 @@ const char* HeaderProblem(CCardRecordingFile::HeaderState s)
 
 }  // namespace
 
-TripRecording ReadTripRecording(HCARDLIB h, const std::string& name)
+TripRecording ReadTripRecording(HCARDLIB h, const std::string& name, const std::string& listedPath)
 {
     TripRecording r = TripRecording::FromName(name);
     if (r.kind != CARD_KIND_REGULAR || !r.hasStart)
@@ -39,7 +40,7 @@ TripRecording ReadTripRecording(HCARDLIB h, const std::string& name)
         return r;
     }
     CCardRecordingFile header;
-    const std::string path = CardLib_RecordingPath(h, name.c_str());
+    const std::string path = listedPath.empty() ? CardLib_RecordingPath(h, name.c_str()) : listedPath;
     const bool opened = !path.empty() && header.OpenHeader(path);
     if (opened) {
         r.channels = std::clamp(header.HeaderVideoStreams(), 1, 2);
@@ -96,8 +97,19 @@ void RunOnWorkers(size_t count, unsigned workers, size_t perWorker, const Job& j
 
 std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers)
 {
+    // Where the listing has each driving recording: one lookup here instead of a stat of each
+    // file before its open.
+    std::unordered_map<std::string, std::string> paths;
+    if (HCARDLIB h = CardLib_Create()) {
+        for (auto& [name, path] : CardLib_ListedPaths(h, CARD_KIND_REGULAR))
+            paths.emplace(std::move(name), std::move(path));
+        CardLib_Destroy(h);
+    }
     std::vector<TripRecording> out(names.size());
-    RunOnWorkers(names.size(), workers, 64, [&](HCARDLIB h, size_t i) { out[i] = ReadTripRecording(h, names[i]); });
+    RunOnWorkers(names.size(), workers, 64, [&](HCARDLIB h, size_t i) {
+        const auto at = paths.find(names[i]);
+        out[i] = ReadTripRecording(h, names[i], at == paths.end() ? std::string() : at->second);
+    });
     return out;
 }
 

@@ -21,8 +21,9 @@
 #include "media/Trips.h"
 #include "platform/CardLib.h"
 
-// One recording, through handle h (used by one thread at a time).
-TripRecording ReadTripRecording(HCARDLIB h, const std::string& name);
+// One recording, through handle h (used by one thread at a time). path: where the card's
+// listing has it (CardLib_ListedPaths), or "" to look it up by name.
+TripRecording ReadTripRecording(HCARDLIB h, const std::string& name, const std::string& path = std::string());
 
 // The recordings of `names` in the same order.
 std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers);

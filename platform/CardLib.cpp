@@ -676,6 +676,22 @@ std::string CardLib_RecordingPath(HCARDLIB h, const char* name)
     return ByName(Card(h), StripSlash(name)).path;
 }
 
+std::vector<std::pair<std::string, std::string>> CardLib_ListedPaths(HCARDLIB h, int kind)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!h || kind < 0 || kind > 3)
+        return out;
+    std::lock_guard<std::mutex> g(h->lock);
+    const CCardFolder& card = Card(h);
+    if (card.Empty())
+        return out;
+    const CCardListing::Ptr s = Listings().Held(card, kind);
+    out.reserve(s->entries.size());
+    for (size_t i = 0; i < s->entries.size(); ++i)
+        out.emplace_back(s->entries[i].name, s->PathOf(i));
+    return out;
+}
+
 std::vector<std::string> CardLib_NamesTooLong(HCARDLIB h, int kind)
 {
     std::vector<std::string> out;

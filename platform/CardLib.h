@@ -119,6 +119,10 @@ const char* CardLib_FactorySettingsText();
 // Not an ordinal: the path of a recording by its file name (as an open by name finds it, any
 // kind folder, either case), "" when the card holds none that the library would list.
 std::string CardLib_RecordingPath(HCARDLIB h, const char* name);
+// Not an ordinal: the names and paths of one kind's listing held (0 to 3; read only when there is
+// none, as lookups by name do), without a stat of each file: for a reader of many recordings
+// that opens each file anyway (an open of a file gone since fails as any open does).
+std::vector<std::pair<std::string, std::string>> CardLib_ListedPaths(HCARDLIB h, int kind);
 // Not an ordinal: the recordings of one kind (4: all kinds) left out of the listing because their
 // names do not fit a 40-byte name text or hold a control character, sorted, from the same
 // listings as ordinals 9 and 10.
