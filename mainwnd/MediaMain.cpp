@@ -1,10 +1,11 @@
-// blackbox-viewer-media: the modes that encode or decode (the demo card and headless play),
-// started by blackbox-viewer (which hands over its own arguments) for those command lines.
+// blackbox-viewer-media: the modes that encode or decode (the demo card, headless play, MP4
+// clips), started by blackbox-viewer (which hands over its own arguments) for those command lines.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "mainwnd/ViewerCommandsDispatch.h"
+#include "tools/ClipCommand.h"
 #include "tools/DemoCard.h"
 #include "tools/HeadlessPlay.h"
 
@@ -16,8 +17,11 @@ int main(int argc, char** argv)
         return RunMakeDemoCardCommand(args);
     case ViewerMode::Play:
         return RunHeadlessPlay(args);
+    case ViewerMode::ExportClip:
+        return RunClipCommand(args);
     default:
-        std::fprintf(stderr, "blackbox-viewer-media makes the demo card and plays headless only: start blackbox-viewer\n");
+        std::fprintf(stderr, "blackbox-viewer-media makes the demo card, plays headless and writes MP4 clips only: "
+                             "start blackbox-viewer\n");
         break;
     }
     PrintViewerUsage(stdout);

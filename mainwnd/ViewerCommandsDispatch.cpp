@@ -31,8 +31,14 @@ ViewerMode ViewerModeOf(const std::vector<std::string>& args)
         {"--check", ViewerMode::Check},
     };
     for (const auto& m : kModes) {
-        if (has(m.word))
-            return m.mode;
+        if (!has(m.word))
+            continue;
+        // The export's MP4 form writes through libavformat: another executable runs it.
+        if (m.mode == ViewerMode::Export)
+            for (size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "--format" && args[i + 1] == "mp4")
+                    return ViewerMode::ExportClip;
+        return m.mode;
     }
     // --list and --bench-list: whichever comes first on the line.
     for (const auto& a : args) {
@@ -49,6 +55,7 @@ ViewerImage ViewerImageOf(ViewerMode mode)
     switch (mode) {
     case ViewerMode::MakeDemoCard:
     case ViewerMode::Play:
+    case ViewerMode::ExportClip:
         return ViewerImage::Media;
     case ViewerMode::BenchList:
     case ViewerMode::Window:
@@ -123,7 +130,9 @@ void PrintViewerUsage(std::FILE* out)
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
         "  blackbox-viewer --card DIR --list [KIND]\n"
         "  blackbox-viewer --card DIR --list trips\n"
-        "  blackbox-viewer --card DIR --export NAME... --to OUTDIR\n"
+        "  blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR\n"
+        "  blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S]\n"
+        "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR\n"
         "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
         "  blackbox-viewer --card DIR --check [KIND]\n"
         "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");

@@ -18,7 +18,8 @@ enum class ViewerMode {
     Help,             // --help, -h
     MakeDemoCard,     // --make-demo-card DIR [--small]
     ExportTelemetry,  // --export-telemetry NAME... --to OUTDIR [--format gpx|csv]
-    Export,           // --export NAME... --to OUTDIR
+    Export,           // --export NAME... [--format avi] --to OUTDIR
+    ExportClip,       // --export NAME... --format mp4 ... --to OUTDIR: MP4 clips (libavformat)
     Play,             // --play NAME --headless ...
     Check,            // --check [KIND]
     List,             // --list [KIND]

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     case ViewerMode::BenchList:
     case ViewerMode::MakeDemoCard:
     case ViewerMode::Play:
+    case ViewerMode::ExportClip:
         break;
     }
     const ViewerImage image = ViewerImageOf(mode);

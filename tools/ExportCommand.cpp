@@ -13,6 +13,7 @@
 #include "device/CPartFile.h"
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
+#include "media/RecordingName.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
@@ -26,6 +27,7 @@ struct ExportArgs {
     std::vector<std::string> names;
     std::string target;
     bool haveTarget = false;
+    bool haveFormat = false;  // --format avi
 };
 
 bool ParseArgs(const std::vector<std::string>& args, ExportArgs* out, std::string* error)
@@ -43,6 +45,27 @@ bool ParseArgs(const std::vector<std::string>& args, ExportArgs* out, std::strin
             inNames = false;
         } else if (a == "--export") {
             inNames = true;
+        } else if (a == "--format") {
+            // avi, the default, may be spelt out; mp4 is the clip export's (tools/ClipCommand.h).
+            if (out->haveFormat) {
+                *error = "--format is given twice";
+                return false;
+            }
+            if (i + 1 >= args.size() || args[i + 1] != "avi") {
+                if (i + 1 >= args.size() || args[i + 1].compare(0, 2, "--") == 0)
+                    *error = "--format needs avi or mp4";
+                else if (args[i + 1] == "mp4")
+                    *error = "--format mp4 is written by blackbox-viewer-media: start blackbox-viewer";
+                else
+                    *error = "--format " + EscapeNameForOutput(args[i + 1]) + " is neither avi nor mp4";
+                return false;
+            }
+            out->haveFormat = true;
+            ++i;
+            inNames = false;
+        } else if (a == "--from" || a == "--until" || a == "--layout" || a == "--overlay") {
+            *error = a + " makes a clip: it needs --format mp4";
+            return false;
         } else if (inNames && a.compare(0, 2, "--") != 0) {
             out->names.push_back(a);
         } else {
@@ -78,7 +101,7 @@ int RunExportCommand(const std::vector<std::string>& args)
     ExportArgs a;
     std::string error;
     if (!ParseArgs(args, &a, &error)) {
-        std::fprintf(stderr, "export: %s\nusage: blackbox-viewer --card DIR --export NAME... --to OUTDIR\n",
+        std::fprintf(stderr, "export: %s\nusage: blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR\n",
                      error.c_str());
         return 2;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Command-line export: blackbox-viewer --card DIR --export NAME... --to OUTDIR converts the named
-// recordings of the card into AVI files in OUTDIR, one progress line per file on standard
-// output, errors on standard error.
+// Command-line export: blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR
+// converts the named recordings of the card into AVI files in OUTDIR, one progress line per file
+// on standard output, errors on standard error. (--format mp4 makes clips instead: another mode,
+// tools/ClipCommand.h, in another executable, since it needs libavformat.)
 //
 // Each file is written to a temporary file of its own beside the final name (device/CPartFile:
 // OUTDIR/NAME.<pid>.<random>.part, locked while written) and renamed to OUTDIR/NAME only when the

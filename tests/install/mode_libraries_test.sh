@@ -23,10 +23,13 @@ cases=(
   "list;0;$any;--card $tmp/card --list"
   "check;0;$any;--card $tmp/card --check"
   "export;0;$any;--card $tmp/card --export $rec --to $tmp/out"
+  "export avi;0;$any;--card $tmp/card --export $rec --format avi --to $tmp/out"
   "export-telemetry;0;$any;--card $tmp/card --export-telemetry $rec --to $tmp/out"
   "usage error;2;$any;--card"
   "make-demo-card;0;$qt;--make-demo-card $tmp/card2 --small"
   "play headless;0;$qt;--card $tmp/card --play $rec --headless"
+  "export mp4;0;$qt;--card $tmp/card --export $rec --format mp4 --from 1 --until 3 --to $tmp/out"
+  "export mp4 usage error;2;$qt;--card $tmp/card --export $rec --format mp4 --layout grid --to $tmp/out"
 )
 # Runs the program with the loader's account on stderr; the loaded file names in $tmp/loaded.
 run() {
@@ -54,6 +57,8 @@ done
 # The modes that need them do load them: the account above would have shown them.
 run --card "$tmp/card" --play "$rec" --headless || true
 grep -q '^libavcodec' "$tmp/loaded" || { echo "FAIL: headless play's decoder is not seen" >&2; failed=1; }
+run --card "$tmp/card" --export "$rec" --format mp4 --layout front --to "$tmp/out" || true
+grep -q '^libavformat' "$tmp/loaded" || { echo "FAIL: the MP4 clip's muxer is not seen" >&2; failed=1; }
 run --card "$tmp/card" --bench-startup || { echo "FAIL: the window did not start" >&2; failed=1; }
 grep -q '^libQt6WebEngineWidgets' "$tmp/loaded" || { echo "FAIL: the window's libraries are not seen" >&2; failed=1; }
 
