@@ -33,6 +33,7 @@ struct ClipArgs {
     bool haveFrom = false;
     double until = -1;
     bool haveUntil = false;
+    std::string fromText, untilText;  // as given, for messages
     ClipLayout layout = ClipLayout::Tracks;
     bool haveLayout = false;
     bool overlay = false;
@@ -52,54 +53,60 @@ bool TakeSeconds(const std::string& option, const std::string& text, double* out
     return true;
 }
 
-// The mp4 form's options, in the order its usage line shows them. `value` is what follows the
-// word in the usage line: nullptr for a flag, "NAME..." for the list of recording names (every
-// following word up to the next option). A row may be given once.
+// The mp4 form's options, in the order its usage line shows them; each may be given once.
 struct ClipOption {
+    enum Takes {
+        Flag,   // nothing follows it
+        Value,  // the next word
+        Words,  // every following word up to the next option (the recording names)
+    };
     const char* word;
-    const char* value;
+    Takes takes;
+    const char* value;  // what follows the word in the usage line
     const char* needs;  // what the value is, for the message when it is missing
     bool bracketed;     // shown in brackets: the command has a meaning without it
     bool (*take)(ClipArgs* a, const std::string& value, std::string* error);
 };
 
 const ClipOption kClipOptions[] = {
-    {"--card", "DIR", "a folder", false,
+    {"--card", ClipOption::Value, "DIR", "a folder", false,
      [](ClipArgs* a, const std::string& v, std::string*) {
          a->card = v;
          a->haveCard = true;
          return true;
      }},
-    {"--export", "NAME...", "recording names", false,
+    {"--export", ClipOption::Words, "NAME...", "recording names", false,
      [](ClipArgs* a, const std::string& v, std::string*) {
          a->names.push_back(v);
          return true;
      }},
-    {"--format", "mp4", "mp4", false,
+    {"--format", ClipOption::Value, "mp4", "mp4", false,
      [](ClipArgs*, const std::string& v, std::string* error) {
          if (v == "mp4")
              return true;
          *error = "--format " + EscapeNameForOutput(v) + ": this form writes mp4 (avi is --export's default)";
          return false;
      }},
-    {"--from", "S", "seconds", true,
+    {"--from", ClipOption::Value, "S", "seconds", true,
      [](ClipArgs* a, const std::string& v, std::string* error) {
+         a->fromText = v;
          return a->haveFrom = TakeSeconds("--from", v, &a->from, error);
      }},
-    {"--until", "S", "seconds", true,
+    {"--until", ClipOption::Value, "S", "seconds", true,
      [](ClipArgs* a, const std::string& v, std::string* error) {
+         a->untilText = v;
          return a->haveUntil = TakeSeconds("--until", v, &a->until, error);
      }},
-    {"--layout", "tracks|front|rear|side-by-side|pip", "a layout", true,
+    {"--layout", ClipOption::Value, "tracks|front|rear|side-by-side|pip", "a layout", true,
      [](ClipArgs* a, const std::string& v, std::string* error) {
          if (ParseClipLayout(v, &a->layout))
              return a->haveLayout = true;
          *error = "--layout " + EscapeNameForOutput(v) + " is none of tracks, front, rear, side-by-side, pip";
          return false;
      }},
-    {"--overlay", nullptr, nullptr, true,
+    {"--overlay", ClipOption::Flag, nullptr, nullptr, true,
      [](ClipArgs* a, const std::string&, std::string*) { return a->overlay = true; }},
-    {"--to", "OUTDIR", "a folder", false,
+    {"--to", ClipOption::Value, "OUTDIR", "a folder", false,
      [](ClipArgs* a, const std::string& v, std::string*) {
          a->target = v;
          a->haveTarget = true;
@@ -127,10 +134,10 @@ bool ParseArgs(const std::vector<std::string>& args, ClipArgs* out, std::string*
             return false;
         }
         seen[row] = true;
-        if (!o.value) {
+        if (o.takes == ClipOption::Flag) {
             if (!o.take(out, std::string(), error))
                 return false;
-        } else if (std::strcmp(o.value, "NAME...") == 0) {
+        } else if (o.takes == ClipOption::Words) {
             while (i + 1 < args.size() && !IsOptionWord(args[i + 1]))
                 if (!o.take(out, args[++i], error))
                     return false;
@@ -152,9 +159,7 @@ bool ParseArgs(const std::vector<std::string>& args, ClipArgs* out, std::string*
         return false;
     }
     if (out->haveFrom && out->haveUntil && out->from >= out->until) {
-        char text[128];
-        std::snprintf(text, sizeof text, "--from %g must come before --until %g", out->from, out->until);
-        *error = text;
+        *error = "--from " + out->fromText + " must come before --until " + out->untilText;
         return false;
     }
     if (out->overlay && out->layout == ClipLayout::Tracks) {
@@ -274,7 +279,7 @@ std::string ClipCommandUsage()
     std::string line = "blackbox-viewer";
     for (const ClipOption& o : kClipOptions) {
         std::string part = o.word;
-        if (o.value)
+        if (o.takes != ClipOption::Flag)
             part += std::string(" ") + o.value;
         line += " " + (o.bracketed ? "[" + part + "]" : part);
     }
