@@ -1,6 +1,6 @@
-// blackbox-viewer: the command line. Runs help, the listing, the check and both exports itself
-// and hands the other modes to the executable that has them (ViewerCommandsDispatch.h), so that
-// these start without mapping FFmpeg, Qt or the web engine.
+// blackbox-viewer: the command line. Runs help, the listing, the check, the AVI and telemetry
+// exports itself and hands the other modes (MP4 clips among them) to the executable that has them
+// (ViewerCommandsDispatch.h), so that these start without mapping FFmpeg, Qt or the web engine.
 #include <string>
 #include <vector>
 

@@ -9,7 +9,7 @@
 // The names are checked against the card first, as --export checks them: a name the card does
 // not list (or the card reader cannot take) stops the command before anything is written. After
 // any other failure the remaining clips are still made. A clip with a damaged stretch inside it
-// is kept as NAME_....partial.mp4 (exit 1); a clip that cannot be made leaves no file.
+// is kept as NAME_HHMMSS-HHMMSS.partial.mp4 (exit 1); a clip that cannot be made leaves no file.
 //
 // This mode needs libavformat, so it lives in blackbox-viewer-media; blackbox-viewer hands such a
 // command line over (mainwnd/ViewerCommandsDispatch.h) and keeps the AVI export free of FFmpeg.
