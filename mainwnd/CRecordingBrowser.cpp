@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "device/ClockOffset.h"
+
 namespace {
 
 // A card library handle of the probe's own, made at its first use: opening an entry to probe
@@ -196,4 +198,15 @@ std::vector<RecordingRow> CRecordingBrowser::BuildRows(HCARDLIB h, char card, in
         rows.push_back(MakeRow(name));
     SortNewestFirst(rows);
     return rows;
+}
+
+void CRecordingBrowser::CorrectDates(std::vector<RecordingRow>& rows, int offsetMinutes)
+{
+    if (offsetMinutes == 0)
+        return;
+    for (RecordingRow& r : rows) {
+        int64_t civil = 0;
+        if (NameCivilTime(r.name, &civil))
+            r.date = ListDateText(civil + int64_t(offsetMinutes) * 60);
+    }
 }

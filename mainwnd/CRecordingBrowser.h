@@ -64,4 +64,9 @@ public:
     // The rows of kind 0 to 3, or of kKindAll (0, 1, 2, 3 in this order), sorted newest first.
     // Any other kind gives no rows.
     static std::vector<RecordingRow> BuildRows(HCARDLIB h, char card, int kind);
+
+    // The date column of each row whose name holds a time, moved by the camera's clock offset
+    // (device/ClockOffset.h); names, and rows whose names hold no time, stay as they are. The
+    // order stays: one card's offset moves every time alike.
+    static void CorrectDates(std::vector<RecordingRow>& rows, int offsetMinutes);
 };

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "device/CardIdentity.h"
+#include "device/ClockOffset.h"
+#include "device/ClockOffsetStore.h"
 #include "mainwnd/CRecordingBrowser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
@@ -13,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-int ListCardRecordings(const std::string& cardDir, int kind)
+int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinutes)
 {
     if (kind < 0 || kind > kKindAll) {
         std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
@@ -33,7 +36,8 @@ int ListCardRecordings(const std::string& cardDir, int kind)
         CardLib_Destroy(h);
         return 1;
     }
-    const std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
+    std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
+    CRecordingBrowser::CorrectDates(rows, clockOffsetMinutes);
     std::string out;
     out.reserve(rows.size() * 64);
     // Every column comes from the name: escaped, so a tab or newline in a name cannot forge a row.
@@ -106,7 +110,31 @@ int RunListCommand(const std::vector<std::string>& args)
             kind = k[0] - '0';
         }
     }
-    return ListCardRecordings(*card, kind);
+    const bool stored = std::find(args.begin(), args.end(), "--corrected-times") != args.end();
+    const std::string* given = CommandOptionValue(args, "--clock-offset", &bad);
+    int minutes = 0;
+    if (bad || (given && !ParseClockOffset(*given, &minutes))) {
+        std::fprintf(stderr, "--clock-offset needs an offset of the form +HH:MM or -HH:MM (at most %s)\n",
+                     FormatClockOffset(kMaxClockOffsetMinutes).c_str() + 1);
+        return 2;
+    }
+    if (given && stored) {
+        std::fprintf(stderr, "--list takes either --corrected-times or --clock-offset, not both\n");
+        return 2;
+    }
+    if (stored) {
+        const std::string identity = CardIdentityOf(*card);
+        std::string problem;
+        switch (identity.empty() ? StoredClockOffset::None : ReadCardClockOffset(identity, &minutes, &problem)) {
+        case StoredClockOffset::Set: break;
+        case StoredClockOffset::None:
+            std::fprintf(stderr, "no camera clock offset is kept for %s: the times are the camera's own\n",
+                         card->c_str());
+            break;
+        case StoredClockOffset::Invalid: std::fprintf(stderr, "%s\n", problem.c_str()); return 1;
+        }
+    }
+    return ListCardRecordings(*card, kind, minutes);
 }
 
 int ParseWindowCommand(const std::vector<std::string>& args, WindowCommand* out)

@@ -7,15 +7,19 @@
 
 // `--card DIR --list [KIND]`: prints the rows the list would show for the kind (4 = all), one
 // per line: type, date, rear mark, name, tab-separated, each name escaped (EscapeNameForOutput);
-// names too long for the card library are reported on stderr as left out. Returns the process
+// names too long for the card library are reported on stderr as left out. The dates are the
+// names' times moved by clockOffsetMinutes (the camera's clock put right). Returns the process
 // exit code.
-int ListCardRecordings(const std::string& cardDir, int kind);
+int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinutes = 0);
 
 // The value after `option`, or null when the option is absent; *bad is set when it has no value
 // (the line ends, or the next word is an option).
 const std::string* CommandOptionValue(const std::vector<std::string>& args, const char* option, bool* bad);
 
-// `--card DIR --list [KIND]` read from the arguments, then ListCardRecordings.
+// `--card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]` read from the
+// arguments, then ListCardRecordings: --corrected-times takes the offset the viewer keeps for the
+// card (device/ClockOffsetStore.h; none kept lists the times as they stand and says so on
+// stderr), --clock-offset the one given.
 int RunListCommand(const std::vector<std::string>& args);
 
 // The working folder of a viewer started from the desktop menu (`--menu`): its own folder in the

@@ -128,7 +128,7 @@ void PrintViewerUsage(std::FILE* out)
         "                                               open the viewer (default: built-in demo card);\n"
         "                                               --menu works in ~/.config/blackbox-viewer\n"
         "  blackbox-viewer --make-demo-card DIR [--small]\n"
-        "  blackbox-viewer --card DIR --list [KIND]\n"
+        "  blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]\n"
         "  blackbox-viewer --card DIR --list trips\n"
         "  blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR\n"
         "  blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S]\n"

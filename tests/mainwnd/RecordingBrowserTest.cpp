@@ -78,7 +78,10 @@ TEST(RecordingOrder, NewestFirstByDateText)
 
 #include <sys/wait.h>
 
+#include "device/CardIdentity.h"
+#include "device/ClockOffsetStore.h"
 #include "platform/CardLib.h"
+#include "platform/Profile.h"
 #include "tools/DemoCard.h"
 #include <unistd.h>
 
@@ -121,6 +124,20 @@ protected:
         CardLib_Destroy(h);
         return rows;
     }
+    // Runs blackbox-viewer --card m_dir ARGS; its standard output into *out, its exit code back.
+    int RunList(const std::string& bin, const std::string& args, std::string* out)
+    {
+        const std::string cmd = bin + " --card '" + m_dir.string() + "' " + args + " 2>/dev/null";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        if (!p)
+            return -1;
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out->append(buf, n);
+        return WEXITSTATUS(pclose(p));
+    }
+
     fs::path m_dir;
 };
 
@@ -296,18 +313,71 @@ TEST_F(CardListing, ListCommandPrintsTabSeparatedRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const std::string cmd = bin + " --card '" + m_dir.string() + "' " + c.args + " 2>/dev/null";
-        std::FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
         std::string out;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        const int status = pclose(p);
+        EXPECT_EQ(RunList(bin, c.args, &out), c.rc);
         EXPECT_EQ(out, c.out);
-        EXPECT_EQ(WEXITSTATUS(status), c.rc);
     }
+}
+
+// The camera's clock put right in the listing: an offset given, or the one kept for the card;
+// the names stay as they are.
+TEST_F(CardListing, ListCommandShowsCorrectedTimes)
+{
+    const std::string bin = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer";
+    if (!fs::exists(bin))
+        GTEST_SKIP() << "blackbox-viewer is not built";
+    MakeFile("REC", "REC_20140301_120000_D.avi", 1u << 20);
+    MakeFile("EVENT", "EVENT_20140301_115959_S.avi", 1u << 20);
+    // The child reads the viewer's profile from here.
+    const fs::path config = m_dir.string() + "-config";
+    fs::remove_all(config);
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = oldConfig ? oldConfig : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string identity = CardIdentityOf(m_dir.string());
+    const std::string asWritten = "REC\t2014.03.01 12:00:00\t0\tREC_20140301_120000_D.avi\n"
+                                  "EVT\t2014.03.01 11:59:59\t\tEVENT_20140301_115959_S.avi\n";
+    const struct {
+        const char* stored;  // the profile's value for the card; null: none
+        std::string args;
+        std::string out;
+        int rc;
+    } cases[] = {
+        // A camera at UTC+9 seen at UTC, one at UTC seen at UTC+9, one an hour off.
+        {nullptr, "--list --clock-offset -09:00",
+         "REC\t2014.03.01 03:00:00\t0\tREC_20140301_120000_D.avi\n"
+         "EVT\t2014.03.01 02:59:59\t\tEVENT_20140301_115959_S.avi\n", 0},
+        {nullptr, "--list 0 --clock-offset +09:00", "EVT\t2014.03.01 20:59:59\t\tEVENT_20140301_115959_S.avi\n", 0},
+        {nullptr, "--list 1 --clock-offset +12:00", "REC\t2014.03.02 00:00:00\t0\tREC_20140301_120000_D.avi\n", 0},
+        {nullptr, "--list --corrected-times", asWritten, 0},
+        {"+01:00", "--list 1 --corrected-times", "REC\t2014.03.01 13:00:00\t0\tREC_20140301_120000_D.avi\n", 0},
+        {"-00:45", "--list 1 --corrected-times", "REC\t2014.03.01 11:15:00\t0\tREC_20140301_120000_D.avi\n", 0},
+        {"+01:00", "--list 1", "REC\t2014.03.01 12:00:00\t0\tREC_20140301_120000_D.avi\n", 0},
+        {"+01:00", "--list 1 --clock-offset +00:00", "REC\t2014.03.01 12:00:00\t0\tREC_20140301_120000_D.avi\n", 0},
+        {"an hour", "--list --corrected-times", "", 1},
+        {nullptr, "--list --clock-offset 9", "", 2},
+        {nullptr, "--list --clock-offset +49:00", "", 2},
+        {nullptr, "--list --clock-offset", "", 2},
+        {nullptr, "--list --corrected-times --clock-offset +01:00", "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + " " + c.args);
+        fs::remove_all(config);
+        if (c.stored) {
+            // The program's own profile, named after it.
+            fs::create_directories(config);
+            ASSERT_TRUE(WritePrivateProfileString("CameraClock", CardClockKey(identity).c_str(), c.stored,
+                                                  (config / "blackbox-viewer.ini").c_str()));
+        }
+        std::string out;
+        EXPECT_EQ(RunList(bin, c.args, &out), c.rc);
+        EXPECT_EQ(out, c.out);
+    }
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(config);
 }
 
 }  // namespace
