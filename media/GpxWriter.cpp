@@ -82,7 +82,7 @@ std::string XmlText(const std::string& text)
 }
 
 std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& records, GpxSummary* summary,
-                    std::vector<TelemetryProblem>* problems)
+                    std::vector<TelemetryProblem>* problems, const std::string& startTime)
 {
     GpxSummary sum;
     std::string out;
@@ -92,7 +92,9 @@ std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& re
     out += "     xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\"\n";
     out += std::string("     xmlns:bbv=\"") + kGpxExtensionNamespace + "\">\n";
     const std::string name = XmlText(recordingName);
-    out += "  <metadata><name>" + name + "</name><desc>GPS track; bbv:speed is the ground speed in km/h</desc></metadata>\n";
+    // GPX 1.1 keeps the metadata's time after its description.
+    out += "  <metadata><name>" + name + "</name><desc>GPS track; bbv:speed is the ground speed in km/h</desc>" +
+           (startTime.empty() ? std::string() : "<time>" + XmlText(startTime) + "</time>") + "</metadata>\n";
     out += "  <trk>\n    <name>" + name + "</name>\n";
 
     const TelemetryRecord* previous = nullptr;  // the last usable fix written

@@ -22,9 +22,11 @@ struct GpxSummary {
 // `recordingName` is any byte string: it is written as XML text (escaped, and bytes that are not
 // UTF-8 or not allowed in XML replaced by U+FFFD). Problems met on the way (a damaged sentence, a
 // fix that says valid but is not, one without a time or at a leap second, a clock going back)
-// are appended to *problems in file order.
+// are appended to *problems in file order. `startTime`, when not empty, is the metadata's time:
+// the recording's start as the viewer shows it (the name's time with the camera's clock put
+// right, in XML Schema's dateTime form with its zone); the track's times are the fixes' own.
 std::string MakeGpx(const std::string& recordingName, const TelemetryRecords& records, GpxSummary* summary,
-                    std::vector<TelemetryProblem>* problems);
+                    std::vector<TelemetryProblem>* problems, const std::string& startTime = std::string());
 
 // `text` as XML character data or attribute value: & < > " ' escaped; invalid UTF-8 and
 // characters XML 1.0 does not allow replaced by U+FFFD.

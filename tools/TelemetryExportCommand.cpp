@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "device/CPartFile.h"
+#include "device/CardIdentity.h"
+#include "device/ClockOffset.h"
+#include "device/ClockOffsetStore.h"
 #include "media/CTelemetryScan.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
@@ -202,6 +205,16 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
         return 1;
     }
     CPartFile::SweepStale(a.target);  // left by killed writers; files others still write stay
+    // The GPX's start time is the one the viewer shows: the camera's clock put right by the offset
+    // kept for the card. A kept value that is no offset is said, and the camera's own time used.
+    int clockOffset = 0;
+    if (a.haveCard) {
+        std::string problem;
+        if (ReadCardClockOffset(CardIdentityOf(a.card), &clockOffset, &problem) == StoredClockOffset::Invalid) {
+            std::fprintf(stderr, "%s: %s; the GPX start times are the camera's own\n", kMode, problem.c_str());
+            clockOffset = 0;
+        }
+    }
 
     bool failed = false, leftOut = false;
     const size_t total = a.names.size();
@@ -224,7 +237,10 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
         const TelemetryRecords records = CollectTelemetryRecords(scan);
         std::vector<TelemetryProblem> problems;
         GpxSummary track;
-        const std::string gpx = MakeGpx(name, records, &track, &problems);  // also finds the problems
+        int64_t start = 0;
+        const std::string startTime =
+            NameCivilTime(name, &start) ? LocalDateTimeWithZone(start + int64_t(clockOffset) * 60) : std::string();
+        const std::string gpx = MakeGpx(name, records, &track, &problems, startTime);  // also finds the problems
         const std::string gpxName = OutputName(name, ".gpx"), csvName = OutputName(name, ".csv");
         // The chunks the scan passed over take their places among the others, in file order.
         const std::vector<TelemetryProblem> passed = PassedOverProblems(scan);

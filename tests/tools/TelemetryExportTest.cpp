@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "device/CardIdentity.h"
+#include "device/ClockOffsetStore.h"
 #include "media/GpsFix.h"
 #include "media/RmcSentence.h"
 #include "platform/CardLib.h"
+#include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/tools/CommandCapture.h"
 #include "tools/CardCheck.h"
@@ -589,4 +592,54 @@ TEST_F(TelemetryExportTest, ReportsWhatStopsIt)
                     m_dir);
     EXPECT_EQ(noCard.status, 1);
     EXPECT_NE(noCard.err.find("export-telemetry: no card at"), std::string::npos) << noCard.err;
+}
+
+// The GPX's start time is the recording's start as the viewer shows it: the name's time with the
+// offset kept for the card, in the local zone; the track keeps the fixes' own UTC times.
+TEST_F(TelemetryExportTest, GpxStartTimeIsTheCorrectedLocalTime)
+{
+    const std::string name = Make("REC_20140301_120000_D.avi", {Rmc("030000.00", "A", kPlace, "010314")});
+    const std::string config = m_dir + "/config";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptConfig = oldConfig ? oldConfig : "", keptTz = oldTz ? oldTz : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const struct {
+        const char* what;
+        const char* tz;
+        const char* stored;  // null: none
+        const char* start;
+        const char* err;     // stderr holds it ("" for nothing)
+    } cases[] = {
+        {"none kept: the camera's own time", "UTC", nullptr, "2014-03-01T12:00:00+00:00", ""},
+        {"a camera at UTC+9 seen at UTC", "UTC", "-09:00", "2014-03-01T03:00:00+00:00", ""},
+        {"a camera at UTC seen in Seoul", "Asia/Seoul", "+09:00", "2014-03-01T21:00:00+09:00", ""},
+        {"a camera an hour off in Berlin", "Europe/Berlin", "-01:00", "2014-03-01T11:00:00+01:00", ""},
+        {"a kept value that is no offset", "UTC", "soon", "2014-03-01T12:00:00+00:00", "\"soon\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("TZ", c.tz, 1);
+        tzset();
+        cardtest::RemoveTree(config);
+        if (c.stored) {
+            ASSERT_TRUE(WriteApplicationProfileString("CameraClock", CardClockKey(CardIdentityOf(m_card)), c.stored));
+        }
+        const CommandRun r = Run({"--export-telemetry", name, "--to", m_out, "--format", "gpx"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        const std::string gpx = Text(m_out + "/REC_20140301_120000_D.gpx");
+        EXPECT_NE(gpx.find(std::string("km/h</desc><time>") + c.start + "</time></metadata>"), std::string::npos)
+            << gpx;
+        EXPECT_NE(gpx.find("<time>2014-03-01T03:00:00Z</time>"), std::string::npos) << "the fix's own time\n" << gpx;
+    }
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    if (oldTz)
+        setenv("TZ", keptTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
