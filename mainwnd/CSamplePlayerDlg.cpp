@@ -235,6 +235,7 @@ void CSamplePlayerDlg::CreateControls()
         });
     CreateTelemetryControls();
     CreateDownloadControls();
+    CreateClockControls();
 }
 
 void CSamplePlayerDlg::SkinControls()
@@ -655,6 +656,8 @@ bool CSamplePlayerDlg::FillRecordingList(int kind)
     // The rows come from the folders' listings (no recording is read here); the probe of each
     // row, and of the entries whose size the listing cannot tell, runs on the probe's worker.
     RecordingListing listing = CRecordingBrowser::ListWithoutReads(m_hCardLib, m_cCard, kind);
+    FollowCardClock();
+    CRecordingBrowser::CorrectDates(listing.rows, m_cardClock.OffsetMinutes());
     m_list->AppendRows(listing.rows);
     listing.rows.clear();
     m_listing = std::move(listing);
@@ -703,7 +706,9 @@ void CSamplePlayerDlg::OnListProbed(uint64_t generation, const CRecordingProbe::
         if (!r.listed)
             return;
         // An entry of unknown size that the list shows: in its place by date.
-        const RecordingRow row = CRecordingBrowser::MakeRow(r.name);
+        std::vector<RecordingRow> one{CRecordingBrowser::MakeRow(r.name)};
+        CRecordingBrowser::CorrectDates(one, m_cardClock.OffsetMinutes());
+        const RecordingRow& row = one.front();
         int at = 0;
         while (at < m_list->GetItemCount() && m_list->GetItemText(at, 2).compare(row.date) >= 0)
             ++at;

@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,7 @@
 #include "mainwnd/CardFolderCheck.h"
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingProbe.h"
+#include "mainwnd/CCardClock.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -408,6 +410,22 @@ private:
     // The result of the check of a folder named by hand.
     void OnCardFolderChecked(const CardFolderCheck& result);
 
+    // The camera's clock put right (CSamplePlayerDlg_Clock.cpp): the list's context menu, the
+    // card's kept offset followed when the list is filled, the proposal from a scanned
+    // recording's GPS time, the dialog that sets the offset, the list's dates shown again with
+    // it, and the moment a capture is named after (the picture's corrected time).
+    void CreateClockControls();
+    void FollowCardClock();
+    void ConsiderClockProposal(const TelemetryScanResult& scan);
+    void ShowListDates();
+    std::tm CaptureMoment() const;
+
+public:
+    // Opens the camera clock dialog for the card shown; keeps what it confirms.
+    void OnClockOffsetCommand();
+    const CCardClock& CardClock() const { return m_cardClock; }
+
+private:
     // Recordings that cannot be played (CSamplePlayerDlg_Failures.cpp).
     void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
     void PlaceStatusLine();
@@ -558,6 +576,7 @@ private:
     // whose result alone is taken, and whether it is still out.
     uint64_t m_nFolderCheck = 0;
     bool m_bCheckingFolder = false;
+    CCardClock m_cardClock;  // the shown card's camera clock offset
 
     // The probe of the listed rows: the worker's generation of the current listing (0: none
     // running), and what the listing left out, for the words of an empty list.

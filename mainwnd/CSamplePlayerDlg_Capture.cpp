@@ -41,9 +41,7 @@ void CSamplePlayerDlg::OnBnClickedCapture()
     // The picture stands still while the dialog is open.
     m_player.Pause();
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = CaptureMoment();
     QString chosen;
     // The dialog does not ask about overwriting: the files written are not the one it names.
     if (GetModalUi().GetSaveFileName(this, LoadWindowText(WindowText::CaptureCaption, g_wLang),

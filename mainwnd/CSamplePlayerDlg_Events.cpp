@@ -58,6 +58,7 @@ void CSamplePlayerDlg::OnTelemetryScanned(uint64_t generation, std::shared_ptr<c
     m_sliderSeek->SetMarks(std::move(seconds));
     DrawMapTrack(*result);
     UpdateRecordingPanel();
+    ConsiderClockProposal(*result);
 }
 
 bool CSamplePlayerDlg::ControlKeyDown(int vk)

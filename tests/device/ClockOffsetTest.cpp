@@ -17,6 +17,7 @@
 #include "device/CardIdentity.h"
 #include "device/ClockOffset.h"
 #include "device/ClockOffsetStore.h"
+#include "device/RecordingClock.h"
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
 
@@ -303,6 +304,68 @@ TEST(CardIdentityTest, VolumeRootByUuidThenLabel)
         EXPECT_EQ(CardIdentityOf(real, trees), std::string("path:") + real);
     }
     RemoveTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Gps(const std::string& body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return "G$" + body + tail;
+}
+
+// A scan result as the scan gives it: every line in file order, the RMC ones also as fixes.
+TelemetryScanResult ScanOf(const std::string& name, const std::vector<std::pair<int64_t, std::string>>& lines)
+{
+    TelemetryScanResult r;
+    r.name = name;
+    r.opened = r.complete = true;
+    for (const auto& [ms, text] : lines) {
+        r.lines.push_back({ms, text});
+        if (text.rfind("G$", 0) == 0)
+            r.gps.push_back({ms, CGPSData(text.c_str(), 0)});
+    }
+    return r;
+}
+
+TEST(RecordingClockTest, FirstUsableFixWithATime)
+{
+    const std::string place = "3733.1234,N,12658.5678,E,10.5,90.0";
+    const std::string valid = Gps("GPRMC,100002.00,A," + place + ",150126,,,A");
+    const struct {
+        const char* what;
+        std::string name;
+        std::vector<std::pair<int64_t, std::string>> lines;
+        bool compared;
+        int64_t fixMs;
+        bool proposed;
+        int minutes;
+    } cases[] = {
+        {"a camera at UTC+9", "REC_20260115_190000_D.avi", {{2000, valid}}, true, 2000, true, -540},
+        {"a camera at UTC", "REC_20260115_100000_D.avi", {{0, "M\x80\x80\x80"}, {2000, valid}}, true, 2000, false, 0},
+        {"no fix before a status A one", "REC_20260115_100000_D.avi",
+         {{1000, Gps("GPRMC,100001.00,V,,,,,,,150126,,,N")}, {2000, valid}}, true, 2000, false, 0},
+        {"a damaged sentence is no fix", "REC_20260115_190000_D.avi",
+         {{1000, "G$GPRMC,100001.00,A," + place + ",150126,,,A*00"}, {2000, valid}}, true, 2000, true, -540},
+        {"no date in the fix", "REC_20260115_190000_D.avi", {{1000, Gps("GPRMC,100001.00,A," + place + ",,,,A")}},
+         false, 0, false, 0},
+        {"no fix at all", "REC_20260115_190000_D.avi", {{0, "M\x80\x80\x80"}}, false, 0, false, 0},
+        {"a name without a time", "REC_D.avi", {{2000, valid}}, false, 0, false, 0},
+    };
+    ScopedEnv tz("TZ", "UTC");
+    for (const auto& c : cases) {
+        const RecordingClockCheck check = CheckRecordingClock(ScanOf(c.name, c.lines));
+        EXPECT_EQ(check.compared, c.compared) << c.what;
+        EXPECT_EQ(check.fixMs, c.fixMs) << c.what;
+        EXPECT_EQ(check.proposal.proposed, c.proposed) << c.what;
+        EXPECT_EQ(check.proposal.offsetMinutes, c.minutes) << c.what;
+    }
 }
 
 }  // namespace
