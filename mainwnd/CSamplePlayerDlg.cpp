@@ -656,8 +656,7 @@ bool CSamplePlayerDlg::FillRecordingList(int kind)
     // The rows come from the folders' listings (no recording is read here); the probe of each
     // row, and of the entries whose size the listing cannot tell, runs on the probe's worker.
     RecordingListing listing = CRecordingBrowser::ListWithoutReads(m_hCardLib, m_cCard, kind);
-    FollowCardClock();
-    CRecordingBrowser::CorrectDates(listing.rows, m_cardClock.OffsetMinutes());
+    ShowCardClock(listing.rows);
     m_list->AppendRows(listing.rows);
     listing.rows.clear();
     m_listing = std::move(listing);

@@ -48,6 +48,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingProbe.h"
 #include "mainwnd/CCardClock.h"
+#include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CTransportHold.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
@@ -68,6 +69,7 @@ class CxSkinButton;
 class CBitmapSlider;
 class CRecordingListView;
 class CStatusLine;
+class QPushButton;
 class CProgressDlg;
 class QCheckBox;
 class CVideoPaneWidget;
@@ -410,13 +412,18 @@ private:
     // The result of the check of a folder named by hand.
     void OnCardFolderChecked(const CardFolderCheck& result);
 
-    // The camera's clock put right (CSamplePlayerDlg_Clock.cpp): the list's context menu, the
-    // card's kept offset followed when the list is filled, the proposal from a scanned
-    // recording's GPS time, the dialog that sets the offset, the list's dates shown again with
-    // it, and the moment a capture is named after (the picture's corrected time).
+    // The camera's clock put right (CSamplePlayerDlg_Clock.cpp): the clock button beside the
+    // Download button and the list's context menu; the card's kept offset followed and applied
+    // to the rows when the list is filled (a new card without one has its newest recording
+    // scanned for a proposal); the proposal from a scanned recording's GPS time; the list's
+    // dates shown again after a change; the moment a capture is named after (the picture's
+    // corrected time).
     void CreateClockControls();
     void FollowCardClock();
+    void ShowCardClock(std::vector<RecordingRow>& rows);
     void ConsiderClockProposal(const TelemetryScanResult& scan);
+    void UpdateClockButton();
+    void PlaceClockButton();
     void ShowListDates();
     std::tm CaptureMoment() const;
 
@@ -577,6 +584,9 @@ private:
     uint64_t m_nFolderCheck = 0;
     bool m_bCheckingFolder = false;
     CCardClock m_cardClock;  // the shown card's camera clock offset
+    CTelemetryScan m_clockScan;  // a new card's newest recording, for the clock proposal
+    uint64_t m_nClockScanGeneration = 0;
+    QPushButton* m_btnClock = nullptr;  // shown while an offset is kept or proposed
 
     // The probe of the listed rows: the worker's generation of the current listing (0: none
     // running), and what the listing left out, for the words of an empty list.

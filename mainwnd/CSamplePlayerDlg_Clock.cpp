@@ -1,71 +1,190 @@
 // The camera's clock put right: the offset kept per card is added to the camera's time wherever
 // the window shows it (the list's date column, the name proposed for a capture), never to a
-// file's name. The offset is set in the camera clock dialog, reached from the list's context
-// menu; the first scanned recording of a card without an offset that shows the clock off by
-// whole quarter hours proposes one on the status line. UI thread throughout.
+// file's name. The clock button beside the Download button shows the offset kept, or the one
+// that GPS time proposes (from the newest recording of a card without an offset, scanned when
+// the card's list is first filled, and from each recording opened until one has a fix), and
+// opens the camera clock dialog, as does the list's context menu. The proposal never takes the
+// status line, which says what went wrong. UI thread, but for the scan's worker, which only
+// posts its result back.
+#include <QEvent>
+#include <QStyle>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <algorithm>
+#include <functional>
 
 #include "mainwnd/CClockOffsetDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
-#include "mainwnd/CStatusLine.h"
+#include "skin/CBitmapButtonTrans.h"
 #include "platform/Lang.h"
 #include "platform/ui/IModalUi.h"
 
 namespace {
 
-constexpr int kProposalMessageMs = 20000;
-
 bool Korean() { return g_wLang == LANG_KOREAN; }
 
 QString OffsetText(int minutes) { return QString::fromStdString(FormatClockOffset(minutes)); }
+
+// What the proposal of offset m (to add to the camera's time) says about the camera's clock.
+QString ProposalText(int m, int zoneMinutes)
+{
+    const QString span = OffsetText(m < 0 ? -m : m).mid(1);  // "09:00"
+    const QString zone = QStringLiteral("UTC") + OffsetText(zoneMinutes);
+    if (Korean())
+        return QString::fromUtf8("GPS 시각으로 보면 카메라 시계가 이 컴퓨터의 시간대(%1)보다 %2 %3. 눌러서 보정하세요.")
+            .arg(zone, span, m < 0 ? QString::fromUtf8("빠릅니다") : QString::fromUtf8("느립니다"));
+    return QStringLiteral("By the GPS time, the camera's clock runs %1 %2 of this computer's time zone (%3). Click "
+                          "to put it right.")
+        .arg(span, m < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"), zone);
+}
+
+// Keeps the clock button left of the Download button, at its height, wherever the layout puts
+// that button, and hidden with it.
+class FollowDownloadButton : public QObject {
+public:
+    FollowDownloadButton(QWidget* download, std::function<void()> place)
+        : QObject(download), m_place(std::move(place))
+    {
+        download->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show ||
+            e->type() == QEvent::Hide)
+            m_place();
+        return false;
+    }
+
+private:
+    std::function<void()> m_place;
+};
 
 }  // namespace
 
 void CSamplePlayerDlg::CreateClockControls()
 {
+    m_btnClock = new QPushButton(this);
+    m_btnClock->setObjectName(QStringLiteral("ClockButton"));
+    m_btnClock->setFocusPolicy(Qt::NoFocus);
+    m_btnClock->setCursor(Qt::PointingHandCursor);
+    m_btnClock->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #d6dbe6; background: #1b2130; border: 1px solid #3a4356; border-radius: 10px;"
+        " padding: 0 10px; font-size: 9pt; }"
+        "QPushButton[proposed=\"true\"] { color: #f5c451; border-color: #8a6d24; }"
+        "QPushButton:hover { border-color: #3d8bfd; }"));
+    m_btnClock->hide();
+    connect(m_btnClock, &QPushButton::clicked, this, [this] { OnClockOffsetCommand(); });
+    new FollowDownloadButton(m_btnDownload, [this] { PlaceClockButton(); });
+
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (m_bExporting || m_cCard == 0)
             return;
         QMenu menu(this);
         const ClockProposal& p = m_cardClock.LastProposal();
-        QString text = Korean() ? QString::fromUtf8("카메라 시계 보정 (%1)…") : QStringLiteral("Camera clock (%1)…");
-        text = text.arg(m_cardClock.Stored() == StoredClockOffset::Set ? OffsetText(m_cardClock.OffsetMinutes())
-                        : p.proposed ? (Korean() ? QString::fromUtf8("권장 %1") : QStringLiteral("proposed %1"))
-                                           .arg(OffsetText(p.offsetMinutes))
-                                     : (Korean() ? QString::fromUtf8("설정 안 됨") : QStringLiteral("not set")));
-        menu.addAction(text, this, [this] { OnClockOffsetCommand(); });
+        QString state;
+        if (m_cardClock.Stored() == StoredClockOffset::Set)
+            state = OffsetText(m_cardClock.OffsetMinutes());
+        else if (p.proposed)
+            state = (Korean() ? QString::fromUtf8("권장 %1") : QStringLiteral("proposed %1")).arg(OffsetText(p.offsetMinutes));
+        else
+            state = Korean() ? QString::fromUtf8("설정 안 됨") : QStringLiteral("not set");
+        menu.addAction((Korean() ? QString::fromUtf8("카메라 시계 보정 (%1)…") : QStringLiteral("Camera clock (%1)…")).arg(state),
+                       this, [this] { OnClockOffsetCommand(); });
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
 }
 
+void CSamplePlayerDlg::PlaceClockButton()
+{
+    if (!m_btnClock)
+        return;
+    const QRect download = m_btnDownload->geometry();
+    const QRect list = m_list->geometry();
+    const bool room = m_btnDownload->isVisible() && m_list->isVisible() && download.left() - list.left() > 60;
+    const bool wanted = m_cCard != 0 && (m_cardClock.OffsetMinutes() != 0 ||
+                                         (m_cardClock.Stored() != StoredClockOffset::Set && m_cardClock.LastProposal().proposed));
+    if (!room || !wanted) {
+        m_btnClock->hide();
+        return;
+    }
+    const int width = std::min(download.left() - list.left() - 8, m_btnClock->sizeHint().width());
+    m_btnClock->setGeometry(download.left() - 8 - width, download.top(), width, download.height());
+    m_btnClock->show();
+    m_btnClock->raise();
+}
+
+void CSamplePlayerDlg::UpdateClockButton()
+{
+    if (!m_btnClock)
+        return;
+    const ClockProposal& p = m_cardClock.LastProposal();
+    const bool proposed = m_cardClock.Stored() != StoredClockOffset::Set && p.proposed;
+    const QString clock = Korean() ? QString::fromUtf8("시계") : QStringLiteral("Clock");
+    if (proposed) {
+        m_btnClock->setText(QStringLiteral("%1 %2?").arg(clock, OffsetText(p.offsetMinutes)));
+        m_btnClock->setToolTip(ProposalText(p.offsetMinutes, p.zoneMinutes));
+    } else {
+        m_btnClock->setText(QStringLiteral("%1 %2").arg(clock, OffsetText(m_cardClock.OffsetMinutes())));
+        m_btnClock->setToolTip(Korean() ? QString::fromUtf8("카메라 시각에 %1을 더해 보여 줍니다. 눌러서 바꾸세요.")
+                                              .arg(OffsetText(m_cardClock.OffsetMinutes()))
+                                        : QStringLiteral("The camera's times are shown with %1 added. Click to change it.")
+                                              .arg(OffsetText(m_cardClock.OffsetMinutes())));
+    }
+    m_btnClock->setProperty("proposed", proposed);
+    m_btnClock->style()->unpolish(m_btnClock);
+    m_btnClock->style()->polish(m_btnClock);
+    m_btnClock->resize(m_btnClock->sizeHint());
+    PlaceClockButton();
+}
+
 void CSamplePlayerDlg::FollowCardClock()
 {
+    const std::string before = m_cardClock.Identity();
     m_cardClock.Follow(m_cCard != 0 ? CardLib_GetCardFolder(m_hCardLib) : std::string());
+    if (m_cardClock.Identity() == before)
+        return;
     if (!m_cardClock.Problem().empty())
         std::fprintf(stderr, "clock: %s\n", m_cardClock.Problem().c_str());
+    m_clockScan.Cancel();
+    m_nClockScanGeneration = 0;
+    UpdateClockButton();
+}
+
+void CSamplePlayerDlg::ShowCardClock(std::vector<RecordingRow>& rows)
+{
+    const std::string before = m_cardClock.Identity();
+    FollowCardClock();
+    CRecordingBrowser::CorrectDates(rows, m_cardClock.OffsetMinutes());
+    if (m_cardClock.Identity() == before || rows.empty() || m_cardClock.Stored() == StoredClockOffset::Set)
+        return;
+    // A card new to this window without an offset: its newest recording says whether the
+    // clock is off, before anything is played.
+    QPointer<CSamplePlayerDlg> self(this);
+    m_nClockScanGeneration =
+        m_clockScan.Start(rows.front().name, [self](uint64_t generation, std::shared_ptr<const TelemetryScanResult> r) {
+            // Worker thread: the window outlives the scan (its destruction cancels and joins it).
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, r] {
+                    if (self && generation == self->m_nClockScanGeneration && r)
+                        self->ConsiderClockProposal(*r);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void CSamplePlayerDlg::ConsiderClockProposal(const TelemetryScanResult& scan)
 {
     FollowCardClock();
     RecordingClockCheck check;
-    if (!m_cardClock.TakeProposal(scan, &check))
-        return;
-    const int m = check.proposal.offsetMinutes;
-    const QString zone = QStringLiteral("UTC") + OffsetText(check.proposal.zoneMinutes);
-    const QString span = OffsetText(m < 0 ? -m : m).mid(1);  // "09:00"
-    ShowStatusMessage(Korean() ? QString::fromUtf8("GPS 시각으로 보면 카메라 시계가 이 컴퓨터의 시간대(%1)보다 %2 %3. "
-                                                   "목록을 오른쪽 클릭해 %4 보정을 설정하세요.")
-                                     .arg(zone, span, m < 0 ? QString::fromUtf8("빠릅니다") : QString::fromUtf8("느립니다"),
-                                          OffsetText(m))
-                               : QStringLiteral("By the GPS time the camera's clock runs %1 %2 of this computer's time "
-                                                "zone (%3): right-click the list to set the offset %4.")
-                                     .arg(span, m < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"), zone,
-                                          OffsetText(m)),
-                      kProposalMessageMs);
+    if (m_cardClock.TakeProposal(scan, &check))
+        UpdateClockButton();
 }
 
 void CSamplePlayerDlg::OnClockOffsetCommand()
@@ -92,6 +211,7 @@ void CSamplePlayerDlg::OnClockOffsetCommand()
                                 windowTitle(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    UpdateClockButton();
     ShowListDates();
 }
 

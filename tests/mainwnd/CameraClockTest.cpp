@@ -49,24 +49,28 @@ protected:
     }
     std::string ListDate(const char* name) { return List()->GetItemText(Row(name), 2); }
     std::string Identity() { return CardIdentityOf(s_card.string()); }
+    QPushButton* Button() { return m_dlg->findChild<QPushButton*>("ClockButton"); }
     fs::path m_config;
 };
 
 // A camera at UTC+9 seen at UTC, the same one seen in Seoul, and a camera an hour off (its
-// offset kept): what the window proposes and what its list shows.
+// offset kept): what the window proposes, what its clock button and its list show. The
+// proposal comes when the card's list is filled, before anything is played, and never takes
+// the status line.
 TEST_F(CameraClockTest, ProposalAndListDates)
 {
     const struct {
         const char* what;
         const char* tz;
         const char* stored;  // null: none kept
-        bool proposed;
+        const char* button;  // null: hidden
         const char* dual;    // the date column of the two-channel recording
     } cases[] = {
-        {"a camera at UTC+9 seen at UTC", "UTC", nullptr, true, "2026.12.28 10:00:00"},
-        {"a camera at UTC+9 seen in Seoul", "Asia/Seoul", nullptr, false, "2026.12.28 10:00:00"},
-        {"a camera an hour off, its offset kept", "Asia/Seoul", "-01:00", false, "2026.12.28 09:00:00"},
-        {"a camera at UTC+9 put right at UTC", "UTC", "-09:00", false, "2026.12.28 01:00:00"},
+        {"a camera at UTC+9 seen at UTC", "UTC", nullptr, "Clock -09:00?", "2026.12.28 10:00:00"},
+        {"a camera at UTC+9 seen in Seoul", "Asia/Seoul", nullptr, nullptr, "2026.12.28 10:00:00"},
+        {"a camera an hour off, its offset kept", "Asia/Seoul", "-01:00", "Clock -01:00", "2026.12.28 09:00:00"},
+        {"a camera at UTC+9 put right at UTC", "UTC", "-09:00", "Clock -09:00", "2026.12.28 01:00:00"},
+        {"a clock said to be right", "UTC", "+00:00", nullptr, "2026.12.28 10:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,17 +81,28 @@ TEST_F(CameraClockTest, ProposalAndListDates)
             ASSERT_TRUE(WriteCardClockOffset(Identity(), minutes));
         }
         Restart(c.tz);
-        OpenRecording(kDual);
+        Click(IDC_DRIVING);
         EXPECT_EQ(ListDate(kDual), c.dual);
         EXPECT_EQ(List()->GetItemText(Row(kDual), 1), kDual) << "the name stays";
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
-        const QString status = m_dlg->StatusMessage();
-        EXPECT_EQ(status.contains("camera's clock runs 09:00 ahead"), c.proposed) << status.toStdString();
-        EXPECT_EQ(m_dlg->CardClock().LastProposal().proposed, c.proposed);
-        if (c.proposed) {
-            EXPECT_EQ(m_dlg->CardClock().LastProposal().offsetMinutes, -540);
-            EXPECT_TRUE(status.contains("-09:00")) << status.toStdString();
+        if (c.button) {
+            EXPECT_TRUE(WaitFor([&] { return Button()->isVisible() && Button()->text() == c.button; }, 5000))
+                << Button()->text().toStdString();
         }
+        // Whatever the list's scan found, the opened recording's scan finds too.
+        OpenRecording(kDual);
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        QTest::qWait(0);
+        EXPECT_EQ(Button()->isVisible(), c.button != nullptr) << Button()->text().toStdString();
+        if (c.button) {
+            EXPECT_EQ(Button()->text(), c.button);
+        }
+        EXPECT_EQ(m_dlg->CardClock().LastProposal().proposed, c.button && !c.stored);
+        if (c.button && !c.stored) {
+            EXPECT_EQ(m_dlg->CardClock().LastProposal().offsetMinutes, -540);
+            EXPECT_TRUE(Button()->toolTip().contains("runs 09:00 ahead of this computer's time zone (UTC+00:00)"))
+                << Button()->toolTip().toStdString();
+        }
+        EXPECT_FALSE(m_dlg->StatusMessage().contains("clock")) << m_dlg->StatusMessage().toStdString();
         Click(IDC_STOP);
     }
 }
@@ -99,6 +114,7 @@ TEST_F(CameraClockTest, OffsetSetInTheDialogIsShownEverywhere)
     Restart("UTC");
     OpenRecording(kDual);
     ASSERT_TRUE(WaitFor([&] { return m_dlg->CardClock().LastProposal().proposed; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Button()->isVisible(); }, 1000));
     bool sawProposal = false;
     m_script.PushDialogAnswer([&](CDialogBase& d) {
         auto& dlg = dynamic_cast<CClockOffsetDlg&>(d);
@@ -108,8 +124,9 @@ TEST_F(CameraClockTest, OffsetSetInTheDialogIsShownEverywhere)
         QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton);
         return IDCANCEL;  // not taken: the OK button ended it
     });
-    m_dlg->OnClockOffsetCommand();
+    QTest::mouseClick(Button(), Qt::LeftButton);
     EXPECT_TRUE(sawProposal) << "the dialog starts at the proposal";
+    EXPECT_EQ(Button()->text(), "Clock -09:00") << "the proposal was answered";
     int kept = 0;
     ASSERT_EQ(ReadCardClockOffset(Identity(), &kept), StoredClockOffset::Set);
     EXPECT_EQ(kept, -540);
