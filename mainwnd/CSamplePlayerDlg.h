@@ -414,10 +414,9 @@ private:
 
     // The camera's clock put right (CSamplePlayerDlg_Clock.cpp): the clock button beside the
     // Download button and the list's context menu; the card's kept offset followed and applied
-    // to the rows when the list is filled (a new card without one has its newest recording
-    // scanned for a proposal); the proposal from a scanned recording's GPS time; the list's
-    // dates shown again after a change; the moment a capture is named after (the picture's
-    // corrected time).
+    // to the rows when the list is filled; the proposal from an opened recording's telemetry
+    // scan; the list's dates shown again after a change; the moment a capture is named after
+    // (the picture's corrected time).
     void CreateClockControls();
     void FollowCardClock();
     void ShowCardClock(std::vector<RecordingRow>& rows);
@@ -584,8 +583,6 @@ private:
     uint64_t m_nFolderCheck = 0;
     bool m_bCheckingFolder = false;
     CCardClock m_cardClock;  // the shown card's camera clock offset
-    CTelemetryScan m_clockScan;  // a new card's newest recording, for the clock proposal
-    uint64_t m_nClockScanGeneration = 0;
     QPushButton* m_btnClock = nullptr;  // shown while an offset is kept or proposed
 
     // The probe of the listed rows: the worker's generation of the current listing (0: none

@@ -1,15 +1,13 @@
 // The camera's clock put right: the offset kept per card is added to the camera's time wherever
 // the window shows it (the list's date column, the name proposed for a capture), never to a
 // file's name. The clock button beside the Download button shows the offset kept, or the one
-// that GPS time proposes (from the newest recording of a card without an offset, scanned when
-// the card's list is first filled, and from each recording opened until one has a fix), and
-// opens the camera clock dialog, as does the list's context menu. The proposal never takes the
-// status line, which says what went wrong. UI thread, but for the scan's worker, which only
-// posts its result back.
+// that GPS time proposes, and opens the camera clock dialog, as does the list's context menu.
+// The proposal comes from the telemetry scan of each recording opened (the one the map and the
+// event marks use), until one of the card has a fix: the card is never read for it alone, and
+// it never takes the status line, which says what went wrong. UI thread only.
 #include <QEvent>
 #include <QStyle>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <algorithm>
@@ -151,32 +149,13 @@ void CSamplePlayerDlg::FollowCardClock()
         return;
     if (!m_cardClock.Problem().empty())
         std::fprintf(stderr, "clock: %s\n", m_cardClock.Problem().c_str());
-    m_clockScan.Cancel();
-    m_nClockScanGeneration = 0;
     UpdateClockButton();
 }
 
 void CSamplePlayerDlg::ShowCardClock(std::vector<RecordingRow>& rows)
 {
-    const std::string before = m_cardClock.Identity();
     FollowCardClock();
     CRecordingBrowser::CorrectDates(rows, m_cardClock.OffsetMinutes());
-    if (m_cardClock.Identity() == before || rows.empty() || m_cardClock.Stored() == StoredClockOffset::Set)
-        return;
-    // A card new to this window without an offset: its newest recording says whether the
-    // clock is off, before anything is played.
-    QPointer<CSamplePlayerDlg> self(this);
-    m_nClockScanGeneration =
-        m_clockScan.Start(rows.front().name, [self](uint64_t generation, std::shared_ptr<const TelemetryScanResult> r) {
-            // Worker thread: the window outlives the scan (its destruction cancels and joins it).
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, r] {
-                    if (self && generation == self->m_nClockScanGeneration && r)
-                        self->ConsiderClockProposal(*r);
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 void CSamplePlayerDlg::ConsiderClockProposal(const TelemetryScanResult& scan)

@@ -55,8 +55,7 @@ protected:
 
 // A camera at UTC+9 seen at UTC, the same one seen in Seoul, and a camera an hour off (its
 // offset kept): what the window proposes, what its clock button and its list show. The
-// proposal comes when the card's list is filled, before anything is played, and never takes
-// the status line.
+// proposal comes from the opened recording's telemetry scan and never takes the status line.
 TEST_F(CameraClockTest, ProposalAndListDates)
 {
     const struct {
@@ -67,6 +66,7 @@ TEST_F(CameraClockTest, ProposalAndListDates)
         const char* dual;    // the date column of the two-channel recording
     } cases[] = {
         {"a camera at UTC+9 seen at UTC", "UTC", nullptr, "Clock -09:00?", "2026.12.28 10:00:00"},
+        {"a camera at UTC+9 seen in New York", "America/New_York", nullptr, "Clock -14:00?", "2026.12.28 10:00:00"},
         {"a camera at UTC+9 seen in Seoul", "Asia/Seoul", nullptr, nullptr, "2026.12.28 10:00:00"},
         {"a camera an hour off, its offset kept", "Asia/Seoul", "-01:00", "Clock -01:00", "2026.12.28 09:00:00"},
         {"a camera at UTC+9 put right at UTC", "UTC", "-09:00", "Clock -09:00", "2026.12.28 01:00:00"},
@@ -84,11 +84,7 @@ TEST_F(CameraClockTest, ProposalAndListDates)
         Click(IDC_DRIVING);
         EXPECT_EQ(ListDate(kDual), c.dual);
         EXPECT_EQ(List()->GetItemText(Row(kDual), 1), kDual) << "the name stays";
-        if (c.button) {
-            EXPECT_TRUE(WaitFor([&] { return Button()->isVisible() && Button()->text() == c.button; }, 5000))
-                << Button()->text().toStdString();
-        }
-        // Whatever the list's scan found, the opened recording's scan finds too.
+        EXPECT_EQ(Button()->isVisible(), c.stored && c.button) << "a kept offset is shown at once";
         OpenRecording(kDual);
         ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
         QTest::qWait(0);
@@ -98,9 +94,7 @@ TEST_F(CameraClockTest, ProposalAndListDates)
         }
         EXPECT_EQ(m_dlg->CardClock().LastProposal().proposed, c.button && !c.stored);
         if (c.button && !c.stored) {
-            EXPECT_EQ(m_dlg->CardClock().LastProposal().offsetMinutes, -540);
-            EXPECT_TRUE(Button()->toolTip().contains("runs 09:00 ahead of this computer's time zone (UTC+00:00)"))
-                << Button()->toolTip().toStdString();
+            EXPECT_TRUE(Button()->toolTip().contains("the camera's clock runs ")) << Button()->toolTip().toStdString();
         }
         EXPECT_FALSE(m_dlg->StatusMessage().contains("clock")) << m_dlg->StatusMessage().toStdString();
         Click(IDC_STOP);
@@ -115,6 +109,9 @@ TEST_F(CameraClockTest, OffsetSetInTheDialogIsShownEverywhere)
     OpenRecording(kDual);
     ASSERT_TRUE(WaitFor([&] { return m_dlg->CardClock().LastProposal().proposed; }, 5000));
     ASSERT_TRUE(WaitFor([&] { return Button()->isVisible(); }, 1000));
+    EXPECT_EQ(m_dlg->CardClock().LastProposal().offsetMinutes, -540);
+    EXPECT_TRUE(Button()->toolTip().contains("runs 09:00 ahead of this computer's time zone (UTC+00:00)"))
+        << Button()->toolTip().toStdString();
     bool sawProposal = false;
     m_script.PushDialogAnswer([&](CDialogBase& d) {
         auto& dlg = dynamic_cast<CClockOffsetDlg&>(d);
