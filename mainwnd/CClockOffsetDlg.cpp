@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "mainwnd/DialogStyle.h"
+#include "platform/ui/DialogStyle.h"
 
 namespace {
 
