@@ -1,7 +1,10 @@
 #include "media/CKWOMediaPlayer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "media/MediaTypes.h"
 #include "media/VMediaParser.h"
@@ -14,6 +17,16 @@ namespace {
 // A video packet is a key frame when the byte after its four-byte start code is not 0x41 (the
 // NAL header of a referenced non-IDR slice).
 bool IsKeyFrame(const uint8_t* data, int length) { return length >= 5 && data[4] != 0x41; }
+
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A silent run this far behind its clock (a pause, a slow read) starts its clock again instead
+// of racing to catch up.
+constexpr int64_t kSilentSlipUs = 200000;
 
 }  // namespace
 
@@ -167,9 +180,14 @@ bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
             }
             ResetPlayState();
             m_mediaSync.Clear();
+            m_bOpen = true;
+            m_nPictureFrame.store(0);
         } else {
             DiscardPausedSound();  // stale: the restart below would play it
+            m_bOpen = false;
         }
+        m_nStepsAhead = 0;
+        m_bStepped.store(false);
     }
     // Playback starts at once, also after a failed open: the first read then ends the recording.
     RestartSound();
@@ -180,6 +198,15 @@ bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
 
 void CKWOMediaPlayer::Play()
 {
+    if (m_bStepped.exchange(false) && !IsControlBusy()) {
+        // The steps read no sound: play goes on by a seek to the picture standing, whose sound
+        // starts with it. A step still on its way ends at its next packet.
+        m_nRunState.store(kIdle);
+        CSyncGuard lock(m_syncControl);
+        m_nStepsAhead = 0;
+        if (m_bOpen)
+            SeekToFrame(m_nPictureFrame.load());
+    }
     RestartSound();
     m_nRunState.store(kPlaying);
     Wake();
@@ -217,6 +244,84 @@ void CKWOMediaPlayer::StopPlay()
     if (m_pParser)
         m_pParser->Close();
     ResetPlayState();
+    m_bOpen = false;
+    m_nStepsAhead = 0;
+    m_bStepped.store(false);
+}
+
+bool CKWOMediaPlayer::StepFrame(int direction)
+{
+    if (direction == 0 || IsControlBusy())
+        return false;  // an open or stop under way holds m_syncControl while the card answers
+    if (m_nRunState.load() == kPlaying)
+        Pause();  // the run ends at its next turn; the lock below waits for it
+    {
+        CSyncGuard lock(m_syncControl);
+        const int count = m_nFrameCount.load();
+        const int at = m_nPictureFrame.load();
+        if (!m_bOpen || !m_pParser || count <= 0)
+            return false;
+        if (direction > 0) {
+            if (at + 1 >= count)
+                return false;
+            m_bStepped.store(true);
+            m_nPictureFrame.store(at + 1);
+            if (m_nRunState.load() == kStepping) {
+                // A step is on its way (this lock was taken between two of its turns): the
+                // same run goes on to the next picture after it.
+                ++m_nStepsAhead;
+                return true;
+            }
+        } else {
+            if (at <= 0)
+                return false;
+            m_bStepped.store(true);
+            m_nStepsAhead = 0;
+            SeekToFrame(at - 1);
+        }
+        m_nRunState.store(kStepping);
+    }
+    Wake();
+    return true;
+}
+
+void CKWOMediaPlayer::SetSpeed(double speed)
+{
+    if (!std::isfinite(speed))
+        speed = 1;
+    speed = std::clamp(speed, 0.125, 8.0);
+    const int milli = static_cast<int>(std::lround(speed * 1000));
+    const int before = m_nSpeedMilli.exchange(milli);
+    if (m_pAudio && SpeedHasSound(speed))
+        m_pAudio->SetTempo(speed);
+    if (SpeedHasSound(before / 1000.0) != SpeedHasSound(speed)) {
+        // Sound starts or stops: play goes on by a seek (to the next picture, or at Play to the
+        // one standing), so that the sound read from there on is lined up with the pictures
+        // again and none of the old speed's plays on.
+        if (m_nRunState.load() == kPlaying) {
+            m_nSeekTarget.store(m_nPictureFrame.load() + 1);
+            Wake();
+        } else {
+            m_bStepped.store(true);
+        }
+    }
+}
+
+void CKWOMediaPlayer::PaceSilent(int fps, double speed)
+{
+    const int64_t now = NowUs();
+    if (m_nSilentFrames >= 0) {
+        const int64_t due = m_nSilentStartUs + static_cast<int64_t>(std::llround(m_nSilentFrames * 1e6 / (fps * speed)));
+        if (due > now)
+            std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        else if (now - due > kSilentSlipUs)
+            m_nSilentFrames = -1;
+    }
+    if (m_nSilentFrames < 0) {
+        m_nSilentStartUs = now;
+        m_nSilentFrames = 0;
+    }
+    ++m_nSilentFrames;
 }
 
 bool CKWOMediaPlayer::SeekTo(int ms)
@@ -309,6 +414,7 @@ void CKWOMediaPlayer::ResetPlayState()
     m_bSourceEnded = false;
     m_nRunFrontIndex = -1;
     m_nShowFrom = -1;
+    m_nSilentFrames = -1;
 }
 
 void CKWOMediaPlayer::PaceAfterEnd()
@@ -317,14 +423,15 @@ void CKWOMediaPlayer::PaceAfterEnd()
     // sound arrives); once the source has ended the sound still queued keeps playing in real
     // time, so the remaining pictures keep to the frame time instead of racing ahead of it.
     const int fps = FpsForDivision();
+    const double speed = GetSpeed();
     const uint32_t now = GetTickCount();
     if (m_nEndFrames == 0) {
         m_nEndTick = now;
     } else {
-        const uint32_t due = m_nEndTick + static_cast<uint32_t>(static_cast<int64_t>(m_nEndFrames) * 1000 / fps);
+        const uint32_t due = m_nEndTick + static_cast<uint32_t>(std::llround(m_nEndFrames * 1000.0 / (fps * speed)));
         const int32_t wait = static_cast<int32_t>(due - now);
         if (wait > 0)
-            Sleep(static_cast<uint32_t>(std::min(wait, 1000 / fps + 1)));
+            Sleep(static_cast<uint32_t>(std::min<int64_t>(wait, std::llround(1000.0 / (fps * speed)) + 1)));
     }
     ++m_nEndFrames;
 }
@@ -336,6 +443,7 @@ void CKWOMediaPlayer::SeekToFrame(int64_t frame)
         return;
     const int64_t cur = std::clamp<int64_t>(frame, 0, count - 1);
     m_nCurFrame.store(static_cast<int>(cur));
+    m_nPictureFrame.store(static_cast<int>(cur));
     const float t = static_cast<float>(static_cast<double>(cur) / FpsForDivision());
     const int reported = m_pParser->SeekToTime(t);
     const int landing = m_pParser->SeekLandingFrame();
@@ -349,11 +457,14 @@ void CKWOMediaPlayer::SeekToFrame(int64_t frame)
         // front packets from there and shows nothing before the frame asked for.
         m_nRunFrontIndex = landing;
         m_nShowFrom = static_cast<int>(cur);
-        if (landing > cur)
+        if (landing > cur) {
             m_nCurFrame.store(landing);
+            m_nPictureFrame.store(landing);
+        }
     } else if (m_pParser->SeekReportsTime()) {
         const int64_t reached = static_cast<int64_t>(reported) * m_nFps.load();
         m_nCurFrame.store(static_cast<int>(std::clamp<int64_t>(reached, INT32_MIN, INT32_MAX)));
+        m_nPictureFrame.store(std::max(0, m_nCurFrame.load()));
     }
 }
 
@@ -486,7 +597,7 @@ bool CKWOMediaPlayer::DecodeTowardTarget(const char* tag, int length)
             m_pDecoder->DecodeAndShow(1, m_hWndRear, m_pReadBuffer, length, false);
         return true;
     case PT_AUDIO: {
-        if (m_bWaitKeyFront || m_nRunState.load() == kStepping || length <= 0)
+        if (m_bWaitKeyFront || m_nRunState.load() == kStepping || length <= 0 || !SoundAtSpeed())
             return true;
         // A sound packet starts at or after the front picture read before it (pictures come
         // before the sound of their instant) and before the next one. What lies before the
@@ -570,7 +681,7 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
     case PT_AUDIO:
         if (m_bWaitKeyFront)
             return true;
-        if (m_nRunState.load() != kStepping) {
+        if (m_nRunState.load() != kStepping && SoundAtSpeed()) {
             // The run's sound is due with the last picture read before its first packet.
             if (m_nRunSoundAt == 0)
                 m_nRunSoundAt = std::max(1, m_nRunFrontRead);
@@ -610,16 +721,27 @@ bool CKWOMediaPlayer::ShowNext()
                 m_nStatus.store(kStatusStanding);
                 m_pDecoder->Redraw(0, m_hWndFront);
                 m_pDecoder->Redraw(1, m_hWndRear);
-                m_nRunState.store(kIdle);
+                EndStep();
             }
             return true;
         case CPresentQueue::kFront:
         case CPresentQueue::kHold:
-            m_mediaSync.WaitDrain();
-            m_mediaSync.PaceFrame(m_nFps.load());
-            if (m_bSourceEnded)
-                PaceAfterEnd();
+            if (!stepping) {
+                // A step shows its picture at once.
+                const double speed = GetSpeed();
+                if (m_bSourceEnded) {
+                    m_mediaSync.WaitDrain();
+                    PaceAfterEnd();
+                } else if (SpeedHasSound(speed)) {
+                    m_mediaSync.WaitDrain();
+                    m_mediaSync.PaceFrame(static_cast<int>(std::lround(m_nFps.load() * speed)));
+                } else {
+                    PaceSilent(FpsForDivision(), speed);
+                }
+            }
             m_nCurFrame.fetch_add(1);
+            if (!stepping)
+                m_nPictureFrame.store(m_nCurFrame.load() - 1);
             {
                 // A hold leaves the last picture where it is.
                 const bool shown = type == CPresentQueue::kHold ||
@@ -636,7 +758,7 @@ bool CKWOMediaPlayer::ShowNext()
             if (stepping && !m_bDualName.load()) {
                 m_nStatus.store(kStatusStopped);
                 m_pDecoder->Redraw(0, m_hWndFront);
-                m_nRunState.store(kIdle);
+                EndStep();
             }
             return true;
         default:
@@ -671,6 +793,9 @@ void CKWOMediaPlayer::StopPlayAsync()
 
 void CKWOMediaPlayer::Submit(Request request)
 {
+    // The steps belong to the recording the request replaces: a Play right after it must not
+    // seek (and wait for the lock the request holds).
+    m_bStepped.store(false);
     {
         std::lock_guard<std::mutex> lk(m_requestLock);
         // The serial moves under the lock, so that the control thread sees a request's serial
@@ -738,4 +863,14 @@ void CKWOMediaPlayer::ControlLoop()
         if (m_openedCallback)
             m_openedCallback(m_openedUser, r.serial);
     }
+}
+
+void CKWOMediaPlayer::EndStep()
+{
+    if (m_nStepsAhead > 0) {
+        --m_nStepsAhead;  // the run goes on to the next picture
+        return;
+    }
+    m_nPictureFrame.store(std::max(0, m_nCurFrame.load() - 1));
+    m_nRunState.store(kIdle);
 }

@@ -21,7 +21,8 @@
 //   it there. A window that uses the asynchronous requests calls neither OpenFile nor StopPlay
 //   itself (they are never run by two threads at once), and leaves SeekTo while idle and
 //   CaptureFrame alone while IsControlBusy (they take m_syncControl, which a request holds
-//   while it waits for the card). Only the newest request is kept: one not yet begun is replaced
+//   while it waits for the card); StepFrame refuses while it is busy, a request drops the steps'
+//   mark, and Play after steps seeks only while it is not. Only the newest request is kept: one not yet begun is replaced
 //   by the next (an open or a stop), so the engine ends up with what was asked last. The opened
 //   callback runs on the control thread after each open it ran, with the open's serial;
 //   m_requestLock guards the pending request, the busy mark and quit, and is never held while a
@@ -61,6 +62,19 @@
 // the key frame it lands on. A new seek, a pause or a stop ends the way there at the next
 // packet: the play loop takes requests at its top and runs while the run state is not idle.
 // The pre-roll, too, is read without leaving the loop.
+//
+// Frame step (StepFrame, window thread): pauses a run first, then shows one front picture and
+// its rear picture and stands on them. Forward is the step run on the pictures already queued
+// (the next in file order, decoded without pacing); steps asked for while one is on its way are
+// counted (m_nStepsAhead) and taken one after the other by the same run. Backward is a seek
+// while idle to the frame before the one standing: decoded from its group's key frame without
+// showing the pictures on the way. A step reads no sound; Play after steps seeks to the picture
+// standing first, so that its sound starts with it again.
+//
+// Speed (SetSpeed, any thread): the pictures' pace is the frame time divided by the speed. From
+// 1/2x to 2x the sound goes on at that tempo (the output keeps its pitch) and brakes the
+// pictures as at 1x; beyond that no sound is handed on and the pictures keep to a clock of
+// their own (PaceSilent: the frame times counted from the run's first picture, microseconds).
 //
 // Pause: the run state goes idle and the sound output pauses with the sound already handed on
 // (the device's blocks and the feeder's packet: about as much as the picture pre-roll ahead of
@@ -146,6 +160,16 @@ public:
     void SkipForward(int seconds);
     void SkipBackward(int seconds);
     int GetPlayTimeMs() const;
+    // Steps one picture forward (direction > 0) or back; false when there is none that way or no
+    // recording is open. Pauses a run first.
+    bool StepFrame(int direction);
+    // The front frame (from 0) standing or, during a step or seek, going to be shown.
+    int GetPictureFrame() const { return m_nPictureFrame.load(std::memory_order_relaxed); }
+    // Playback speed as a factor, 1/8 to 8 (clamped); 1 by default. Sound is handed on only
+    // from 1/2 to 2.
+    void SetSpeed(double speed);
+    double GetSpeed() const { return m_nSpeedMilli.load(std::memory_order_relaxed) / 1000.0; }
+    static bool SpeedHasSound(double speed) { return speed >= 0.5 - 1e-9 && speed <= 2.0 + 1e-9; }
     int GetChannelCount() const;
     void SetBrightness(int channel, int value);
     void SetFlipMode(int channel, int mode);
@@ -184,6 +208,8 @@ private:
     void RestartSound();
     void DiscardPausedSound();
     void PaceAfterEnd();              // caller holds m_syncControl
+    // A step's picture is shown: the next step asked for meanwhile, or idle (m_syncControl held).
+    void EndStep();
     // Wakes the idle playback thread after a change of the run state, a seek request or quit.
     void Wake();
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
@@ -201,6 +227,9 @@ private:
     void ControlLoop();
     void StopControl();  // Shutdown: drops a pending request and ends the control thread
     bool Superseded(uint64_t serial) const { return m_nRequestSerial.load() != serial; }
+    // The frame-time sleep of a silent speed, against the run's own clock (playback thread).
+    void PaceSilent(int fps, double speed);
+    bool SoundAtSpeed() const { return SpeedHasSound(GetSpeed()); }
 
     CSingleThread m_thread;
     CMediaSync m_mediaSync;
@@ -230,6 +259,11 @@ private:
     std::atomic<uint64_t> m_nRequestSerial{0};
     OpenedCallback m_openedCallback = nullptr;
     void* m_openedUser = nullptr;
+    std::atomic<int> m_nPictureFrame{0};
+    std::atomic<int> m_nSpeedMilli{1000};
+    // Steps were shown (or the sound went on or off) since the last Play: Play seeks to the
+    // picture standing first.
+    std::atomic<bool> m_bStepped{false};
     // The idle playback thread sleeps on m_wake until the run state leaves idle, a seek or skip
     // is asked for (to be dropped) or Shutdown; m_wakeLock is held only around that test.
     std::mutex m_wakeLock;
@@ -259,6 +293,14 @@ private:
     int m_nRunFrontIndex = -1;
     int m_nShowFrom = -1;
     uint64_t m_nRunSerial = 0;  // the asynchronous open the run belongs to (end notices carry it)
+    // Forward steps asked for while one was on its way; an open recording (OpenFile succeeded,
+    // no StopPlay since).
+    int m_nStepsAhead = 0;
+    bool m_bOpen = false;
+    // PaceSilent's clock: the run's first silent picture and the pictures paced since
+    // (-1: restart at the next picture).
+    int64_t m_nSilentStartUs = 0;
+    int64_t m_nSilentFrames = -1;
 
     // Written by OpenFile under m_syncControl (on the window thread, or on the control thread
     // for an asynchronous open; never both at once); read there by the playback thread (the

@@ -1,5 +1,6 @@
 #include "output/CWaveBox.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -173,6 +174,7 @@ bool CWaveBox::Open(int bitsPerSample, int samplesPerSecond)
     m_wfx.nBlockAlign = static_cast<WORD>(bitsPerSample / 8);
     m_wfx.nAvgBytesPerSec = static_cast<DWORD>((bitsPerSample / 8) * samplesPerSecond);
     m_wfx.cbSize = 0;
+    ClearMap();
     return OpenDevice() == MMSYSERR_NOERROR;
 }
 
@@ -191,6 +193,7 @@ int CWaveBox::Reopen()
     std::lock_guard<std::mutex> dev(m_devLock);
     if (m_hWaveOut)
         ShutDevice();
+    ClearMap();
     return static_cast<int>(OpenDevice());
 }
 
@@ -233,7 +236,53 @@ void CWaveBox::Discard()
     ++m_nGeneration;
     if (m_hWaveOut)
         CheckResult(static_cast<int>(waveOutReset(m_hWaveOut)));  // the callbacks free both blocks
+    ClearMap();  // the played count starts again
     WakePausedPlay();
+}
+
+void CWaveBox::SetTempo(double tempo)
+{
+    if (!(tempo >= 0.5))
+        tempo = 0.5;
+    if (tempo > 2.0)
+        tempo = 2.0;
+    m_tempo.store(tempo);
+}
+
+std::string CWaveBox::TempoError()
+{
+    std::lock_guard<std::mutex> lock(m_mapLock);
+    return m_tempoError;
+}
+
+void CWaveBox::ClearMap()
+{
+    std::lock_guard<std::mutex> lock(m_mapLock);
+    m_map.clear();
+    m_nDeviceQueued = 0;
+    m_nMediaQueued = 0;
+}
+
+uint64_t CWaveBox::MediaPlayedBytes()
+{
+    const uint64_t played = PlayedBytes();
+    std::lock_guard<std::mutex> lock(m_mapLock);
+    // Blocks played out long ago are no longer needed: one before the played place stays.
+    while (m_map.size() > 1 && m_map[1].deviceEnd <= played)
+        m_map.pop_front();
+    uint64_t fromDevice = 0;
+    double fromMedia = 0;
+    for (const MapPoint& p : m_map) {
+        if (p.deviceEnd >= played) {
+            if (p.deviceEnd == fromDevice)
+                return static_cast<uint64_t>(p.mediaEnd);
+            const double part = double(played - fromDevice) / double(p.deviceEnd - fromDevice);
+            return static_cast<uint64_t>(fromMedia + part * (p.mediaEnd - fromMedia));
+        }
+        fromDevice = p.deviceEnd;
+        fromMedia = p.mediaEnd;
+    }
+    return static_cast<uint64_t>(fromMedia + double(played - std::min(played, fromDevice)));
 }
 
 void CWaveBox::Play(const unsigned char* data, unsigned length)
@@ -241,6 +290,55 @@ void CWaveBox::Play(const unsigned char* data, unsigned length)
     if (!data)
         length = 0;
     const uint64_t gen = m_nGeneration.load();
+    const double tempo = m_tempo.load();
+    if (tempo == 1.0 || length == 0) {
+        if (m_filter.IsConfigured() && length > 0)
+            m_filter.Free();  // back to the recorded tempo: what the filter kept is dropped
+        QueueBlock(data, length, length, gen);
+        return;
+    }
+    if (!m_filter.IsConfigured() || m_filter.Tempo() != tempo || m_nFilterGeneration != gen) {
+        int bits = 16, rate = 8000;
+        {
+            std::lock_guard<std::mutex> dev(m_devLock);
+            bits = m_wfx.wBitsPerSample;
+            rate = static_cast<int>(m_wfx.nSamplesPerSec);
+        }
+        m_nFilterGeneration = gen;
+        if (!m_filter.Configure(bits, rate, tempo)) {
+            {
+                std::lock_guard<std::mutex> lock(m_mapLock);
+                m_tempoError = m_filter.Error();
+            }
+            QueueBlock(data, length, length, gen);
+            return;
+        }
+    }
+    m_filtered.clear();
+    if (!m_filter.Process(data, static_cast<int>(length), m_filtered)) {
+        {
+            std::lock_guard<std::mutex> lock(m_mapLock);
+            m_tempoError = m_filter.Error();
+        }
+        m_filter.Free();
+        return;
+    }
+    for (size_t at = 0; at < m_filtered.size(); at += kBlockBytes) {
+        const unsigned n = static_cast<unsigned>(std::min<size_t>(kBlockBytes, m_filtered.size() - at));
+        QueueBlock(m_filtered.data() + at, n, n * tempo, gen);
+    }
+}
+
+void CWaveBox::QueueBlock(const unsigned char* data, unsigned length, double mediaBytes, uint64_t gen)
+{
+    if (length > 0) {
+        std::lock_guard<std::mutex> lock(m_mapLock);
+        if (m_nGeneration.load() == gen) {
+            m_nDeviceQueued += std::min(length, kBlockBytes);
+            m_nMediaQueued += mediaBytes;
+            m_map.push_back({m_nDeviceQueued, m_nMediaQueued});
+        }
+    }
     int tries = 0;
     while (m_bEnabled && m_nGeneration.load() == gen) {
         const bool pausedBefore = m_bPaused;

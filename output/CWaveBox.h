@@ -17,11 +17,20 @@
 // Open/Close/Reopen/Pause/Restart/Discard take it, so a close or a reset never runs in the
 // middle of a write. Order: m_devLock before the count lock. Play sleeps without holding either.
 // m_nGeneration and m_bPaused change only under m_devLock and are read without it as well.
+//
+// Tempo: SetTempo (any thread) sets the tempo of what Play hands on from then; from 0.5 to 2
+// (but 1) Play passes the sound through the tempo filter, which belongs to the feeder thread
+// (it starts afresh after a Discard or a new tempo), and queues what comes out. m_mapLock guards
+// m_map, which tells how many recorded bytes each queued device byte stands for, so that
+// MediaPlayedBytes counts in the recording's bytes at any tempo.
+#include <deque>
+#include <vector>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "output/CTempoFilter.h"
 #include "output/VAudio.h"
 #include "platform/WaveOut.h"
 
@@ -46,6 +55,13 @@ public:
     void Pause() override;
     void Restart() override;
     void Discard() override;
+    // Clamped to 0.5 .. 2; outside the filter's formats (or when it cannot be built) the sound
+    // plays as recorded and TempoError says why.
+    void SetTempo(double tempo) override;
+    double Tempo() const { return m_tempo.load(); }
+    std::string TempoError();
+    // The recorded bytes that the bytes the device has played stand for (PlayedBytes at 1x).
+    uint64_t MediaPlayedBytes();
 
     // Bytes the device has played since the last Open (0 while closed).
     uint64_t PlayedBytes();
@@ -69,6 +85,9 @@ private:
     // 1 when queued (after a 10 ms sleep), -1 when a drain released a header at once.
     // gen: the discard count at Play's entry; a step after a later Discard queues nothing (1).
     int WriteStep(const unsigned char* data, unsigned length, uint64_t gen);
+    // Play's queuing of one device block that stands for mediaBytes recorded bytes.
+    void QueueBlock(const unsigned char* data, unsigned length, double mediaBytes, uint64_t gen);
+    void ClearMap();
     int DrainStep(bool* sleep);  // with m_devLock held
     void WakePausedPlay();       // after a change a paused Play waits for
     MMRESULT OpenDevice();       // with m_devLock held
@@ -87,4 +106,18 @@ private:
     std::atomic<bool> m_bPaused{false};           // the device is paused
     std::atomic<uint64_t> m_nGeneration{0};       // Discards so far
     WAVEFORMATEX m_wfx{};                         // guarded by m_devLock
+    std::atomic<double> m_tempo{1.0};
+    // Feeder thread: the filter, the Discard count it was last reset at, its output.
+    CTempoFilter m_filter;
+    uint64_t m_nFilterGeneration = 0;
+    std::vector<uint8_t> m_filtered;
+    std::mutex m_mapLock;
+    std::string m_tempoError;  // guarded by m_mapLock
+    struct MapPoint {
+        uint64_t deviceEnd;
+        double mediaEnd;
+    };
+    std::deque<MapPoint> m_map;  // guarded by m_mapLock: queued blocks in order
+    uint64_t m_nDeviceQueued = 0;  // guarded by m_mapLock: since the last Open or Discard
+    double m_nMediaQueued = 0;     // guarded by m_mapLock
 };

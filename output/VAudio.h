@@ -22,4 +22,7 @@ public:
     virtual void Pause() {}
     virtual void Restart() {}
     virtual void Discard() {}
+    // The tempo of the sound handed on from now on (1 as recorded), its pitch kept; an output
+    // that cannot change it plays it as recorded.
+    virtual void SetTempo(double) {}
 };

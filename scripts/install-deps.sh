@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libqt6svg6-dev qt6-svg-dev libgl-dev
   qt6-webengine-dev libjs-leaflet
-  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libswresample-dev
+  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libswresample-dev libavfilter-dev
   libopencv-core-dev libasound2-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg mpv xvfb xauth imagemagick fonts-noto-cjk fonts-dejavu-core

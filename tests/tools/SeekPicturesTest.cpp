@@ -172,6 +172,16 @@ private:
 const std::vector<int> kPlayTargets = {75, 13, 110, 47, 94, 30};
 constexpr int kPausedTarget = 59;
 
+// Frame steps from a paused seek to frame 20: forward over the key frame at 24, back over it
+// again and forward once more. Each step names the front frame it must stand on.
+constexpr int kStepStart = 20;
+struct StepCase {
+    int direction;
+    int frame;
+};
+const std::vector<StepCase> kSteps = {{+1, 21}, {+1, 22}, {+1, 23}, {+1, 24}, {+1, 25}, {+1, 26},
+                                      {-1, 25}, {-1, 24}, {-1, 23}, {-1, 22}, {+1, 23}, {+1, 24}};
+
 // A time in ms whose frame (ms x fps / 1000, as the engine counts) is the given one.
 int MsOfFrame(int frame) { return (frame * 1000 + kFps - 1) / kFps; }
 
@@ -186,6 +196,8 @@ protected:
         s_made = !s_name.empty();
         std::vector<int> frames = kPlayTargets;
         frames.push_back(kPausedTarget);
+        for (int f = kStepStart; f <= 26; ++f)
+            frames.push_back(f);
         s_front = ReferencePictures(path, 0, 320, 180, frames);
         s_rear = ReferencePictures(path, 1, 160, 90, frames);
         s_sound = ReferenceSound(path);
@@ -195,8 +207,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_made);
-        ASSERT_EQ(s_front.size(), kPlayTargets.size() + 1);
-        ASSERT_EQ(s_rear.size(), kPlayTargets.size() + 1);
+        ASSERT_EQ(s_front.size(), kPlayTargets.size() + 1 + 7);
+        ASSERT_EQ(s_rear.size(), kPlayTargets.size() + 1 + 7);
         ASSERT_EQ(s_sound.size(), 5u * 16000);
         CardLib_SetCardFolder(s_dir);
         m_card = CardLib_Create();
@@ -326,6 +338,107 @@ TEST_F(SeekPicturesTest, FirstPicturesAndSoundAtTheNewPlaceAreThoseOfTheFrameAsk
     ASSERT_TRUE(rear.CopyPicture(r.bgr, &r.width, &r.height));
     EXPECT_TRUE(SamePicture(f, s_front[kPausedTarget])) << "front after a paused seek";
     EXPECT_TRUE(SamePicture(r, s_rear[kPausedTarget])) << "rear after a paused seek";
+    engine.Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of both panes as they stand.
+bool Standing(VideoPane& front, VideoPane& rear, Picture* f, Picture* r)
+{
+    return front.CopyPicture(f->bgr, &f->width, &f->height) && rear.CopyPicture(r->bgr, &r->width, &r->height);
+}
+
+TEST_F(SeekPicturesTest, FrameStepsStandOnThePicturesPlayShowsInBothPanes)
+{
+    VideoPane front(320, 180), rear(160, 90);
+    CMorvParser parser;
+    CDecoder renderer;
+    CWaveBox sound;
+    CKWOMediaPlayer engine;
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &renderer;
+    engine.m_pAudio = &sound;
+    ASSERT_TRUE(engine.Startup(&front, &rear));
+    engine.OpenFile(s_name.c_str());
+    ASSERT_TRUE(WaitUntil([&] { return front.PresentCount() >= 3 && rear.PresentCount() >= 3; }, kWait));
+    // The first step pauses the play.
+    ASSERT_TRUE(engine.StepFrame(+1));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+    engine.SeekTo(MsOfFrame(kStepStart));
+    ASSERT_TRUE(WaitUntil([&] {
+        return engine.GetRunState() == CKWOMediaPlayer::kIdle && engine.GetPictureFrame() == kStepStart;
+    }, kWait));
+
+    for (size_t i = 0; i < kSteps.size(); ++i) {
+        const StepCase& c = kSteps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + (c.direction > 0 ? " forward" : " back") + " to frame " +
+                     std::to_string(c.frame));
+        const uint64_t frontBefore = front.PresentCount(), rearBefore = rear.PresentCount();
+        ASSERT_TRUE(engine.StepFrame(c.direction));
+        EXPECT_EQ(engine.GetPictureFrame(), c.frame) << "the position is the step's at once";
+        ASSERT_TRUE(WaitUntil([&] {
+            return engine.GetRunState() == CKWOMediaPlayer::kIdle && front.PresentCount() > frontBefore &&
+                   rear.PresentCount() > rearBefore;
+        }, kWait));
+        EXPECT_EQ(engine.GetPictureFrame(), c.frame);
+        EXPECT_EQ(engine.m_nCurFrame.load(), c.frame + 1);
+        EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStanding);
+        Picture f, r;
+        ASSERT_TRUE(Standing(front, rear, &f, &r));
+        EXPECT_TRUE(SamePicture(f, s_front[c.frame])) << "front";
+        EXPECT_TRUE(SamePicture(r, s_rear[c.frame])) << "rear";
+    }
+
+    // Steps asked for faster than they are shown are all taken, one picture each.
+    const int at = engine.GetPictureFrame();
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(engine.StepFrame(+1));
+    ASSERT_TRUE(WaitUntil([&] {
+        return engine.GetRunState() == CKWOMediaPlayer::kIdle && engine.m_nCurFrame.load() == at + 3;
+    }, kWait));
+    EXPECT_EQ(engine.GetPictureFrame(), at + 2);
+    Picture f, r;
+    ASSERT_TRUE(Standing(front, rear, &f, &r));
+    EXPECT_TRUE(SamePicture(f, s_front[at + 2])) << "front after two quick steps";
+    EXPECT_TRUE(SamePicture(r, s_rear[at + 2])) << "rear after two quick steps";
+
+    // Play goes on from the picture standing, not from where the steps left the reading.
+    const int standing = engine.GetPictureFrame();
+    engine.Play();
+    ASSERT_TRUE(WaitUntil([&] { return engine.m_nCurFrame.load() >= standing + 4; }, kWait));
+    EXPECT_LT(engine.m_nCurFrame.load(), standing + 30);
+    engine.Shutdown();
+}
+
+TEST_F(SeekPicturesTest, NoStepBeforeTheFirstPictureOrAfterTheLast)
+{
+    VideoPane front(320, 180), rear(160, 90);
+    CMorvParser parser;
+    CDecoder renderer;
+    CKWOMediaPlayer engine;
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &renderer;
+    ASSERT_TRUE(engine.Startup(&front, &rear));
+    EXPECT_FALSE(engine.StepFrame(+1)) << "no recording open";
+    engine.OpenFile(s_name.c_str());
+    engine.Pause();
+    engine.SeekTo(0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle && front.PresentCount() > 0; },
+                          kWait));
+    EXPECT_FALSE(engine.StepFrame(-1));
+    const int last = engine.GetFrameCount() - 1;
+    engine.SeekTo(MsOfFrame(last));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+    EXPECT_EQ(engine.GetPictureFrame(), last);
+    EXPECT_FALSE(engine.StepFrame(+1));
+    EXPECT_TRUE(engine.StepFrame(-1));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+    EXPECT_EQ(engine.m_nCurFrame.load(), last);
+    engine.StopPlay();
+    EXPECT_FALSE(engine.StepFrame(-1)) << "stopped";
     engine.Shutdown();
 }
 
