@@ -135,5 +135,6 @@ void PrintViewerUsage(std::FILE* out)
         "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR\n"
         "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
         "  blackbox-viewer --card DIR --check [KIND]\n"
-        "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n");
+        "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n"
+        "                  [--speed X]\n");
 }

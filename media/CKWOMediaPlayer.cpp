@@ -542,6 +542,10 @@ bool CKWOMediaPlayer::PlayLoop()
         if (r < 0 && !m_bSourceEnded) {
             m_bSourceEnded = true;
             m_nEndFrames = 0;
+            // At another tempo the output's filter keeps the last of the sound until it is told
+            // that no more comes: an empty packet after the last.
+            if (GetSpeed() != 1.0 && SoundAtSpeed() && m_nRunState.load() == kPlaying)
+                m_mediaSync.Push(nullptr, 0);
         }
         if (r > 0) {
             // Playing from the run's first packet on, as the window reads it (the run may read
@@ -733,7 +737,11 @@ bool CKWOMediaPlayer::ShowNext()
                     m_mediaSync.WaitDrain();
                     PaceAfterEnd();
                 } else if (SpeedHasSound(speed)) {
-                    m_mediaSync.WaitDrain();
+                    // Sound faster than recorded goes through the output's tempo filter, which
+                    // keeps about one packet (240 ms at 8 kHz) before it gives sound out, and
+                    // the device's two blocks then hold as much recorded sound as at 1x: the
+                    // pictures wait for the whole queue instead of all but one packet.
+                    m_mediaSync.WaitDrain(speed > 1.0 ? 0 : 1);
                     m_mediaSync.PaceFrame(static_cast<int>(std::lround(m_nFps.load() * speed)));
                 } else {
                     PaceSilent(FpsForDivision(), speed);

@@ -127,13 +127,14 @@ void CMediaSync::SetOutputPaused(bool paused)
     m_drained.notify_all();
 }
 
-void CMediaSync::WaitDrain()
+void CMediaSync::WaitDrain(int keep)
 {
     const uint32_t start = GetTickCount();
     bool waited = false;
+    const size_t most = keep < 0 ? 0 : static_cast<size_t>(keep);
     {
         std::unique_lock<CSync> lock(m_sync);
-        while (m_count.load() > 1 && m_bRunning.load() && !m_bHeld.load() && !m_bOutputPaused.load()) {
+        while (m_count.load() > most && m_bRunning.load() && !m_bHeld.load() && !m_bOutputPaused.load()) {
             waited = true;
             m_drained.wait_for(lock, kDrainCheck);
         }

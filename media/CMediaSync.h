@@ -63,10 +63,11 @@ public:
     // drain. Set by the engine together with the output's Pause and Restart.
     void SetOutputPaused(bool paused);
     bool IsOutputPaused() const { return m_bOutputPaused.load(); }
-    // Returns when at most one packet waits, checking at least every 10 ms and at once when the
+    // Returns when at most keep packets wait, checking at least every 10 ms and at once when the
     // feeder takes one. Also returns while the feeder is stopped or the output is held or
-    // paused, since nothing would drain.
-    void WaitDrain();
+    // paused, since nothing would drain. The engine keeps one, or none when the output plays
+    // faster than recorded: its tempo filter then keeps about a packet of its own.
+    void WaitDrain(int keep = 1);
     bool Start();
     void Stop();
     int QueuedPackets() const { return static_cast<int>(m_count.load()); }

@@ -98,6 +98,18 @@ void CTempoFilter::Reset()
         Configure(m_bits, m_rate, m_tempo);
 }
 
+bool CTempoFilter::Flush(std::vector<uint8_t>& out)
+{
+    if (!m_graph)
+        return false;
+    const int r = av_buffersrc_add_frame_flags(m_source, nullptr, 0);  // the end of the input
+    const bool ok = r >= 0 && Process(nullptr, 0, out);
+    if (r < 0)
+        m_error = "the tempo filter cannot be flushed: " + AvError(r);
+    Free();
+    return ok;
+}
+
 bool CTempoFilter::Process(const uint8_t* data, int length, std::vector<uint8_t>& out)
 {
     if (!m_graph)

@@ -27,6 +27,9 @@ public:
     bool Configure(int bitsPerSample, int sampleRate, double tempo);
     // Appends the sound the filter gives out for this input to out; false on a filter error.
     bool Process(const uint8_t* data, int length, std::vector<uint8_t>& out);
+    // Appends the sound the filter still keeps (the end of the sound handed on) and frees the
+    // graph; the next sound needs a Configure.
+    bool Flush(std::vector<uint8_t>& out);
     // Drops the sound the filter keeps; the next Process starts afresh at the same tempo.
     void Reset();
     bool IsConfigured() const { return m_graph != nullptr; }

@@ -291,8 +291,20 @@ void CWaveBox::Play(const unsigned char* data, unsigned length)
         length = 0;
     const uint64_t gen = m_nGeneration.load();
     const double tempo = m_tempo.load();
+    if (length == 0 && m_filter.IsConfigured()) {
+        // The end of the sound handed on: what the filter keeps is played out.
+        m_filtered.clear();
+        const bool ok = m_nFilterGeneration == gen && m_filter.Flush(m_filtered);
+        const double ratio = m_filter.Tempo();
+        for (size_t at = 0; ok && at < m_filtered.size(); at += kBlockBytes) {
+            const unsigned n = static_cast<unsigned>(std::min<size_t>(kBlockBytes, m_filtered.size() - at));
+            QueueBlock(m_filtered.data() + at, n, n * ratio, gen);
+        }
+        m_filter.Free();
+        return;
+    }
     if (tempo == 1.0 || length == 0) {
-        if (m_filter.IsConfigured() && length > 0)
+        if (m_filter.IsConfigured())
             m_filter.Free();  // back to the recorded tempo: what the filter kept is dropped
         QueueBlock(data, length, length, gen);
         return;

@@ -20,7 +20,8 @@
 //
 // Tempo: SetTempo (any thread) sets the tempo of what Play hands on from then; from 0.5 to 2
 // (but 1) Play passes the sound through the tempo filter, which belongs to the feeder thread
-// (it starts afresh after a Discard or a new tempo), and queues what comes out. m_mapLock guards
+// (it starts afresh after a Discard or a new tempo), and queues what comes out. A Play of no
+// bytes marks the end of the sound: the filter gives out what it keeps. m_mapLock guards
 // m_map, which tells how many recorded bytes each queued device byte stands for, so that
 // MediaPlayedBytes counts in the recording's bytes at any tempo.
 #include <deque>

@@ -32,6 +32,7 @@ public:
     void Pause() override { m_inner.Pause(); }
     void Restart() override { m_inner.Restart(); }
     void Discard() override;
+    void SetTempo(double tempo) override { m_inner.SetTempo(tempo); }
 
     std::vector<uint64_t> BeepOnsets();
     double BytesPerMs();

@@ -34,6 +34,7 @@ struct PlayArgs {
     std::string card, name, framesDir;
     bool haveCard = false, headless = false;
     double seek = -1, pauseAt = -1;
+    double speed = 1;
 };
 
 bool ParseSeconds(const std::string& text, double* out)
@@ -55,7 +56,7 @@ bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string*
             continue;
         }
         const bool takesValue = a == "--card" || a == "--play" || a == "--seek" || a == "--pause-at" ||
-                                a == "--save-frames";
+                                a == "--save-frames" || a == "--speed";
         if (!takesValue) {
             *error = "unknown argument " + a;
             return false;
@@ -72,6 +73,11 @@ bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string*
             out->name = v;
         } else if (a == "--save-frames") {
             out->framesDir = v;
+        } else if (a == "--speed") {
+            if (!ParseSeconds(v, &out->speed) || out->speed < 0.125 || out->speed > 8) {
+                *error = "--speed needs a factor from 0.125 to 8";
+                return false;
+            }
         } else if (!ParseSeconds(v, a == "--seek" ? &out->seek : &out->pauseAt)) {
             *error = a + " needs a number of seconds";
             return false;
@@ -110,6 +116,8 @@ struct PlayStats {
     // none), and the front one's frame.
     double seekFrontMs = -1, seekRearMs = -1;
     int seekFrontFrame = -1;
+    // The pace: the first and last front pictures shown, wall ms since the open and media ms.
+    double paceFirstWall = -1, paceFirstMedia = 0, paceLastWall = 0, paceLastMedia = 0;
 };
 
 // A demo recording's whole-second picture: a white border. Tested on a line a few pixels in.
@@ -152,7 +160,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     if (!ParseArgs(args, &a, &error)) {
         std::fprintf(stderr,
                      "play: %s\nusage: blackbox-viewer --card DIR --play NAME --headless [--seek S] "
-                     "[--pause-at S] [--save-frames DIR]\n",
+                     "[--pause-at S] [--save-frames DIR] [--speed X]\n",
                      error.c_str());
         return 2;
     }
@@ -191,6 +199,8 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     long long wallMs = 0;
     int mediaMs = 0;
     uint64_t playedBytes = 0;
+    std::chrono::steady_clock::time_point soundFirst{}, soundLast{};
+    uint64_t devicePlayed = 0;
     const char* traceFile = std::getenv("BBV_AV_TRACE");
     const bool tracing = traceFile && *traceFile;
     auto t0 = std::chrono::steady_clock::now();
@@ -212,7 +222,16 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
             const int n = stats.shownFront++;
             const int fps = engine.GetFps() ? engine.GetFps() : 30;
             const double pictureMs = (curFrame - 1) * 1000.0 / fps;
-            const double soundMs = parser.SoundMediaMs(sound.PlayedBytes());
+            const double soundMs = parser.SoundMediaMs(sound.MediaPlayedBytes());
+            {
+                const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                if (stats.paceFirstWall < 0) {
+                    stats.paceFirstWall = wall;
+                    stats.paceFirstMedia = pictureMs;
+                }
+                stats.paceLastWall = wall;
+                stats.paceLastMedia = pictureMs;
+            }
             if (tracing) {
                 std::vector<uint8_t> bgr;
                 int w = 0, hgt = 0;
@@ -243,6 +262,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         engine.m_pAudio = &observedSound;
         engine.SetStatusCallback(&EndNotice::OnStatus, &end);
         engine.Startup(&front, &rear);
+        engine.SetSpeed(a.speed);
 
         t0 = std::chrono::steady_clock::now();
         engine.OpenFile(a.name.c_str());
@@ -257,8 +277,23 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
                                    std::max(0, engine.GetFrameCount() - 1));
         }
         bool paused = a.pauseAt < 0;
+        // The device's sound from its first played byte to its last: continuous when its wall
+        // time is the device time of the bytes played.
+        uint64_t deviceLast = 0;
+        auto watchSound = [&] {
+            const uint64_t played = sound.PlayedBytes();
+            const auto now = std::chrono::steady_clock::now();
+            if (played != deviceLast) {
+                if (deviceLast == 0 || played < deviceLast)
+                    soundFirst = now;
+                soundLast = now;
+                deviceLast = played;
+                devicePlayed = played;
+            }
+        };
         while (!end.ended.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            watchSound();
             if (!paused && engine.GetPlayTimeMs() >= a.pauseAt * 1000) {
                 paused = true;
                 engine.Pause();
@@ -276,12 +311,16 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
         const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         uint64_t last = ~0ull;
         while (std::chrono::steady_clock::now() < drainEnd) {
-            playedBytes = sound.PlayedBytes();
+            playedBytes = sound.MediaPlayedBytes();
             if (playedBytes >= parser.SoundBytesToDevice() || playedBytes == last)
                 break;
             last = playedBytes;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int i = 0; i < 60; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                watchSound();
+            }
         }
+        watchSound();
         engine.Shutdown();
     }
     CardLib_SetCurrentHandle(nullptr);
@@ -298,10 +337,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
 
     const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
     const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;
+    const double paceWall = stats.paceLastWall - stats.paceFirstWall;
+    const double pace = stats.paceFirstWall >= 0 && paceWall > 0 ? (stats.paceLastMedia - stats.paceFirstMedia) / paceWall : 0;
     std::printf("shown_front=%d shown_rear=%d audio_bytes=%llu media_ms=%d wall_ms=%lld av_offset_mean_ms=%.1f "
-                "av_offset_max_ms=%.1f\n",
+                "av_offset_max_ms=%.1f speed=%.3f pace=%.3f\n",
                 stats.shownFront, stats.shownRear, static_cast<unsigned long long>(playedBytes), mediaMs, wallMs,
-                mean, largest);
+                mean, largest, a.speed, pace);
     std::fflush(stdout);
     std::fprintf(stderr, "play: av_offset_min_ms=%.1f av_offset_max_ms=%.1f sound_read_bytes=%llu sound_passed_bytes=%llu%s\n",
                  stats.offsetMin, stats.offsetMax, static_cast<unsigned long long>(parser.SoundBytesRead()),
@@ -312,6 +353,12 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     if (!stoppedEarly.empty()) {
         std::fprintf(stderr, "play: %s was not played whole: %s\n", a.name.c_str(), stoppedEarly.c_str());
         status = 1;
+    }
+    if (a.speed != 1.0) {
+        const double soundWallMs =
+            devicePlayed ? std::chrono::duration<double, std::milli>(soundLast - soundFirst).count() : 0;
+        std::fprintf(stderr, "play: speed=%.3f pace=%.3f sound_wall_ms=%.0f sound_device_ms=%.0f\n", a.speed, pace,
+                     soundWallMs, devicePlayed / observedSound.BytesPerMs());
     }
     rusage ru{};
     if (::getrusage(RUSAGE_SELF, &ru) == 0)

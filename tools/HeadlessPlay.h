@@ -1,12 +1,13 @@
 #pragma once
 // Headless play: blackbox-viewer --card DIR --play NAME --headless [--seek SECONDS]
-// [--pause-at SECONDS] [--save-frames DIR] plays one recording of the card in real time through
+// [--pause-at SECONDS] [--save-frames DIR] [--speed X] plays one recording of the card in real time through
 // the playback engine, the card parser, the renderer (into off-screen panes of 640 x 360 and
 // 320 x 180) and the sound output (the sound device, or the null device with
 // BLACKBOX_AUDIO=null), and at the end of the recording prints one line:
 //   shown_front=N shown_rear=N audio_bytes=N media_ms=N wall_ms=N av_offset_mean_ms=X
-//   av_offset_max_ms=Y
-// audio_bytes: bytes the sound device played; media_ms: the position play reached; wall_ms: from
+//   av_offset_max_ms=Y speed=X pace=P
+// audio_bytes: the recorded sound's bytes the sound device played (at a tempo other than 1 it
+// plays fewer or more of its own); media_ms: the position play reached; wall_ms: from
 // the open to the end notice. The A/V offset is taken at each shown front picture: the media
 // time of the sound the device is playing then minus the picture's media time (positive: the
 // sound is ahead); max is the value of largest magnitude. A second line on standard error gives
@@ -18,6 +19,9 @@
 // pauses for one second when the
 // play position reaches S seconds; --save-frames DIR writes every 30th shown front picture (as
 // the front pane shows it) as DIR/front_NNNNNN.jpg.
+// --speed X (1/8 to 8) plays at X times the recorded pace (sound only from 1/2 to 2, at that
+// tempo); pace is the media time the front pictures went through per wall time, from the first
+// shown to the last.
 // Standard error also gets the process's CPU time and peak memory (getrusage).
 // The engine's diagnostic lines are kept off standard output unless BBV_DIAGNOSTICS is set.
 // BBV_AV_TRACE=FILE writes one line per shown front picture: wall ms since the open, picture

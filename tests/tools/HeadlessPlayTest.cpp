@@ -187,6 +187,48 @@ TEST_F(HeadlessPlayTest, PlaysAllTheSoundInSyncThroughASoundServer)
     EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
 }
 
+struct SpeedCase {
+    const char* speed;
+    double factor;
+    bool sound;  // from 1/2x to 2x the sound plays at that tempo; beyond it is silent
+};
+
+TEST_F(HeadlessPlayTest, PlaysAtTheSpeedAskedForWithItsSoundAtThatTempoOrSilent)
+{
+    const SpeedCase cases[] = {{"1.5", 1.5, true}, {"4", 4, false}};
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(std::string("--speed ") + c.speed);
+        const CommandRun r =
+            Play({"--card", s_dir + "/card", "--play", s_name, "--headless", "--speed", c.speed}, s_dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto f = Fields(r.out);
+        EXPECT_EQ(f["shown_front"], 90) << r.out;
+        EXPECT_EQ(f["shown_rear"], 90) << r.out;
+        EXPECT_DOUBLE_EQ(f["speed"], c.factor) << r.out;
+        const size_t at = r.err.find("play: speed=");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        auto e = Fields(r.err.substr(at, r.err.find('\n', at) - at));
+        if (c.sound) {
+            // All of the sound, counted in recorded bytes: the filter's last window is played
+            // out at the end, within a few milliseconds of its rounding.
+            EXPECT_NEAR(f["audio_bytes"], 48000, 16 * 20) << r.out;
+            EXPECT_GT(e["sound_device_ms"], 3000 / c.factor * 0.9) << r.err;
+        } else {
+            EXPECT_EQ(f["audio_bytes"], 0) << r.out;
+        }
+        if (kTimingExact) {
+            EXPECT_NEAR(f["pace"], c.factor, c.factor * 0.1) << r.out;
+            EXPECT_NEAR(f["wall_ms"], 3000 / c.factor, 3000 / c.factor * 0.15 + 150) << r.out;
+            if (c.sound) {
+                EXPECT_GT(f["av_offset_mean_ms"], -125) << r.out;
+                EXPECT_LT(f["av_offset_mean_ms"], 45) << r.out;
+                // Continuous: the device played from its first byte to its last without a gap.
+                EXPECT_NEAR(e["sound_wall_ms"], e["sound_device_ms"], 60) << r.err;
+            }
+        }
+    }
+}
+
 struct Failure {
     std::vector<std::string> args;  // "CARD" stands for the test card
     int status;
@@ -202,6 +244,8 @@ TEST_F(HeadlessPlayTest, ReportsWhatStopsIt)
         {{"--card", "CARD", "--play"}, 2, "needs a value"},
         {{"--card", "CARD", "--play", "x.avi", "--headless", "--seek", "soon"}, 2, "seconds"},
         {{"--card", "CARD", "--play", "x.avi", "--headless", "--frobnicate"}, 2, "unknown argument"},
+        {{"--card", "CARD", "--play", "x.avi", "--headless", "--speed", "16"}, 2, "from 0.125 to 8"},
+        {{"--card", "CARD", "--play", "x.avi", "--headless", "--speed", "fast"}, 2, "from 0.125 to 8"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
