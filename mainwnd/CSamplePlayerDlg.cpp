@@ -540,6 +540,8 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
         }
         if (msg.keyEvent && (msg.keyEvent->modifiers() & Qt::ControlModifier) && ControlKeyDown(int(msg.wParam)))
             return true;
+        if (msg.keyEvent && !(msg.keyEvent->modifiers() & Qt::ControlModifier) && StudyKeyDown(msg.keyEvent->key()))
+            return true;
         return KeyDown(int(msg.wParam));
     }
     return CDialogBase::PreTranslateMessage(msg);
@@ -1052,12 +1054,15 @@ void CSamplePlayerDlg::UpdatePosition()
     const int status = m_player.m_nStatus.load();
     if (status < 0 || status > 2)
         return;
-    const int64_t s = m_player.GetPlayTimeMs() / 1000;
+    if (m_bFrameLabel && status == 0 && m_player.GetRunState() == CKWOMediaPlayer::kPlaying)
+        m_bFrameLabel = false;  // playing again
+    const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
+    const int64_t s = m_bFrameLabel ? m_player.GetPictureFrame() / fps : m_player.GetPlayTimeMs() / 1000;
     // Repainted only when the second changes: paused, the tick then paints nothing.
     if (m_sliderSeek->GetValue() != int(s))
         m_sliderSeek->SetValue(int(s));
     UpdateTimeLabels(s, g_nTotalSec);
-    if (status != 0)
+    if (status != 0 && !m_bFrameLabel)
         return;
     UpdateMapMarker();
     EnableViewCommandsOnFix();
@@ -1066,8 +1071,9 @@ void CSamplePlayerDlg::UpdatePosition()
 
 void CSamplePlayerDlg::UpdateTimeLabels(int64_t seconds, int64_t total)
 {
-    SetLabel(m_staticElapsed, QString::fromStdString(FormatHms(seconds)));
+    SetLabel(m_staticElapsed, ElapsedText(seconds));
     SetLabel(m_staticTotal, QString::fromStdString(FormatHms(total)));
+    ShowSpeedLabel();
 }
 
 void CSamplePlayerDlg::OnTextData(const char* text, int length, int timeMs)

@@ -404,6 +404,15 @@ private:
     void StartTelemetryScan(const std::string& name, bool scan);
     void OnTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
     bool ControlKeyDown(int vk);
+    // The keys to study a moment (CSamplePlayerDlg_Study.cpp): . and , step a picture, [ and ]
+    // halve and double the speed, Backspace back to 1x. True when the key was one of them.
+    bool StudyKeyDown(int qtKey);
+    void StepPicture(int direction);
+    void ChangeSpeed(double speed);
+    // The elapsed label's text: to the frame (HH:MM:SS.ff, ff the frame within its second)
+    // while standing on a step, else to the second; and the speed beside it unless 1x.
+    QString ElapsedText(int64_t seconds) const;
+    void ShowSpeedLabel();
     void JumpToEventMark(int direction);
     // Keeps a key press for the end of the transport hold: it is delivered again then, to the
     // same receiver, and pre-translated as a new press.
@@ -534,6 +543,8 @@ private:
     QLabel* m_staticSpeed = nullptr;
     QLabel* m_staticRecording = nullptr;  // the info panel's text (IDC_RECORDING_PANEL)
     bool m_bChoiceNamesFront = false;     // the small-slot box is skinned "Front View"
+    QLabel* m_staticRate = nullptr;  // the playback speed beside the elapsed time (made at need)
+    bool m_bFrameLabel = false;      // standing on a step: the time label is to the frame
     std::atomic<int> m_bExporting{0};  // non-zero while an export runs
     std::string m_strDrive;            // the drive text of the last settings command
     std::string m_strSettingsProblem;  // why the last read of the camera's settings failed

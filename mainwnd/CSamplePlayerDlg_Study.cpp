@@ -1,0 +1,107 @@
+// The main window's keys to study a moment: frame steps (. next picture, , previous one; a step
+// pauses play first) and the playback speed ([ halves, ] doubles between 1/8x and 8x,
+// Backspace back to 1x), the time to the frame while standing on a step and the speed beside
+// it. UI thread only; the engine's StepFrame waits at most for a run that its own pause ends.
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "mainwnd/CSamplePlayerDlg.h"
+
+namespace {
+
+constexpr double kSlowest = 0.125;
+constexpr double kFastest = 8.0;
+
+}  // namespace
+
+bool CSamplePlayerDlg::StudyKeyDown(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+        if (!m_bExporting)
+            StepPicture(qtKey == Qt::Key_Period ? 1 : -1);
+        return true;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        if (!m_bExporting)
+            ChangeSpeed(m_player.GetSpeed() * (qtKey == Qt::Key_BracketRight ? 2 : 0.5));
+        return true;
+    case Qt::Key_Backspace:
+        if (!m_bExporting)
+            ChangeSpeed(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSamplePlayerDlg::StepPicture(int direction)
+{
+    const bool wasPlaying = m_player.GetRunState() == CKWOMediaPlayer::kPlaying;
+    if (!m_player.StepFrame(direction))
+        return;  // no recording, or no picture that way
+    if (wasPlaying)
+        ShowPlayButton(true);  // the step paused play: Space or Play goes on from the picture
+    m_bFrameLabel = true;
+    UpdatePosition();
+}
+
+void CSamplePlayerDlg::ChangeSpeed(double speed)
+{
+    speed = std::clamp(speed, kSlowest, kFastest);
+    if (speed == m_player.GetSpeed())
+        return;
+    m_player.SetSpeed(speed);
+    ShowSpeedLabel();
+}
+
+QString CSamplePlayerDlg::ElapsedText(int64_t seconds) const
+{
+    char text[64];
+    const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
+    if (m_bFrameLabel) {
+        const int frame = m_player.GetPictureFrame();
+        seconds = frame / fps;
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02d", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>((seconds % 3600) / 60), static_cast<long long>(seconds % 60),
+                      frame % fps);
+    } else {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>((seconds % 3600) / 60), static_cast<long long>(seconds % 60));
+    }
+    return QString::fromLatin1(text);
+}
+
+void CSamplePlayerDlg::ShowSpeedLabel()
+{
+    // The frame digits need more room than the layout's box for the seconds.
+    const int wide = m_staticElapsed->fontMetrics().horizontalAdvance(m_staticElapsed->text()) + 6;
+    if (m_staticElapsed->width() < wide)
+        m_staticElapsed->resize(wide, m_staticElapsed->height());
+    const double speed = m_player.GetSpeed();
+    if (speed == 1.0 && !m_staticRate)
+        return;
+    if (!m_staticRate) {
+        m_staticRate = new QLabel(this);
+        m_staticRate->setStyleSheet(m_staticElapsed->styleSheet());
+        m_staticRate->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_staticRate->setObjectName("playbackSpeed");
+    }
+    QString text;
+    if (speed != 1.0) {
+        // 1/8x, 1/4x, 1/2x below 1; 2x, 4x, 8x (or 1.5x) above.
+        if (speed < 1.0)
+            text = QString("1/%1x").arg(std::lround(1.0 / speed));
+        else
+            text = QString::number(speed, 'g', 3) + "x";
+    }
+    SetLabel(m_staticRate, text);
+    const QRect at = m_staticElapsed->geometry();
+    m_staticRate->setGeometry(at.right() + 2, at.top(), m_staticRate->fontMetrics().horizontalAdvance("1/8x") + 6,
+                              at.height());
+    m_staticRate->setVisible(!text.isEmpty() && m_staticElapsed->isVisible());
+    m_staticRate->raise();
+}
