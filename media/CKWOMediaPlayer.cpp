@@ -266,6 +266,8 @@ bool CKWOMediaPlayer::StepFrame(int direction)
                 return false;
             m_bStepped.store(true);
             m_nPictureFrame.store(at + 1);
+            if (m_nRunState.load() != kStepping)
+                m_bStepFrontShown = false;
             if (m_nRunState.load() == kStepping) {
                 // A step is on its way (this lock was taken between two of its turns): the
                 // same run goes on to the next picture after it.
@@ -415,6 +417,7 @@ void CKWOMediaPlayer::ResetPlayState()
     m_nRunFrontIndex = -1;
     m_nShowFrom = -1;
     m_nSilentFrames = -1;
+    m_bStepFrontShown = false;
 }
 
 void CKWOMediaPlayer::PaceAfterEnd()
@@ -721,7 +724,9 @@ bool CKWOMediaPlayer::ShowNext()
             if (!m_pDecoder ||
                 !m_pDecoder->DecodeAndShow(1, m_hWndRear, m_pShowBuffer, length, !stepping))
                 return true;
-            if (stepping) {
+            // The rear picture of the front one shown before the step (a pause in play leaves
+            // it queued) belongs to that one: the step goes on to the next front picture.
+            if (stepping && m_bStepFrontShown) {
                 m_nStatus.store(kStatusStanding);
                 m_pDecoder->Redraw(0, m_hWndFront);
                 m_pDecoder->Redraw(1, m_hWndRear);
@@ -763,6 +768,8 @@ bool CKWOMediaPlayer::ShowNext()
                 if (!shown)
                     return true;
             }
+            if (stepping)
+                m_bStepFrontShown = true;
             if (stepping && !m_bDualName.load()) {
                 m_nStatus.store(kStatusStopped);
                 m_pDecoder->Redraw(0, m_hWndFront);
@@ -875,6 +882,7 @@ void CKWOMediaPlayer::ControlLoop()
 
 void CKWOMediaPlayer::EndStep()
 {
+    m_bStepFrontShown = false;
     if (m_nStepsAhead > 0) {
         --m_nStepsAhead;  // the run goes on to the next picture
         return;

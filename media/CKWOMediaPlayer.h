@@ -297,6 +297,7 @@ private:
     // no StopPlay since).
     int m_nStepsAhead = 0;
     bool m_bOpen = false;
+    bool m_bStepFrontShown = false;  // the step under way has shown its front picture
     // PaceSilent's clock: the run's first silent picture and the pictures paced since
     // (-1: restart at the next picture).
     int64_t m_nSilentStartUs = 0;

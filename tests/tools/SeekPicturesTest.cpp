@@ -364,9 +364,21 @@ TEST_F(SeekPicturesTest, FrameStepsStandOnThePicturesPlayShowsInBothPanes)
     ASSERT_TRUE(engine.Startup(&front, &rear));
     engine.OpenFile(s_name.c_str());
     ASSERT_TRUE(WaitUntil([&] { return front.PresentCount() >= 3 && rear.PresentCount() >= 3; }, kWait));
-    // The first step pauses the play.
+    // The first step pauses the play and shows the front picture after the last one shown, not
+    // only the rear picture of that one, still queued.
     ASSERT_TRUE(engine.StepFrame(+1));
+    const int first = engine.GetPictureFrame();
     ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+    EXPECT_EQ(engine.GetPictureFrame(), first);
+    EXPECT_EQ(engine.m_nCurFrame.load(), first + 1);
+    for (int k = 0; k < 3; ++k) {
+        const uint64_t shown = front.PresentCount();
+        ASSERT_TRUE(engine.StepFrame(+1));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+        EXPECT_EQ(engine.GetPictureFrame(), first + 1 + k);
+        EXPECT_EQ(engine.m_nCurFrame.load(), first + 2 + k) << "one front picture a step";
+        EXPECT_GT(front.PresentCount(), shown);
+    }
     engine.SeekTo(MsOfFrame(kStepStart));
     ASSERT_TRUE(WaitUntil([&] {
         return engine.GetRunState() == CKWOMediaPlayer::kIdle && engine.GetPictureFrame() == kStepStart;
