@@ -99,9 +99,11 @@ void CSamplePlayerDlg::ShowSpeedLabel()
             text = QString::number(speed, 'g', 3) + "x";
     }
     SetLabel(m_staticRate, text);
-    const QRect at = m_staticElapsed->geometry();
-    m_staticRate->setGeometry(at.right() + 2, at.top(), m_staticRate->fontMetrics().horizontalAdvance("1/8x") + 6,
+    // Right of the recording's length, in the gap before the speed readout: left of it the
+    // seek bar begins at the elapsed time's box.
+    const QRect at = m_staticTotal->geometry();
+    m_staticRate->setGeometry(at.right() + 1, at.top(), m_staticRate->fontMetrics().horizontalAdvance("1/8x") + 4,
                               at.height());
-    m_staticRate->setVisible(!text.isEmpty() && m_staticElapsed->isVisible());
+    m_staticRate->setVisible(!text.isEmpty() && m_staticTotal->isVisible());
     m_staticRate->raise();
 }
