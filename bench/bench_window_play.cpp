@@ -1,5 +1,5 @@
 // bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N]
-//                   [--idle-ms N] [--first-picture]
+//                   [--idle-ms N] [--first-picture] [--speed X]
 //
 // The real main window (offscreen unless QT_QPA_PLATFORM says otherwise) opens NAME from the
 // card and plays it to its end, with the map page loaded as the viewer does it (--no-map: the
@@ -14,7 +14,8 @@
 // (the web engine's), counted from /proc for those still running at the end of play and from
 // getrusage for those already gone. With --sample-ms the process tree's resident and
 // proportional set sizes are summed every N ms and the peaks reported; without it no sampling
-// runs (it costs CPU of its own) and the peaks are 0.
+// runs (it costs CPU of its own) and the peaks are 0. --speed X plays at X times the recorded
+// pace (1/8 to 8), as the window's speed keys set it.
 //
 // --idle-ms N: instead of playing to the end, plays 5 s, pauses through the pause button's
 // handler, lets 5 s settle (the web engine finishes the work of the last moves) and then sums
@@ -193,7 +194,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N] "
-                 "[--idle-ms N] [--first-picture]\n");
+                 "[--idle-ms N] [--first-picture] [--speed X]\n");
     return 2;
 }
 
@@ -206,11 +207,15 @@ int main(int argc, char** argv)
     std::string card, name;
     bool map = true, mapSmall = false, firstPicture = false;
     int sampleMs = 0, idleMs = 0;
+    double speed = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--card" || a == "--play" || a == "--sample-ms" || a == "--idle-ms") && i + 1 < argc) {
+        if ((a == "--card" || a == "--play" || a == "--sample-ms" || a == "--idle-ms" || a == "--speed") &&
+            i + 1 < argc) {
             const std::string v = argv[++i];
-            if (a == "--card")
+            if (a == "--speed")
+                speed = std::atof(v.c_str());
+            else if (a == "--card")
                 card = v;
             else if (a == "--play")
                 name = v;
@@ -228,7 +233,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (card.empty() || name.empty() || sampleMs < 0 || idleMs < 0 || (mapSmall && !map))
+    if (card.empty() || name.empty() || sampleMs < 0 || idleMs < 0 || (mapSmall && !map) ||
+        !(speed >= 0.125 && speed <= 8))
         return Usage();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -270,6 +276,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_window_play: %s did not start playing\n", name.c_str());
             return 1;
         }
+        dlg.Player().SetSpeed(speed);
         auto sample = [&] {
             long long rss = 0, pss = 0, r = 0, p = 0;
             ReadMemory(getpid(), &r, &p);

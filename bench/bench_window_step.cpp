@@ -113,7 +113,13 @@ int main(int argc, char** argv)
     dlg.OnInitDialog();
     dlg.show();
     QApplication::processEvents();
-    if (!dlg.OpenRecording(name) || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
+    const bool asked = dlg.OpenRecording(name);
+    // The open runs on the engine's control thread; the window takes its result in its loop.
+    QElapsedTimer opening;
+    opening.start();
+    while (asked && dlg.IsOpening() && opening.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    if (!asked || dlg.IsOpening() || dlg.Player().GetRunState() != CKWOMediaPlayer::kPlaying) {
         std::fprintf(stderr, "bench_window_step: %s did not start playing\n", name.c_str());
         return 1;
     }

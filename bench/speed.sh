@@ -5,13 +5,16 @@
 #    10 % of 4, every picture shown, and the process's CPU time under one core (CPU / wall < 1);
 #  - at 1.5x (sound at that tempo, pitch kept): the device's sound continuous (its wall time from
 #    first to last byte within 2 % of the device time of the bytes it played), all the sound
-#    played, and A/V (the sound played against each picture shown) within -125..+45 ms.
+#    played, and A/V (the sound played against each picture shown) within -125..+45 ms;
+#  - the real window (offscreen, map page loaded) at 4x: its CPU time and its web engine's
+#    under one core.
 # Reference: the same at 1x, in the same session.
 # BBV_DEMO_CARD=DIR reuses a demo card made earlier.
 # Last line: "speed: ratio=X" = the 4x run's CPU per wall second / the 1x run's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/play-common.inc"
+source "$here/window-common.inc"
 
 fail=0
 declare -A CPU WALL
@@ -53,6 +56,11 @@ check "1.5x all the sound played ($bytes of 960000 recorded bytes)" "$bytes >= 9
 lo=$(field "$ERR" av_offset_min_ms)
 hi=$(field "$(echo "$ERR" | grep '^play: av_offset_min')" av_offset_max_ms)
 check "1.5x A/V from $lo to $hi ms within -125..+45" "$lo >= -125 && $hi <= 45"
+
+window_once --speed 4
+wcore=$(awk -v c="$WIN_CPU_MS" -v w="$WIN_WALL_MS" 'BEGIN { printf "%.2f", c / w }')
+echo "window 4x: $WIN_LINE"
+check "window 4x CPU $wcore of a core (web engine included)" "$wcore < 1"
 
 c1=$(awk -v c="${CPU[1]}" -v w="${WALL[1]}" 'BEGIN { printf "%.3f", c / w }')
 c4=$(awk -v c="${CPU[4]}" -v w="${WALL[4]}" 'BEGIN { printf "%.3f", c / w }')
