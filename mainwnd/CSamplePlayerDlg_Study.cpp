@@ -46,6 +46,11 @@ void CSamplePlayerDlg::StepPicture(int direction)
     if (wasPlaying)
         ShowPlayButton(true);  // the step paused play: Space or Play goes on from the picture
     m_bFrameLabel = true;
+    if (direction < 0) {
+        // A step back is a seek: the telemetry is rebuilt up to the picture, as for the others.
+        const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
+        ShowTelemetryAt(int64_t(m_player.GetPictureFrame()) * 1000 / fps);
+    }
     UpdatePosition();
 }
 
