@@ -22,17 +22,20 @@
 //   itself (they are never run by two threads at once), and leaves SeekTo while idle and
 //   CaptureFrame alone while IsControlBusy (they take m_syncControl, which a request holds
 //   while it waits for the card); StepFrame refuses while it is busy, a request drops the steps'
-//   mark, and Play after steps seeks only while it is not. Only the newest request is kept: one not yet begun is replaced
-//   by the next (an open or a stop), so the engine ends up with what was asked last. The opened
+//   mark, and Play after steps seeks only while it is not. Only the newest request is kept: one
+//   not yet begun is replaced by the next (an open or a stop), so the engine ends up with what
+//   was asked last. The opened
 //   callback runs on the control thread after each open it ran, with the open's serial;
 //   m_requestLock guards the pending request, the busy mark and quit, and is never held while a
 //   request runs.
 // m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
-// StopPlay (on the window or the control thread), SeekTo while idle and CaptureFrame. Pause,
-// SeekTo while playing and the skips only write the atomics below, so they never wait for a
-// run. Lock order: m_syncControl before the presentation queue's lock and before the media
-// clock's lock; the parser takes its own locks inside its calls. Everything not atomic below is
-// touched only under m_syncControl, or only by the window thread.
+// StopPlay (on the window or the control thread), SeekTo while idle, CaptureFrame, StepFrame
+// and Play after steps (these two first set the run state idle, so the run they wait for ends
+// at its next packet). Pause, SeekTo while playing and the skips only write the atomics below,
+// so they never wait for a run. Lock order: m_syncControl before the presentation queue's lock
+// and before the media clock's lock; the parser takes its own locks inside its calls.
+// Everything not atomic below is touched only under m_syncControl, or only by the window
+// thread.
 //
 // The text callback runs on the playback thread with m_syncControl held: it must not call the
 // engine's locking operations. The status callback runs on the playback thread after the lock
@@ -71,10 +74,17 @@
 // showing the pictures on the way. A step reads no sound; Play after steps seeks to the picture
 // standing first, so that its sound starts with it again.
 //
+// Under m_syncControl: m_nStepsAhead, m_bStepFrontShown (a step ends with the rear picture of
+// its own front one, not that of the front picture shown before it) and the silent pace clock.
+//
 // Speed (SetSpeed, any thread): the pictures' pace is the frame time divided by the speed. From
 // 1/2x to 2x the sound goes on at that tempo (the output keeps its pitch) and brakes the
 // pictures as at 1x; beyond that no sound is handed on and the pictures keep to a clock of
 // their own (PaceSilent: the frame times counted from the run's first picture, microseconds).
+// A change between the two is carried out as a seek (to the next picture, or at Play to the one
+// standing). Faster than 1x the pictures wait for the whole sound queue (the output's tempo
+// filter keeps about a packet of its own), and the source's end is handed on as an empty
+// packet so that the filter plays out what it keeps.
 //
 // Pause: the run state goes idle and the sound output pauses with the sound already handed on
 // (the device's blocks and the feeder's packet: about as much as the picture pre-roll ahead of
