@@ -435,6 +435,21 @@ bool CCardRecordingFile::Changed(bool* grown) const
     return changed;
 }
 
+bool CCardRecordingFile::StillTheOpenFile()
+{
+    // A file appended to (a camera or a copy still writing it) keeps every chunk of the open
+    // where it was: read on, and the end says so. One cut or rewritten in place ends here.
+    bool grown = false;
+    if (!Changed(&grown))
+        return true;
+    if (grown) {
+        m_changed = true;
+        return true;
+    }
+    m_failure = READ_CHANGED;
+    return false;
+}
+
 CCardRecordingFile::ReadResult CCardRecordingFile::ReadFailure()
 {
     m_failure = m_changed || Changed() ? READ_CHANGED : READ_FAILED;
@@ -794,12 +809,19 @@ bool CCardRecordingFile::FillWindow(uint64_t offset, bool callHook)
     iovec iov{w.bytes.get(), length};
     size_t n = 0;
     ReadHook hook = callHook ? g_readHook.load() : nullptr;
-    if ((hook && !hook(m_path.c_str(), offset, length)) || ReadSpans(offset, &iov, 1, &n) != 0) {
-        // A failure (or a file now shorter): the chunks read themselves, so that a region that
-        // cannot be read costs only the chunks in it.
+    const bool hookFailed = hook && !hook(m_path.c_str(), offset, length);
+    if (hookFailed || ReadSpans(offset, &iov, 1, &n) != 0) {
+        // A file now shorter than at the open ends the read as changed; after any other failure
+        // the chunks read themselves, so that a region that cannot be read costs only the
+        // chunks in it.
+        if (!hookFailed && errno == 0 && !StillTheOpenFile())
+            return false;
         m_windowRetryAt = offset + kWindowBytes;
         return false;
     }
+    // The open's own fill is covered by the next refill's check or the end's.
+    if (!callHook && !StillTheOpenFile())
+        return false;
     w.owner = m_serial;
     w.at = offset;
     w.length = length;
@@ -832,14 +854,6 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         return READ_END;
     if (m_failure != READ_FRAME)
         return m_failure;
-    // A file appended to (a camera or a copy still writing it) keeps every chunk of the open
-    // where it was: read on, and the end says so. One cut or rewritten in place ends here.
-    bool grown = false;
-    if (Changed(&grown)) {
-        if (!grown)
-            return m_failure = READ_CHANGED;
-        m_changed = true;
-    }
     // A chunk that cannot be handed out is passed over and said to be too big: what it was
     // (channel, kind) and a length beyond the buffer.
     const auto passOver = [&](const Chunk& c, uint64_t length) {
@@ -869,11 +883,15 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
                 error = ENXIO;  // the hook's failure is a card that went away
             } else if (attempt == 0 && ReadThroughWindow(c.offset, head, buffer, want, &got)) {
                 error = got >= 8 ? 0 : -1;  // the file ends within the bytes asked for: the header decides
+            } else if (m_failure != READ_FRAME) {
+                return m_failure;  // the window's refill found the file cut or rewritten
             } else {
                 iovec iov[2] = {{head, sizeof head}, {buffer, want}};
                 error = ReadSpans(c.offset, iov, want ? 2 : 1, &got) == 0 ? 0 : (errno != 0 ? errno : -1);
                 if (error == -1 && got >= 8)
                     error = 0;  // the file ends within the bytes asked for: the header decides
+                if (error == 0 && !StillTheOpenFile())
+                    return m_failure;  // a read of its own is a refill too
             }
             if (error == 0 || error == -1 || GoneError(error))
                 break;
@@ -921,7 +939,9 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
     }
     if (m_endResult != READ_END)
         return m_failure = m_endResult;
-    if (m_changed)
+    // The end looks at the file once more: a change after the last refill (or, for a file the
+    // open's window held whole, after the open) shows here.
+    if (!StillTheOpenFile() || m_changed)
         return m_failure = READ_CHANGED;
     return READ_END;
 }

@@ -23,7 +23,11 @@
 // ENXIO, a descriptor that no longer reads) or reads have failed over kGiveUpBytes in a row. A
 // file that grows after the open is read on (an append leaves every chunk of the open in place)
 // and ends with READ_CHANGED; one cut or rewritten in place (another size or modification time)
-// ends with READ_CHANGED at the next read. A failure stays until the next Open.
+// ends with READ_CHANGED. The file is looked at (one fstat) at the open, after each refill of
+// the read-ahead window (and each read of a chunk too large for it) and at the end, not per
+// chunk: a rewrite or cut shows at the next refill (a cut also when a refill comes up short)
+// or at the end, so every chunk handed out before it was read while the file was still the
+// one of the open. A failure stays until the next Open.
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -124,8 +128,7 @@ public:
     // not handed out (a player has nothing left to show them with). Kept across opens.
     void SetEndWithPictures(bool on) { m_endWithPictures = on; }
 
-    // Next chunk in file order into buffer (capacity bytes). Each call first checks that the
-    // file has not changed since the open.
+    // Next chunk in file order into buffer (capacity bytes).
     ReadResult ReadNext(uint8_t* buffer, int capacity, Frame* frame);
     // Reading resumes at front frame number `frame` (clamped to the front frames there are).
     void SeekToFrontFrame(int frame);
@@ -179,7 +182,8 @@ private:
     // or the window's read failed): the caller reads the chunk by itself.
     bool ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got);
     // Reads the window at offset (kWindowBytes, fewer at the end of the file) for this open;
-    // callHook: the read hook sees the read (ReadNext has shown it each chunk already).
+    // callHook: the open's fill, which the read hook sees (ReadNext has shown it each chunk
+    // already); the next refill's change check or the end's covers it.
     bool FillWindow(uint64_t offset, bool callHook);
     // Whether errno after a failed read says the card or the descriptor is gone, so that no
     // later read can succeed either.
@@ -201,6 +205,10 @@ private:
     // Whether the file's size or modification time differs from the open's (one fstat);
     // *grown: changed by getting longer (an append).
     bool Changed(bool* grown = nullptr) const;
+    // The change check of each refill of the window (and of each chunk read by itself), run
+    // after the read: true while the file is the one of the open, or an append of it (noted for
+    // the end); false, with READ_CHANGED kept, when it was cut or rewritten.
+    bool StillTheOpenFile();
     // READ_CHANGED when the file no longer has the size and modification time of the open,
     // else READ_FAILED; remembered until the next Open.
     ReadResult ReadFailure();

@@ -307,6 +307,11 @@ TEST_F(CardLibTest, FailedReadHasACodeOfItsOwn)
         else
             CardLib_SetReadHook([](const char*, uint64_t, size_t) { return false; });
         const int want = truncate ? CARD_READ_CHANGED : CARD_READ_FAILED;
+        // A cut shows at the reader's next look at the file (a refill of its window, or the
+        // end): the frames of the bytes it read before the cut may come first.
+        if (truncate)
+            while (Read(m_h).result == CARD_READ_FRAME) {
+            }
         for (int i = 0; i < 3; ++i) {
             const Frame f = Read(m_h);
             EXPECT_EQ(f.result, want) << "and it stays: " << i;
@@ -320,7 +325,10 @@ TEST_F(CardLibTest, FailedReadHasACodeOfItsOwn)
     ASSERT_EQ(Read(m_h).result, CARD_READ_FRAME);
     const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    EXPECT_EQ(Read(m_h).result, CARD_READ_CHANGED);
+    Frame f;
+    while ((f = Read(m_h)).result == CARD_READ_FRAME) {
+    }
+    EXPECT_EQ(f.result, CARD_READ_CHANGED);
 }
 
 TEST_F(CardLibTest, SeekLandsOnKeyFrameGroups)

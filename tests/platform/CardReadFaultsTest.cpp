@@ -249,6 +249,65 @@ TEST_F(CardReadFaultsTest, AFileThatGrowsWhileReadIsReadWholeAndSaidToHaveChange
     EXPECT_EQ(got, CCardRecordingFile::READ_CHANGED);
 }
 
+// The reader looks at the file at each refill of its window and at the end, not at each chunk:
+// a recording of several windows that is cut or rewritten while it is read ends as changed no
+// later than at the refill after the change, one appended to is read whole and ends as changed.
+TEST_F(CardReadFaultsTest, AChangeShowsAtTheNextRefillOfTheWindow)
+{
+    RecordingShape s;
+    s.frames = 240;
+    s.frontExtra = 20000;  // about 5 MiB: several windows
+    ASSERT_TRUE(cardtest::WriteRecording(m_path, s));
+    const std::vector<uint8_t> source = cardtest::ReadAll(m_path);
+    const std::vector<Chunk> chunks = Chunks(source);
+    ASSERT_GT(source.size(), 4 * CCardRecordingFile::kWindowBytes);
+    // The chunks the open's window holds whole (it is filled from the first chunk on).
+    size_t held = 0;
+    while (held < chunks.size() && chunks[held].at + 8 + chunks[held].size <= chunks[0].at + CCardRecordingFile::kWindowBytes)
+        ++held;
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, size_t size);
+        bool readWhole;
+    } cases[] = {
+        {"cut", [](const std::string& path, size_t size) { ASSERT_EQ(::truncate(path.c_str(), off_t(size / 2)), 0); },
+         false},
+        {"rewritten in place",
+         [](const std::string& path, size_t) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         false},
+        {"appended to",
+         [](const std::string& path, size_t) {
+             std::ofstream more(path, std::ios::binary | std::ios::app);
+             more.write("01wb\x04\0\0\0abcd", 12);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(source);
+        CCardRecordingFile r;
+        ASSERT_TRUE(r.Open(m_path));
+        ASSERT_EQ(size_t(r.ChunkCount()), chunks.size());
+        std::vector<uint8_t> buf(1 << 20);
+        CCardRecordingFile::Frame f;
+        ASSERT_EQ(r.ReadNext(buf.data(), int(buf.size()), &f), CCardRecordingFile::READ_FRAME);
+        c.change(m_path, source.size());
+        size_t frames = 1;
+        CCardRecordingFile::ReadResult got;
+        while ((got = r.ReadNext(buf.data(), int(buf.size()), &f)) == CCardRecordingFile::READ_FRAME)
+            ++frames;
+        EXPECT_EQ(got, CCardRecordingFile::READ_CHANGED);
+        if (c.readWhole)
+            EXPECT_EQ(frames, chunks.size());
+        else
+            EXPECT_LE(frames, held) << "the change shows at the first refill after it";
+        EXPECT_EQ(r.ReadNext(buf.data(), int(buf.size()), &f), CCardRecordingFile::READ_CHANGED) << "and it stays";
+    }
+}
+
 TEST_F(CardReadFaultsTest, AFifoNamedLikeARecordingIsRefusedWithoutBlocking)
 {
     const std::string fifo = m_dir + "/REC_20140301_120100_D.avi";

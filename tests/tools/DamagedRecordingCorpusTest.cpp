@@ -323,9 +323,12 @@ TEST_F(DamagedRecordingCorpusTest, CardFaultsWhileReadingMakeThePartialFile)
         const char* what;
         CardReadHook hook;
         const char* reason;
+        int mostFrames;  // front frames the partial file may hold
     } faults[] = {
-        {"reads start failing", &FailAfterSomeReads, "a read from the card failed"},
-        {"the file is cut while read", &CutTheFileOnce, "changed while it was read"},
+        {"reads start failing", &FailAfterSomeReads, "a read from the card failed", 89},
+        // The recording fits the reader's window: what it read before the cut is all there, and
+        // the cut shows at the end.
+        {"the file is cut while read", &CutTheFileOnce, "changed while it was read", 90},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
@@ -345,7 +348,7 @@ TEST_F(DamagedRecordingCorpusTest, CardFaultsWhileReadingMakeThePartialFile)
         _tagMediaInfo info;
         ASSERT_NE(x.Open((m_out + "/" + PartialName()).c_str(), &info), 0) << "what was read is a readable file";
         EXPECT_GT(info.nFrameCount0, 0);
-        EXPECT_LT(info.nFrameCount0, 90);
+        EXPECT_LE(info.nFrameCount0, f.mostFrames);
     }
 }
 
