@@ -41,6 +41,10 @@ constexpr uint64_t kHeadBlock = 16 * 1024;
 // Chunk headers and the first bytes of text lines are read in blocks of up to this size.
 constexpr uint64_t kReadBlock = 64 * 1024;
 
+// Text lines at most this far apart are counted from one read; a line farther from the next
+// costs a read of its own byte, which is cheaper than reading the bytes between them.
+constexpr uint64_t kTextRun = 4 * 1024;
+
 std::atomic<CCardRecordingFile::ReadHook> g_readHook{nullptr};
 std::atomic<CCardRecordingFile::FaultHook> g_faultHook{nullptr};
 
@@ -768,32 +772,56 @@ uint64_t CCardRecordingFile::Resync(uint64_t from, uint64_t* failedAt)
 
 void CCardRecordingFile::CountTextLines()
 {
-    // The first byte of a line tells its kind. The lines are looked at through the read-ahead
-    // window, filled first from the first chunk on: a recording of up to a window's size is
-    // then read once for the open and its reads alike. Where the window cannot be read, each
-    // line's byte is read by itself.
+    // The first byte of a line tells its kind. The read-ahead window is filled first from the
+    // first chunk on: a recording of up to a window's size is then read once for the open and
+    // its reads alike, and a longer one's first window serves its first reads. Past it, lines
+    // close together (within kTextRun of each other) are read in one block, and a line far from
+    // the next by itself: reading the whole file for them would read it twice.
     const auto fits = [&](const Chunk& c) {
         return c.type == CHUNK_TEXT && c.length != 0 && c.offset + 8 + c.length <= m_fileSize;
     };
-    const ReadWindow& w = t_window;
-    bool first = true;
-    for (const Chunk& c : m_chunks) {
-        if (!fits(c))
-            continue;
-        const uint64_t at = c.offset + 8;
-        uint8_t kind = 0;
-        if (!(w.owner == m_serial && at >= w.at && at < w.at + w.length)) {
-            const bool filled = FillWindow(first ? std::min(m_chunks.front().offset, c.offset) : c.offset, true);
-            first = false;
-            if (!filled && !ReadAt(at, &kind, 1))
-                continue;
-        }
-        if (w.owner == m_serial && at >= w.at && at < w.at + w.length)
-            kind = w.bytes[static_cast<size_t>(at - w.at)];
+    std::vector<uint64_t> lines;  // file offsets of the lines' first bytes
+    for (const Chunk& c : m_chunks)
+        if (fits(c))
+            lines.push_back(c.offset + 8);
+    if (lines.empty())
+        return;
+    const auto count = [&](uint8_t kind) {
         if (kind == 'M')
             ++m_accCount;
         else if (kind == 'G')
             ++m_gpsCount;
+    };
+    const ReadWindow& w = t_window;
+    FillWindow(std::min(m_chunks.front().offset, lines.front() - 8), true);
+    if (!m_countTextLines) {
+        m_accCount = m_gpsCount = -1;
+        return;
+    }
+    const auto held = [&](uint64_t at) { return w.owner == m_serial && at >= w.at && at < w.at + w.length; };
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < lines.size();) {
+        const uint64_t at = lines[i];
+        if (held(at)) {
+            count(w.bytes[static_cast<size_t>(at - w.at)]);
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 1 < lines.size() && lines[last + 1] > lines[last] && lines[last + 1] - lines[last] <= kTextRun &&
+               lines[last + 1] + 1 - at <= kReadBlock && !held(lines[last + 1]))
+            ++last;
+        block.resize(static_cast<size_t>(lines[last] + 1 - at));
+        const bool read = ReadAt(at, block.data(), block.size());
+        for (size_t k = i; k <= last; ++k) {
+            uint8_t kind = 0;
+            if (read)
+                kind = block[static_cast<size_t>(lines[k] - at)];
+            else if (!ReadAt(lines[k], &kind, 1))
+                continue;  // that line's byte cannot be read: not counted
+            count(kind);
+        }
+        i = last + 1;
     }
 }
 
@@ -828,7 +856,8 @@ bool CCardRecordingFile::FillWindow(uint64_t offset, bool callHook)
     return true;
 }
 
-bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got)
+bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got,
+                                           const uint8_t** view)
 {
     const uint64_t need = 8 + static_cast<uint64_t>(want);
     if (need > kWindowBytes || offset >= m_fileSize)
@@ -842,13 +871,28 @@ bool CCardRecordingFile::ReadThroughWindow(uint64_t offset, uint8_t* head, uint8
     const size_t at = static_cast<size_t>(offset - w.at);
     const size_t have = static_cast<size_t>(std::min<uint64_t>(need, w.length - at));
     std::memcpy(head, &w.bytes[at], std::min<size_t>(8, have));
-    if (have > 8)
+    if (view)
+        *view = &w.bytes[at + std::min<size_t>(8, have)];
+    else if (have > 8)
         std::memcpy(payload, &w.bytes[at + 8], have - 8);
     *got = have;
     return true;
 }
 
 CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int capacity, Frame* frame)
+{
+    return ReadNextChunk(buffer, capacity, frame, nullptr);
+}
+
+CCardRecordingFile::ReadResult CCardRecordingFile::ReadNextView(uint8_t* buffer, int capacity, Frame* frame,
+                                                                const uint8_t** data)
+{
+    *data = buffer;
+    return ReadNextChunk(buffer, capacity, frame, data);
+}
+
+CCardRecordingFile::ReadResult CCardRecordingFile::ReadNextChunk(uint8_t* buffer, int capacity, Frame* frame,
+                                                                 const uint8_t** view)
 {
     if (m_fd < 0 || capacity < 0)
         return READ_END;
@@ -881,11 +925,13 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
             ReadHook hook = g_readHook.load();
             if (hook && !hook(m_path.c_str(), c.offset, 8 + want)) {
                 error = ENXIO;  // the hook's failure is a card that went away
-            } else if (attempt == 0 && ReadThroughWindow(c.offset, head, buffer, want, &got)) {
+            } else if (attempt == 0 && ReadThroughWindow(c.offset, head, buffer, want, &got, view)) {
                 error = got >= 8 ? 0 : -1;  // the file ends within the bytes asked for: the header decides
             } else if (m_failure != READ_FRAME) {
                 return m_failure;  // the window's refill found the file cut or rewritten
             } else {
+                if (view)
+                    *view = buffer;  // read by itself: into the caller's buffer
                 iovec iov[2] = {{head, sizeof head}, {buffer, want}};
                 error = ReadSpans(c.offset, iov, want ? 2 : 1, &got) == 0 ? 0 : (errno != 0 ? errno : -1);
                 if (error == -1 && got >= 8)
@@ -924,7 +970,7 @@ CCardRecordingFile::ReadResult CCardRecordingFile::ReadNext(uint8_t* buffer, int
         case CHUNK_FRONT:
         case CHUNK_REAR:
             frame->channel = c.type == CHUNK_FRONT ? 0 : 1;
-            frame->kind = HoldsIdrPicture(buffer, frame->size) ? FRAME_KEY : FRAME_VIDEO;
+            frame->kind = HoldsIdrPicture(view ? *view : buffer, frame->size) ? FRAME_KEY : FRAME_VIDEO;
             break;
         case CHUNK_AUDIO:
             frame->channel = 0;

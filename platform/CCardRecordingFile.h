@@ -114,7 +114,8 @@ public:
     int Fps(int channel) const { return Valid(channel) ? m_fps[channel] : 0; }
     int FrameCount(int channel) const { return Valid(channel) ? m_frameCount[channel] : 0; }
     int AudioCount() const { return m_audioCount; }
-    // Text lines starting with 'M' (G-sensor) and 'G' (GPS).
+    // Text lines starting with 'M' (G-sensor) and 'G' (GPS); -1 when the open was told not to
+    // count them (SetCountTextLines).
     int AccCount() const { return m_accCount; }
     int GpsCount() const { return m_gpsCount; }
     int ChunkCount() const { return static_cast<int>(m_chunks.size()); }
@@ -127,9 +128,16 @@ public:
     // When on, reading ends after the last picture or sound chunk: text chunks past them are
     // not handed out (a player has nothing left to show them with). Kept across opens.
     void SetEndWithPictures(bool on) { m_endWithPictures = on; }
+    // When off, the open leaves the text lines' kinds uncounted (a reader that has no use for
+    // the counts spares a read per line of a long recording). On by default; kept across opens.
+    void SetCountTextLines(bool on) { m_countTextLines = on; }
 
     // Next chunk in file order into buffer (capacity bytes).
     ReadResult ReadNext(uint8_t* buffer, int capacity, Frame* frame);
+    // The same without the copy where it can: a frame's bytes are at *data, which points into
+    // the calling thread's read-ahead window when the window holds the chunk (valid until this
+    // thread's next read of a recording) and at buffer otherwise (a chunk read by itself).
+    ReadResult ReadNextView(uint8_t* buffer, int capacity, Frame* frame, const uint8_t** data);
     // Reading resumes at front frame number `frame` (clamped to the front frames there are).
     void SeekToFrontFrame(int frame);
     // Back to the first chunk.
@@ -180,7 +188,11 @@ private:
     // offset with one read of kWindowBytes when it does not hold it; *got bytes (fewer at the
     // end of the file). False when the window cannot serve it (a chunk larger than the window,
     // or the window's read failed): the caller reads the chunk by itself.
-    bool ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got);
+    // With view: no copy into payload, *view points at the payload in the window.
+    bool ReadThroughWindow(uint64_t offset, uint8_t* head, uint8_t* payload, size_t want, size_t* got,
+                           const uint8_t** view);
+    // ReadNext and ReadNextView (view: where the frame's bytes are; null: into buffer).
+    ReadResult ReadNextChunk(uint8_t* buffer, int capacity, Frame* frame, const uint8_t** view);
     // Reads the window at offset (kWindowBytes, fewer at the end of the file) for this open;
     // callHook: the open's fill, which the read hook sees (ReadNext has shown it each chunk
     // already); the next refill's change check or the end's covers it.
@@ -266,6 +278,7 @@ private:
     bool m_changed = false;            // the file changed since the open: the end says so
     bool m_gone = false;       // a read said the card or the descriptor is gone
     bool m_endWithPictures = false;
+    bool m_countTextLines = true;
     uint64_t m_serial = 0;         // this open's number: the calling thread's read-ahead window
                                    // holds this open's bytes when it carries the number
     uint64_t m_windowRetryAt = 0;  // no window read before this offset (one failed near it)

@@ -476,8 +476,11 @@ void CardLib_StartRead(HCARDLIB h, int kind, int zero, int position)
     OpenPath(h, l.path, l.kind, l.position, nullptr, nullptr, nullptr, nullptr);
 }
 
-signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
-                              int* size, uint8_t* buffer, int* scratch)
+namespace {
+
+// Ordinal 18 and its view; data null: the frame is copied into buffer.
+signed char ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag, int* size, uint8_t* buffer,
+                      const uint8_t** data)
 {
     if (!h || !size)
         return CARD_READ_END;
@@ -486,7 +489,9 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
         return CARD_READ_END;
     const int capacity = buffer ? std::max(*size, 0) : 0;
     CCardRecordingFile::Frame f;
-    switch (h->recording.ReadNext(buffer, capacity, &f)) {
+    const CCardRecordingFile::ReadResult r = data ? h->recording.ReadNextView(buffer, capacity, &f, data)
+                                                  : h->recording.ReadNext(buffer, capacity, &f);
+    switch (r) {
     case CCardRecordingFile::READ_FRAME:
         if (channel)
             *channel = f.channel;
@@ -515,6 +520,23 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
     default:
         return CARD_READ_END;
     }
+}
+
+}  // namespace
+
+signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
+                              int* size, uint8_t* buffer, int* scratch)
+{
+    return ReadFrame(h, channel, frameKind, flag, size, buffer, nullptr);
+}
+
+signed char CardLib_ReadFrameView(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, int* size, uint8_t* buffer,
+                                  const uint8_t** data)
+{
+    uint8_t flag = 0;
+    if (data)
+        *data = buffer;
+    return ReadFrame(h, channel, frameKind, &flag, size, buffer, data);
 }
 
 void CardLib_Seek(HCARDLIB h, int first, int second)
@@ -629,6 +651,14 @@ void CardLib_SetEndWithPictures(HCARDLIB h, bool on)
         return;
     std::lock_guard<std::mutex> g(h->lock);
     h->recording.SetEndWithPictures(on);
+}
+
+void CardLib_SetCountTextLines(HCARDLIB h, bool on)
+{
+    if (!h)
+        return;
+    std::lock_guard<std::mutex> g(h->lock);
+    h->recording.SetCountTextLines(on);
 }
 
 void CardLib_Destroy(HCARDLIB h)

@@ -71,6 +71,12 @@ enum CardReadResult : signed char {
 // channel (for sound, kCardSoundChannel).
 signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, uint8_t* flag,
                               int* size, uint8_t* buffer, int* scratch);     // ordinal 18
+// Not an ordinal: ordinal 18 without the copy where it can. A frame's bytes are at *data: in
+// the library's read-ahead window of the calling thread when it holds them (valid until that
+// thread's next read of any handle), else in buffer. Results, channel, frameKind and size as
+// ordinal 18.
+signed char CardLib_ReadFrameView(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, int* size, uint8_t* buffer,
+                                  const uint8_t** data);
 void CardLib_Seek(HCARDLIB h, int first, int second);                        // ordinal 22
 // length: 2048 in, the text's length out. Non-zero on success: the camera's store
 // (SETTING/CAMERA.DAT) whole, or the factory text when the card has no store. Fails (0) without a
@@ -110,6 +116,10 @@ std::vector<std::pair<uint64_t, uint64_t>> CardLib_GetUnreadableRanges(HCARDLIB 
 // sound chunk (text chunks past them are not handed out: a player has nothing to show them
 // with). Off by default; kept across opens.
 void CardLib_SetEndWithPictures(HCARDLIB h, bool on);
+// Not an ordinal: when off, the handle's opens do not count the text lines' kinds (cntACC and
+// cntGPS of the info text are then -1), which costs a read per line of a long recording. On by
+// default; kept across opens.
+void CardLib_SetCountTextLines(HCARDLIB h, bool on);
 
 // Not an ordinal. The camera keeps its own settings store on the card in SETTING/CAMERA.DAT (the
 // settings text, INI form, CRLF line ends); CardLib_GetSettingsText returns it, or this factory

@@ -102,6 +102,7 @@ CardCheckResult CheckRecording(const std::string& name)
         return r;
     }
     HCARDLIB h = CardLib_Create();
+    CardLib_SetCountTextLines(h, false);  // the check reports no telemetry counts
     uint8_t header[kCardHeaderSize] = {};
     uint16_t count0 = 0, count1 = 0;
     char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
@@ -121,13 +122,15 @@ CardCheckResult CheckRecording(const std::string& name)
     const int rear = InfoCount(info, "cntVideo1=", count1);
     r.channels = rear > 0 ? 2 : 1;
 
-    // One buffer per worker thread, kept between recordings: written by each read, never cleared.
+    // One buffer per worker thread, kept between recordings, for the frames the library reads by
+    // themselves; the others are looked at where the library's window holds them, uncopied.
     thread_local std::unique_ptr<uint8_t[]> frame(new uint8_t[kFrameBuffer]);
     signed char end = CARD_READ_END;
     for (;;) {
-        uint8_t channel = 255, kind = 255, flag = 255;
-        int size = kFrameBuffer, scratchInt = 0;
-        const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, frame.get(), &scratchInt);
+        uint8_t channel = 255, kind = 255;
+        int size = kFrameBuffer;
+        const uint8_t* data = nullptr;
+        const signed char got = CardLib_ReadFrameView(h, &channel, &kind, &size, frame.get(), &data);
         if (got == CARD_READ_FRAME) {
             if (kind == 255)
                 ++r.passedOver;  // larger than any packet the player takes, or damaged
