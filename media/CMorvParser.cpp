@@ -206,6 +206,13 @@ void CMorvParser::Close()
 
 int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
 {
+    return ReadPacket(buffer, size, nullptr);
+}
+
+int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned char** data)
+{
+    if (data)
+        *data = buffer;
     if (m_bEndReached.load()) {
         *size = 0;
         return PT_END;
@@ -213,7 +220,9 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
     const int capacity = *size;
     uint8_t channel = kUntouched, kind = kUntouched, flag = kUntouched;
     int scratch = 0;
-    const signed char r = CardLib_ReadFrame(CardLib_GetCurrentHandle(), &channel, &kind, &flag, size, buffer, &scratch);
+    const signed char r =
+        data ? CardLib_ReadFrameView(CardLib_GetCurrentHandle(), &channel, &kind, size, buffer, data)
+             : CardLib_ReadFrame(CardLib_GetCurrentHandle(), &channel, &kind, &flag, size, buffer, &scratch);
     int type = PT_NONE;
     switch (kind) {
     case kFrameKey:
@@ -239,11 +248,11 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
         // never succeed.
         if (m_queue.m_nCapacity > 0 && *size >= m_queue.m_nCapacity) {
             PassOver(video ? ch : -1);
-            return LeftOut(video || type == PT_AUDIO ? type : PT_NONE, buffer, size, capacity);
+            return LeftOut(video || type == PT_AUDIO ? type : PT_NONE, buffer, size, capacity, data);
         }
         if (video && m_bWaitKey[ch]) {
             if (kind != kFrameKey)
-                return LeftOut(type, buffer, size, capacity);  // refers to a picture that was passed over
+                return LeftOut(type, buffer, size, capacity, data);  // refers to a picture that was passed over
             m_bWaitKey[ch] = false;
         }
         if (type == PT_AUDIO)
@@ -273,11 +282,13 @@ int CMorvParser::ReadFrame(unsigned char* buffer, int* size)
                    : channel == 1                 ? PT_VIDEO_REAR
                    : channel == kCardSoundChannel ? PT_AUDIO
                                                   : PT_NONE,
-                   buffer, size, capacity);
+                   buffer, size, capacity, data);
 }
 
-int CMorvParser::LeftOut(int type, unsigned char* buffer, int* size, int capacity)
+int CMorvParser::LeftOut(int type, unsigned char* buffer, int* size, int capacity, const unsigned char** data)
 {
+    if (data)
+        *data = buffer;  // the silence, if any, is written there
     if (type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR) {
         *size = 0;
         return type;
@@ -322,12 +333,15 @@ void CMorvParser::Step()
         m_bIdle = false;
     }
     int size = kPacketBufferSize;
-    const int t = ReadFrame(m_packet.data(), &size);
+    // The frame where the library's window holds it (this thread's: it stays until this
+    // thread's next read), else in m_packet: the queue's copy is the only one.
+    const unsigned char* data = nullptr;
+    const int t = ReadPacket(m_packet.data(), &size, &data);
     if (t == PT_NONE)
         return;
     // A full queue: sleep until the consumer makes room, or until running goes false.
     while (m_bRunning.load()) {
-        if (m_queue.Push(m_packet.data(), size, t) || !m_queue.WaitForRoom(size, m_bRunning))
+        if (m_queue.Push(data, size, t) || !m_queue.WaitForRoom(size, m_bRunning))
             break;
     }
     if (t == PT_END) {

@@ -142,7 +142,11 @@ private:
     // Reader thread: what ReadFrame returns for a frame left out: an empty packet for a picture
     // (*size 0), silence in `buffer` for sound once a sound packet gave its length, else nothing
     // (PT_NONE, *size back to the buffer's capacity).
-    int LeftOut(int type, unsigned char* buffer, int* size, int capacity);
+    // data (may be null): set to buffer.
+    int LeftOut(int type, unsigned char* buffer, int* size, int capacity, const unsigned char** data);
+    // ReadFrame; with data, the frame's bytes are at *data (the library's window, or buffer)
+    // instead of being copied into buffer.
+    int ReadPacket(unsigned char* buffer, int* size, const unsigned char** data);
     // Sets running (controller) and wakes an idle reader.
     void ResumeReader(bool running);
 
