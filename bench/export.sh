@@ -6,6 +6,11 @@
 # where start-up costs weigh little. EXPORT_LONG=0 leaves the long one out.
 # Last line: "export: ratio=X" with X = ours / ffmpeg on the 10-minute recording (below 1: ours
 # is faster); on the 60-second one the ratio is printed as "export (60 s): ratio=X".
+# Each recording also gets the CPU time (user + system, children included, median) of our export
+# against `cp` + `sync FILE` of the same file, printed as "export (LABEL, cpu vs cp+sync):
+# ratio=X" (target: under 1.5). `sync FILE` flushes the copy in its own process, as our export
+# flushes its file before the rename; a bare `sync` would leave that work to the kernel's
+# flusher threads, whose CPU no process is charged with.
 set -euo pipefail
 : "${BBV_BIN:?run through bench/run}"
 runs=${EXPORT_RUNS:-7}
@@ -27,6 +32,8 @@ fi
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 1; }
 
 now() { date +%s%N; }
+# CPU time (user + system, children included) of one command, in microseconds, into the file $1.
+cpu() { local f=$1; shift; local TIMEFORMAT='%U %S'; { time "$@" ; } 2>"$f.time"; awk '{printf "%d\n", ($1 + $2) * 1e6}' "$f.time" > "$f"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # bench_one CARD FILE LABEL: times the three, prints the figures; sets RATIO (ours / ffmpeg).
@@ -38,7 +45,7 @@ bench_one() {
     seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$src" | cut -d. -f1)
   fi
   echo "recording ($label): $name, $(stat -c %s "$src") bytes, ${seconds} s"
-  local ours=() ff=() cps=()
+  local ours=() ff=() cps=() ourcpu=() cpcpu=()
   cat "$src" >/dev/null  # warm the cache for everyone
   for i in $(seq 1 "$runs"); do
     rm -rf "$out"; mkdir -p "$out"
@@ -48,7 +55,13 @@ bench_one() {
     ff+=($(( (t1 - t0) / 1000 )))
     t0=$(now); cp "$src" "$out/cp.avi"; t1=$(now)
     cps+=($(( (t1 - t0) / 1000 )))
-    printf 'run %d: ours %8d us   ffmpeg %8d us   cp %8d us\n' "$i" "${ours[-1]}" "${ff[-1]}" "${cps[-1]}"
+    rm -f "$out/$name" "$out/cp.avi"
+    cpu "$out/ourcpu" "$BBV_BIN" --card "$card" --export "$name" --to "$out" >/dev/null
+    ourcpu+=("$(cat "$out/ourcpu")")
+    cpu "$out/cpcpu" sh -c 'cp "$1" "$2" && sync "$2"' sh "$src" "$out/cp.avi"
+    cpcpu+=("$(cat "$out/cpcpu")")
+    printf 'run %d: ours %8d us   ffmpeg %8d us   cp %8d us   CPU: ours %8d us   cp+sync %8d us\n' "$i" "${ours[-1]}" \
+      "${ff[-1]}" "${cps[-1]}" "${ourcpu[-1]}" "${cpcpu[-1]}"
   done
   [ -f "$out/$name" ] || { echo "our export wrote no file" >&2; exit 1; }
   ! compgen -G "$out/*.part" >/dev/null || { echo "our export left a .part file" >&2; exit 1; }
@@ -61,6 +74,11 @@ bench_one() {
     "streams: ours $(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$out/$name" | sort | uniq -c | tr -s ' \n' ' ')," \
     "ffmpeg $(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$out/ffmpeg.avi" | sort | uniq -c | tr -s ' \n' ' ')"
   awk -v o="$m_ours" -v c="$m_cp" -v l="$label" 'BEGIN { printf "ours / cp (%s): %.2f\n", l, o / c }'
+  local c_ours c_cp
+  c_ours=$(printf '%s\n' "${ourcpu[@]}" | median)
+  c_cp=$(printf '%s\n' "${cpcpu[@]}" | median)
+  echo "CPU ($label): ours $c_ours us, cp + sync $c_cp us (user + system, median)"
+  awk -v o="$c_ours" -v c="$c_cp" -v l="$label" 'BEGIN { printf "export (%s, cpu vs cp+sync): ratio=%.3f\n", l, o / (c > 0 ? c : 1) }'
   RATIO=$(awk -v o="$m_ours" -v f="$m_ff" 'BEGIN { printf "%.3f", o / f }')
 }
 
