@@ -351,8 +351,43 @@ void CMorvParser::Step()
     }
 }
 
+int CMorvParser::ParseMediaDirect(char* tag, unsigned char* buffer, int* size)
+{
+    // The frames the reader thread would queue, read on the caller's thread: the same frames,
+    // passed over by the same rule (the queue's capacity), without the queue's copies and a
+    // hand-over between two threads per packet.
+    if (m_queue.m_nCapacity == 0)
+        m_queue.Init(kPacketBufferSize);
+    const int capacity = *size;
+    const bool direct = capacity >= m_queue.m_nCapacity;
+    if (!direct && m_stage.size() < static_cast<size_t>(m_queue.m_nCapacity))
+        m_stage.resize(static_cast<size_t>(m_queue.m_nCapacity));
+    for (;;) {
+        if (!m_bRunning.load() && !m_bEndReached.load())
+            return -1;  // closed
+        int length = m_queue.m_nCapacity;
+        unsigned char* into = direct ? buffer : m_stage.data();
+        const int type = ReadPacket(into, &length, nullptr);
+        if (type == PT_NONE)
+            continue;
+        if (type == PT_END)
+            return -1;
+        if (!direct) {
+            if (length > capacity)
+                continue;
+            std::memcpy(buffer, into, static_cast<size_t>(length));
+        }
+        static const char* const kTags[4] = {"00dc", "01dc", "02wb", "03tx"};
+        std::memcpy(tag, kTags[type], 5);
+        *size = length;
+        return 4;
+    }
+}
+
 int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
 {
+    if (m_bCallerReads)
+        return ParseMediaDirect(tag, buffer, size);
     const int capacity = *size;
     // The queue writes up to its capacity into the destination; a caller with less room gets
     // its packets through a buffer of full size, and a packet too large for it is passed over.

@@ -36,6 +36,10 @@ public:
     ~CMorvParser() override;
 
     bool Start() override;
+    // Instead of Start: ParseMedia reads the frames on the calling thread, the same frames by the
+    // same rules, without the queue's copies and a hand-over between two threads per packet.
+    // For a consumer that takes every packet at once (an export). Set before the first Open.
+    void SetCallerReads(bool on) { m_bCallerReads = on; }
     void Stop() override;
     // name: a recording name, optionally with a leading '/' and, after a comma or space, a list
     // index. Always returns 1 (a recording the library cannot deliver ends through its reads).
@@ -44,6 +48,7 @@ public:
     int ReadFrame(unsigned char* buffer, int* size) override;
     // 4: a packet (tag, bytes, length); 0: the reader is running but nothing arrived for a
     // second (no tag, size 0; ask again); -1: the end of the recording or the reader stopped.
+    // With SetCallerReads the frames are read on the calling thread instead.
     int ParseMedia(char* tag, unsigned char* buffer, int* size) override;
     bool LoadIndex(const char* path, _tagMediaInfo* info) override { return false; }
     void SetReserved(int) override {}
@@ -147,12 +152,15 @@ private:
     // ReadFrame; with data, the frame's bytes are at *data (the library's window, or buffer)
     // instead of being copied into buffer.
     int ReadPacket(unsigned char* buffer, int* size, const unsigned char** data);
+    // ParseMedia of SetCallerReads: reads on the caller's thread.
+    int ParseMediaDirect(char* tag, unsigned char* buffer, int* size);
     // Sets running (controller) and wakes an idle reader.
     void ResumeReader(bool running);
 
     int m_nKind = 0;  // controller only
     int m_nLandingFrame = -1;  // controller only: set by SeekToTime
     bool m_bClosed = true;  // controller only: Close came after the last Open
+    bool m_bCallerReads = false;  // set before the first Open; ParseMedia reads itself
     RecordingInfo m_info;  // written by Open while the reader is paused
     std::atomic<bool> m_bEndReached{false};
     CThreadQueue m_queue;

@@ -121,8 +121,10 @@ int RunExportCommand(const std::vector<std::string>& args)
     }
 
     CardLib_SetCurrentHandle(h);
+    // No reader thread: the export takes every packet as it comes, so the frames are read on
+    // this thread, without the queue's copies and hand-overs.
     CMorvParser parser;
-    parser.Start();
+    parser.SetCallerReads(true);
     int status = 0;
     {
         CStdoutMuffle out;

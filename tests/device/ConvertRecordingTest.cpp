@@ -466,3 +466,34 @@ TEST_F(ConvertRecordingTest, RecordingThatCannotBeReadWritesNoFile)
 }
 
 }  // namespace
+
+// A parser that reads on the caller's thread (what the command-line export uses) writes the same
+// file as one whose reader thread queues the frames, also where a frame is passed over.
+TEST_F(ConvertRecordingTest, ReadingOnTheCallersThreadWritesTheSameFile)
+{
+    const struct {
+        const char* what;
+        int bigFrame;
+    } cases[] = {{"whole", -1}, {"a frame too large to be handed on", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingShape s;
+        s.frames = 100;
+        s.bigFrame = c.bigFrame;
+        Make("REC_20140301_120000_D.avi", s);
+        m_exporting.store(1);
+        const ConvertResult queued = Convert("REC_20140301_120000_D.avi", m_dir + "/out/queued.avi");
+        CMorvParser caller;
+        caller.SetCallerReads(true);
+        m_exporting.store(1);
+        const ConvertResult direct = ConvertRecording(caller, "REC_20140301_120000_D.avi",
+                                                      (m_dir + "/out/direct.avi").c_str(), m_exporting, nullptr, nullptr);
+        EXPECT_EQ(direct.Complete(), queued.Complete());
+        EXPECT_EQ(direct.frames, queued.frames);
+        EXPECT_EQ(direct.passedOver, queued.passedOver);
+        EXPECT_EQ(direct.passedOver, c.bigFrame >= 0 ? 1 : 0);
+        const std::vector<uint8_t> a = cardtest::ReadAll(m_dir + "/out/queued.avi");
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == cardtest::ReadAll(m_dir + "/out/direct.avi"));
+    }
+}
