@@ -78,5 +78,5 @@ many_cpu=$CPU
 many_wall=$WALL
 bench_card "$long_card" "10 min"
 long_cpu=$CPU
-awk -v a="$many_cpu" -v b="$long_cpu" 'BEGIN{printf "check (cpu): ratio=%.3f\n", a > b ? a : b}'
+awk -v a="$many_cpu" -v b="$long_cpu" 'BEGIN{printf "check (cpu): ratio=%.3f\n", (a > b ? a : b)}'
 echo "check: ratio=$many_wall"
