@@ -88,6 +88,8 @@ CSamplePlayerDlg::CSamplePlayerDlg(QWidget* parent) : CDialogBase(parent)
 
 CSamplePlayerDlg::~CSamplePlayerDlg()
 {
+    delete m_pClockFollow;
+    m_pClockFollow = nullptr;
     // Threads first: nothing may post to or draw into this window once its members go.
     DestroyWindow();
     if (m_bInitialised) {

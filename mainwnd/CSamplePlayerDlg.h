@@ -595,6 +595,10 @@ private:
     bool m_bCheckingFolder = false;
     CCardClock m_cardClock;  // the shown card's camera clock offset
     QPushButton* m_btnClock = nullptr;  // shown while an offset is kept or proposed
+    // Places m_btnClock beside the Download button as that one moves; deleted first when the
+    // window goes, so that the Download button's hide at its deletion calls no member of a
+    // window that is no longer whole.
+    QObject* m_pClockFollow = nullptr;
 
     // The probe of the listed rows: the worker's generation of the current listing (0: none
     // running), and what the listing left out, for the words of an empty list.

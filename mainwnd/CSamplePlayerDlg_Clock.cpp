@@ -77,7 +77,7 @@ void CSamplePlayerDlg::CreateClockControls()
         "QPushButton:hover { border-color: #3d8bfd; }"));
     m_btnClock->hide();
     connect(m_btnClock, &QPushButton::clicked, this, [this] { OnClockOffsetCommand(); });
-    new FollowDownloadButton(m_btnDownload, [this] { PlaceClockButton(); });
+    m_pClockFollow = new FollowDownloadButton(m_btnDownload, [this] { PlaceClockButton(); });
 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
