@@ -478,8 +478,11 @@ void CSamplePlayerDlg::OnTimer(UINT_PTR id)
         CardPoll();
         break;
     case TIMER_POSITION:
-        // Not while the user holds the left button (dragging the seek bar).
-        if (GetKeyState(VK_LBUTTON) >= 0)
+        // Not while the user drags the seek bar's thumb. Asked of the bar itself, not of the
+        // toolkit's global button state: a release that never reaches the application (the
+        // pointer's window remade between press and release) leaves that state "held" until
+        // the next click, and the position display would stand still all that time.
+        if (!m_sliderSeek->IsDragging())
             UpdatePosition();
         break;
     default:

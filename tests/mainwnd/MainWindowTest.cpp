@@ -328,6 +328,29 @@ TEST_F(MainWindowTest, OneChannelRecordingHidesTheRearPane)
     EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_MIRROR)->GetCheck(), 0);
 }
 
+// A double-click whose last release never reaches the application (the window under the
+// pointer remade between press and release, as a window going over to OpenGL is): the toolkit
+// then thinks the button is held until the next click. Only a drag of the seek bar stops the
+// position display, so it runs: the time, the seek bar and the speed move.
+TEST_F(MainWindowTest, PositionDisplayRunsWhenTheDoubleClicksReleaseIsLost)
+{
+    Click(IDC_ALL);
+    int row = -1;
+    for (int i = 0; i < List()->GetItemCount() && row < 0; ++i)
+        if (List()->GetItemText(i, 3).empty())
+            row = i;  // a one-channel recording
+    ASSERT_GE(row, 0);
+    const QPoint at = List()->visualItemRect(List()->topLevelItem(row)).center();
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_LT(GetKeyState(VK_LBUTTON), 0);
+    WaitForOpen();
+    EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() > 0; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 3000));
+    QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
 TEST_F(MainWindowTest, RearMirrorSetsTheRearFlip)
 {
     Click(IDC_ALL);
