@@ -109,7 +109,7 @@ int CMorvParser::LibraryKind() const
 int CMorvParser::Open(const char* path, _tagMediaInfo* info)
 {
     PauseReader();
-    HCARDLIB h = CardLib_GetCurrentHandle();
+    HCARDLIB h = Handle();
 
     const char* text = path ? path : "";
     if (*text == '/')
@@ -221,8 +221,8 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
     uint8_t channel = kUntouched, kind = kUntouched, flag = kUntouched;
     int scratch = 0;
     const signed char r =
-        data ? CardLib_ReadFrameView(CardLib_GetCurrentHandle(), &channel, &kind, size, buffer, data)
-             : CardLib_ReadFrame(CardLib_GetCurrentHandle(), &channel, &kind, &flag, size, buffer, &scratch);
+        data ? CardLib_ReadFrameView(Handle(), &channel, &kind, size, buffer, data)
+             : CardLib_ReadFrame(Handle(), &channel, &kind, &flag, size, buffer, &scratch);
     int type = PT_NONE;
     switch (kind) {
     case kFrameKey:
@@ -265,7 +265,7 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
         if (r == CARD_READ_FAILED || r == CARD_READ_CHANGED)
             m_endFailure.store(r == CARD_READ_FAILED ? ReadFailure::ReadError : ReadFailure::Changed);
         {
-            ByteRanges ranges = CardLib_GetUnreadableRanges(CardLib_GetCurrentHandle());
+            ByteRanges ranges = CardLib_GetUnreadableRanges(Handle());
             std::lock_guard<std::mutex> g(m_rangesLock);
             m_ranges = std::move(ranges);
         }
@@ -561,7 +561,7 @@ int CMorvParser::SeekToTime(float seconds)
     const int d = static_cast<int>(f / 24.0 * static_cast<double>(seconds));
     const int g = m_nGroupCount.load();
     const int groups = m_info.count[0] / 24;
-    CardLib_Seek(CardLib_GetCurrentHandle(), g + d + 1, g + groups + 1);
+    CardLib_Seek(Handle(), g + d + 1, g + groups + 1);
     // The library goes to the first front frame of that group, within the whole groups.
     m_nLandingFrame = std::clamp(d, 0, std::max(0, groups - 1)) * 24;
     ResumeReader(wasRunning);

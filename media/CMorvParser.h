@@ -14,7 +14,8 @@
 // so the library is never used by two threads at once and no frame of an old recording reaches
 // the queue after a new Open. The reader sleeps while there is nothing to do: idle, it waits
 // for running (or Stop); with a full queue, for the consumer to make room (or running false).
-// Every library call uses the process-wide handle (CardLib_GetCurrentHandle).
+// Every library call uses the process-wide handle (CardLib_GetCurrentHandle), or the handle of
+// its own that UseCardHandle gave it (a second reader beside the playback's, e.g. a clip export).
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "media/CThreadQueue.h"
 #include "media/VMediaParser.h"
 #include "platform/CSingleThread.h"
+#include "platform/CardLib.h"
 
 class CMorvParser : public VMediaParser {
 public:
@@ -34,6 +36,10 @@ public:
 
     CMorvParser();
     ~CMorvParser() override;
+
+    // A handle of the caller's for every library call instead of the process-wide one (null: back
+    // to that). Call before Start; the caller keeps the handle until after Stop.
+    void UseCardHandle(HCARDLIB h) { m_hOwnCard = h; }
 
     bool Start() override;
     // Instead of Start: ParseMedia reads the frames on the calling thread, the same frames by the
@@ -156,6 +162,9 @@ private:
     int ParseMediaDirect(char* tag, unsigned char* buffer, int* size);
     // Sets running (controller) and wakes an idle reader.
     void ResumeReader(bool running);
+    HCARDLIB Handle() const { return m_hOwnCard ? m_hOwnCard : CardLib_GetCurrentHandle(); }
+
+    HCARDLIB m_hOwnCard = nullptr;  // set before Start, read by the controller and the reader
 
     int m_nKind = 0;  // controller only
     int m_nLandingFrame = -1;  // controller only: set by SeekToTime
