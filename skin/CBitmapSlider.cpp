@@ -27,6 +27,15 @@ int CBitmapSlider::ValueToPixel(int value) const
     return int(std::trunc(q)) + half;
 }
 
+int CBitmapSlider::ValueToPixelF(double value) const
+{
+    const int half = m_nThumbWidth / 2;
+    if (m_nMaxValue == m_nMinValue)
+        return half;
+    const double q = (value - m_nMinValue) / double(m_nMaxValue - m_nMinValue) * double(m_nWidth - m_nThumbWidth);
+    return int(std::trunc(q)) + half;
+}
+
 int CBitmapSlider::PixelToValue(int pixel) const
 {
     const int half = m_nThumbWidth / 2;
@@ -256,6 +265,15 @@ void CBitmapSlider::SetMarks(std::vector<int> values)
     update();
 }
 
+void CBitmapSlider::SetSpan(double start, double end)
+{
+    if (start == m_spanStart && end == m_spanEnd)
+        return;
+    m_spanStart = start;
+    m_spanEnd = end;
+    update();
+}
+
 void CBitmapSlider::paintEvent(QPaintEvent*)
 {
     QPainter screen(this);
@@ -280,6 +298,29 @@ void CBitmapSlider::paintEvent(QPaintEvent*)
             if (v < m_nMinValue || v > m_nMaxValue)
                 continue;
             p.fillRect(QRect(ValueToPixel(v) - 1, (m_nHeight - h) / 2, 2, h), MarkColor());
+        }
+    }
+    if ((m_spanStart >= 0 || m_spanEnd >= 0) && m_bEnabled) {
+        // The band over the middle third, the brackets the channel's full height with a foot
+        // turned inwards, so that a start and an end read apart.
+        const double lo = std::clamp(m_spanStart >= 0 ? m_spanStart : double(m_nMinValue), double(m_nMinValue), double(m_nMaxValue));
+        const double hi = std::clamp(m_spanEnd >= 0 ? m_spanEnd : double(m_nMaxValue), double(m_nMinValue), double(m_nMaxValue));
+        const int x0 = ValueToPixelF(lo), x1 = ValueToPixelF(hi);
+        const int bandH = std::max(2, m_nHeight / 3);
+        QColor band = SpanColor();
+        band.setAlpha(110);
+        if (x1 > x0)
+            p.fillRect(QRect(x0, (m_nHeight - bandH) / 2, x1 - x0, bandH), band);
+        const int foot = std::max(3, m_nHeight / 4);
+        if (m_spanStart >= 0) {
+            p.fillRect(QRect(x0 - 1, 0, 2, m_nHeight), SpanColor());
+            p.fillRect(QRect(x0 - 1, 0, foot, 2), SpanColor());
+            p.fillRect(QRect(x0 - 1, m_nHeight - 2, foot, 2), SpanColor());
+        }
+        if (m_spanEnd >= 0) {
+            p.fillRect(QRect(x1 - 1, 0, 2, m_nHeight), SpanColor());
+            p.fillRect(QRect(x1 + 1 - foot, 0, foot, 2), SpanColor());
+            p.fillRect(QRect(x1 + 1 - foot, m_nHeight - 2, foot, 2), SpanColor());
         }
     }
     // The old thumb never needs repairing here: the window system composes the parent beneath

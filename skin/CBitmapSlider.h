@@ -56,7 +56,18 @@ public:
     // The colour of a mark.
     static QColor MarkColor() { return QColor(255, 170, 0); }
 
+    // A stretch of the channel the user marked (a clip to cut), in the slider's units: a bracket
+    // at each end that is set (negative: not set) and a tinted band between, which runs to the
+    // range's own end on a side without a bracket; nothing while neither is set. Like the
+    // marks, it changes nothing else and lies under the thumb.
+    void SetSpan(double start, double end);
+    double SpanStart() const { return m_spanStart; }
+    double SpanEnd() const { return m_spanEnd; }
+    static QColor SpanColor() { return QColor(0, 200, 255); }
+
     int ValueToPixel(int value) const;
+    // The same for a value between two whole ones (a span's end in finer steps than the range).
+    int ValueToPixelF(double value) const;
     int PixelToValue(int pixel) const;
 
 protected:
@@ -89,5 +100,6 @@ private:
     bool m_bShowFocusFrame = true;
     bool m_bEnabled = true;
     std::vector<int> m_marks;
+    double m_spanStart = -1, m_spanEnd = -1;
     CSkinBitmap m_bmpChannel, m_bmpChannelActive, m_bmpThumb, m_bmpThumbActive;
 };
