@@ -238,6 +238,7 @@ void CSamplePlayerDlg::CreateControls()
     CreateTelemetryControls();
     CreateDownloadControls();
     CreateClockControls();
+    CreateClipControls();
 }
 
 void CSamplePlayerDlg::SkinControls()
@@ -425,6 +426,8 @@ LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (OnDownloadMessage(message, wParam, lParam))
+        return 0;
+    if (OnClipMessage(message, wParam, lParam))
         return 0;
     if (message == WM_SKIP_UNPLAYABLE) {
         if (!m_hold.Defer([this, wParam] { OnSkipUnplayable(int(wParam)); }))
@@ -640,6 +643,12 @@ bool CSamplePlayerDlg::KeyDown(int vk)
     case VK_F3:
         OnBnClickedSettings();
         return true;
+    case 'I':  // the clip's start and end at the picture shown, as video editors have them
+        MarkClipStart();
+        return true;
+    case 'O':
+        MarkClipEnd();
+        return true;
     default:
         // Other keys do nothing.
         return true;
@@ -808,6 +817,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     KillTimer(TIMER_POSITION);
     // Clears the marks of the recording before; the scan starts with the open's result.
     StartTelemetryScan(name, false);
+    ClearClipMarks();
     if (refused) {
         m_nOpening = 0;
         m_player.StopPlayAsync();
@@ -923,6 +933,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_staticRear->setGeometry(650, 268, 0, 0);
     m_sliderSeek->SetValue(0);
     m_sliderSeek->update();
+    ClearClipMarks();  // nothing is left open to cut from
     SetLabel(m_staticElapsed, "00:00:00");
     SetLabel(m_staticTotal, "00:00:00");
     m_nCurItem = -1;
@@ -1138,6 +1149,7 @@ void CSamplePlayerDlg::OnDestroy()
     m_scan.Cancel();
     m_probe.Cancel();
     StopDownload();  // the worker uses the card parser: before the engine goes
+    StopClipExport();
     KillTimer(TIMER_CARD);
     KillTimer(TIMER_POSITION);
     m_pZoomDlg.reset();

@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/ExportToFile.h"
@@ -57,6 +58,7 @@
 #include "media/CTextData.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
+#include "output/ClipExport.h"
 #include "platform/CSingleThread.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CDialogBase.h"
@@ -77,6 +79,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class CZoomDlg;
 class QLabel;
+class QMenu;
 
 
 // Private window messages.
@@ -90,6 +93,9 @@ constexpr UINT WM_DOWNLOAD_FRAMES = WM_USER + 1012;  // the front frame count ha
                                                       // m_downloadFrames; one notice at a time)
 constexpr UINT WM_DOWNLOAD_HIDE = WM_USER + 1013;    // Cancel seen: hide the progress window
 constexpr UINT WM_DOWNLOAD_DONE = WM_USER + 1014;    // the worker is done with the download
+// From the clip export's worker to the UI thread (CSamplePlayerDlg_Clip.cpp).
+constexpr UINT WM_CLIP_FRAMES = WM_USER + 1020;  // the pictures done have moved (one notice at a time)
+constexpr UINT WM_CLIP_DONE = WM_USER + 1021;    // the worker has finished the clip
 
 // Control ids of the main dialog.
 enum : int {
@@ -274,6 +280,25 @@ public:
     // order, and the names it did not begin (cancelled, or the folder went away).
     const std::vector<DownloadFileReport>& LastDownload() const { return m_lastDownload; }
     const std::vector<std::string>& LastDownloadNotStarted() const { return m_lastNotStarted; }
+
+    // --- clip marks and export (CSamplePlayerDlg_Clip.cpp) ------------------------------------
+    // The clip's start and end in ms of the open recording, -1 where no mark is set (the clip
+    // then runs from the recording's start or to its end). I and O, or the video's context
+    // menu, set them at the position shown; a start not before the clip's end or an end not
+    // after its start is refused (the status line says why). Another open clears them.
+    int64_t ClipStartMs() const { return m_nClipStartMs; }
+    int64_t ClipEndMs() const { return m_nClipEndMs; }
+    bool MarkClipStart();
+    bool MarkClipEnd();
+    void ClearClipMarks();
+    // The export dialog, then the clip written by a worker of its own with its own card parser
+    // (playback goes on), the progress window with Cancel, and one summary.
+    void OnExportClip();
+    QMenu* VideoMenu() const { return m_menuVideo; }
+    bool IsExportingClip() const { return m_bClipRunning.load(); }
+    CProgressDlg* ClipProgressDlg() const { return m_pClipProgressDlg; }
+    // The outcome of the last clip export (UI thread, after its summary).
+    const ClipOutcome& LastClip() const { return m_lastClip; }
 
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
@@ -481,6 +506,18 @@ private:
     static bool DownloadProgress(void* self, int frames, int total);
     void RunDownload();
 
+    // Clip (CSamplePlayerDlg_Clip.cpp). RunClipExport and ClipProgressStep run on m_clipThread;
+    // the rest on the UI thread.
+    void CreateClipControls();
+    void StopClipExport();  // OnDestroy: cancels a running export and joins its worker
+    bool OnClipMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void ShowClipSpan();
+    // The open recording's length in ms; 0 when no recording is open to mark.
+    int64_t ClipRecordingMs() const;
+    void RunClipExport(ClipRequest request);
+    static bool ClipProgressStep(void* self, int done, int total);
+    void FinishClipExport();
+
     // Members in the window's own order; the ones that belong to the parts not built here
     // (map, graph, export, zoom, full screen) are absent rather than dead.
     CBitmapButtonTrans* m_btnPause = nullptr;
@@ -638,4 +675,22 @@ private:
     std::vector<std::pair<std::string, QString>> m_downloadRefused;
     std::vector<DownloadFileReport> m_lastDownload;
     std::vector<std::string> m_lastNotStarted;
+
+    // Clip. The marks, the menu and the progress window are the UI thread's. m_bClipRunning is
+    // true from the start of an export until its summary; meanwhile the worker owns its request
+    // copy, its card handle and parser, and writes m_clipOutcome (under m_clipLock) once, before
+    // it posts WM_CLIP_DONE. The UI thread joins the worker there or in OnDestroy.
+    int64_t m_nClipStartMs = -1, m_nClipEndMs = -1;
+    QMenu* m_menuVideo = nullptr;              // Qt child, for the window's whole life
+    CProgressDlg* m_pClipProgressDlg = nullptr;  // Qt child window, for the window's whole life
+    std::string m_strClipFolder;               // the folder of the last clip (the profile's)
+    std::thread m_clipThread;
+    std::atomic<bool> m_bClipRunning{false};
+    std::atomic<int> m_clipRun{0};             // cleared to cancel the export
+    std::atomic<int> m_clipDone{0}, m_clipTotal{0};  // worker -> UI: pictures done, of
+    std::atomic<bool> m_bClipFramesPosted{false};   // a WM_CLIP_FRAMES is on its way
+    std::mutex m_clipLock;                     // guards m_clipOutcome
+    ClipOutcome m_clipOutcome;
+    double m_clipAskedFrom = 0;                // UI thread: the start the running export was given
+    ClipOutcome m_lastClip;
 };

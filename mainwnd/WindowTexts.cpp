@@ -37,6 +37,107 @@ QString LoadWindowText(WindowText text, uint16_t langId)
                      "The file could not be written (the disk may be full or removed)."}, langId);
     case WindowText::CaptureCaption:
         return Pick({"화면 저장", "Capture"}, langId);
+    case WindowText::ClipMenuStart:
+        return Pick({"클립 시작을 여기로\tI", "Mark clip start here\tI"}, langId);
+    case WindowText::ClipMenuEnd:
+        return Pick({"클립 끝을 여기로\tO", "Mark clip end here\tO"}, langId);
+    case WindowText::ClipMenuClear:
+        return Pick({"클립 표시 지우기", "Clear clip marks"}, langId);
+    case WindowText::ClipMenuExport:
+        return Pick({"클립 내보내기…", "Export clip…"}, langId);
+    case WindowText::ClipStartSet:
+        return Pick({"클립 시작: %1", "Clip start: %1"}, langId);
+    case WindowText::ClipEndSet:
+        return Pick({"클립 끝: %1", "Clip end: %1"}, langId);
+    case WindowText::ClipMarksCleared:
+        return Pick({"클립 표시를 지웠습니다: 클립은 녹화 전체입니다", "Clip marks cleared: the clip is the whole recording"},
+                    langId);
+    case WindowText::ClipNoRecording:
+        return Pick({"재생 중인 영상이 없습니다: 영상을 열고 다시 하세요", "No recording is open: open one first"}, langId);
+    case WindowText::ClipStartNotBefore:
+        return Pick({"클립 시작은 클립 끝(%1)보다 앞이어야 합니다", "The clip's start must come before its end (%1)"},
+                    langId);
+    case WindowText::ClipEndNotAfter:
+        return Pick({"클립 끝은 클립 시작(%1)보다 뒤여야 합니다", "The clip's end must come after its start (%1)"},
+                    langId);
+    case WindowText::ClipCaption:
+        return Pick({"클립 내보내기", "Export clip"}, langId);
+    case WindowText::ClipRange:
+        return Pick({"%1\n%2 ~ %3 (%4초)", "%1\n%2 to %3 (%4 s)"}, langId);
+    case WindowText::ClipPictureLabel:
+        return Pick({"화면", "Picture"}, langId);
+    case WindowText::ClipLayoutTracks:
+        return Pick({"전방과 후방, 영상 트랙 두 개", "Front and rear, as two video tracks"}, langId);
+    case WindowText::ClipLayoutFront:
+        return Pick({"전방 카메라만", "Front camera only"}, langId);
+    case WindowText::ClipLayoutRear:
+        return Pick({"후방 카메라만", "Rear camera only"}, langId);
+    case WindowText::ClipLayoutSideBySide:
+        return Pick({"전방과 후방 나란히 (한 화면)", "Front and rear side by side (one picture)"}, langId);
+    case WindowText::ClipLayoutPip:
+        return Pick({"전방 안에 작은 후방 화면 (한 화면)", "Rear inset in the front (one picture)"}, langId);
+    case WindowText::ClipOverlay:
+        return Pick({"날짜와 시간, 속도, 위치를 화면에 넣기", "Draw the date and time, speed and position into the picture"},
+                    langId);
+    case WindowText::ClipNoteCopy:
+        return Pick({"영상을 다시 압축하지 않고 그대로 복사합니다. 클립은 시작 표시 또는 그 앞의 키 프레임에서 시작하고 "
+                     "끝 표시에서 끝납니다.",
+                     "The camera's pictures are copied unchanged. The clip begins at the key frame at or before the "
+                     "start mark and ends at the end mark."},
+                    langId);
+    case WindowText::ClipNoteReencode:
+        return Pick({"영상을 한 화면으로 다시 압축합니다. 클립은 표시한 곳에서 정확히 시작하고 끝나지만, 복사보다 "
+                     "오래 걸립니다.",
+                     "The pictures are encoded again as one picture: the clip begins and ends exactly at the marks, "
+                     "but this takes longer than a copy."},
+                    langId);
+    case WindowText::ClipNoteGpx:
+        return Pick({"클립의 GPS 경로는 같은 이름의 .gpx 파일로 옆에 저장됩니다.",
+                     "The clip's GPS track is saved beside it as a .gpx file of the same name."},
+                    langId);
+    case WindowText::ClipFolderLabel:
+        return Pick({"저장 폴더", "Folder"}, langId);
+    case WindowText::ClipBrowse:
+        return Pick({"찾아보기…", "Browse…"}, langId);
+    case WindowText::ClipFileLabel:
+        return Pick({"파일 이름", "File name"}, langId);
+    case WindowText::ClipExportButton:
+        return Pick({"내보내기", "Export"}, langId);
+    case WindowText::ClipCancelButton:
+        return Pick({"취소", "Cancel"}, langId);
+    case WindowText::ClipBadName:
+        return Pick({"파일 이름이 비어 있거나 '/'를 담고 있습니다.", "The file name is empty or holds a '/'."}, langId);
+    case WindowText::ClipNoFolder:
+        return Pick({"저장할 폴더를 고르세요 (전체 경로).", "Choose a folder for the clip (a full path)."}, langId);
+    case WindowText::ClipFolderUnusable:
+        return Pick({"%1 폴더에 저장할 수 없습니다: %2", "Nothing can be saved in %1: %2"}, langId);
+    case WindowText::ClipReplace:
+        return Pick({"다음 파일이 이미 있습니다.\n%1\n바꾸시겠습니까?", "These files already exist:\n%1\nDo you want to replace them?"},
+                    langId);
+    case WindowText::ClipFolderNotKept:
+        return Pick({"저장 폴더를 기억하지 못했습니다: %1", "The folder could not be remembered: %1"}, langId);
+    case WindowText::ClipCancelTip:
+        return Pick({"내보내기를 멈춥니다: 클립 파일은 남지 않습니다", "Stop the export: nothing of the clip is kept"}, langId);
+    case WindowText::ClipSaved:
+        return Pick({"클립을 저장했습니다:\n%1\nGPS 경로: %2\n\n녹화의 %3부터 %4까지입니다.",
+                     "The clip was saved as\n%1\nwith its GPS track in %2.\n\nIt holds %3 to %4 of the recording."},
+                    langId);
+    case WindowText::ClipBeganEarlier:
+        return Pick({"복사한 클립은 시작 표시보다 %1초 앞의 키 프레임에서 시작합니다.",
+                     "The copied clip begins %1 s before the start mark, at the key frame there."},
+                    langId);
+    case WindowText::ClipPartial:
+        return Pick({"클립이 완전하지 않습니다 (%1). 쓴 부분을\n%2\n(으)로 남겼습니다.\n\n녹화의 %3부터 %4까지입니다.",
+                     "The clip is incomplete (%1); what was written is kept as\n%2\n\nIt holds %3 to %4 of the recording."},
+                    langId);
+    case WindowText::ClipFailed:
+        return Pick({"클립을 저장하지 못했습니다: %1\n아무 파일도 남기지 않았습니다.",
+                     "The clip was not saved: %1\nNothing of it was kept."},
+                    langId);
+    case WindowText::ClipCancelled:
+        return Pick({"클립 내보내기를 취소했습니다: 아무 파일도 남기지 않았습니다",
+                     "The clip export was cancelled: nothing of it was kept"},
+                    langId);
     }
     return {};
 }
@@ -49,7 +150,8 @@ QString ControlTip(int id, uint16_t langId)
     } kTips[] = {
         {1000, {"최소화", "Minimise"}},
         {1001, {"종료", "Close"}},
-        {1002, {"재생 위치", "Position"}},
+        {1002, {"재생 위치 (I/O: 클립 시작/끝 표시, 화면 오른쪽 클릭: 클립 메뉴)",
+                  "Position (I / O: mark the clip's start / end; right-click the picture for the clip menu)"}},
         {1004, {"음량 (위/아래 키)", "Volume (Up/Down keys)"}},
         {1005, {"이전 영상 (Page Down)", "Previous, older recording (Page Down)"}},
         {1006, {"재생 (Space), 속도 ] 두 배, [ 절반, Backspace 1배",

@@ -14,6 +14,45 @@ enum class WindowText {
     ReasonNoPermission,
     ReasonWriteFailed,
     CaptureCaption,
+    // The clip: marks, the export dialog, its progress and its summary.
+    ClipMenuStart,          // the video's context menu; the key after a tab
+    ClipMenuEnd,
+    ClipMenuClear,
+    ClipMenuExport,
+    ClipStartSet,           // %1: the time of the mark
+    ClipEndSet,
+    ClipMarksCleared,
+    ClipNoRecording,
+    ClipStartNotBefore,     // %1: the clip's end (the end mark, else the recording's end)
+    ClipEndNotAfter,        // %1: the clip's start (the start mark, else 00:00:00.0)
+    ClipCaption,
+    ClipRange,              // %1: recording, %2 start, %3 end, %4 length in seconds
+    ClipPictureLabel,
+    ClipLayoutTracks,
+    ClipLayoutFront,
+    ClipLayoutRear,
+    ClipLayoutSideBySide,
+    ClipLayoutPip,
+    ClipOverlay,
+    ClipNoteCopy,
+    ClipNoteReencode,
+    ClipNoteGpx,
+    ClipFolderLabel,
+    ClipBrowse,
+    ClipFileLabel,
+    ClipExportButton,
+    ClipCancelButton,
+    ClipBadName,
+    ClipNoFolder,           // the folder field is empty or not a full path
+    ClipFolderUnusable,     // %1: folder, %2: the reason
+    ClipReplace,            // %1: the existing files, one per line
+    ClipFolderNotKept,      // %1: the reason
+    ClipCancelTip,
+    ClipSaved,              // %1: the MP4, %2: its GPX, %3 start, %4 end
+    ClipBeganEarlier,       // %1: seconds before the start mark
+    ClipPartial,            // %1: the reason, %2: the MP4 kept, %3 start, %4 end
+    ClipFailed,             // %1: the reason
+    ClipCancelled,
 };
 
 QString LoadWindowText(WindowText text, uint16_t langId);
