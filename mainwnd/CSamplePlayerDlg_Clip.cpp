@@ -6,9 +6,12 @@
 // run on m_clipThread. The worker reads through a card handle and a parser of its own, never the
 // playback's, so the window plays on meanwhile; it touches no widget (it posts) and reads only
 // its own copy of the request.
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -196,8 +199,14 @@ void CSamplePlayerDlg::OnExportClip()
     input.from = startMs / 1000.0;
     input.until = endMs / 1000.0;
     input.dual = m_player.GetChannelCount() > 1;
-    input.folder = !m_strClipFolder.empty() ? m_strClipFolder
-                                            : GetApplicationProfileString(kProfileSection, kProfileDownloadFolder, "");
+    // The folder of the last clip, else the download's, else the desktop's videos (or home).
+    input.folder = m_strClipFolder;
+    if (input.folder.empty())
+        input.folder = GetApplicationProfileString(kProfileSection, kProfileDownloadFolder, "");
+    if (input.folder.empty()) {
+        const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        input.folder = (QFileInfo(videos).isDir() ? videos : QDir::homePath()).toStdString();
+    }
     input.langId = g_wLang;
     CClipExportDlg dlg(this, input);
     if (GetModalUi().RunDialog(dlg) != IDOK || dlg.FileName().empty())
@@ -317,7 +326,7 @@ void CSamplePlayerDlg::FinishClipExport()
     const QString start = CClipExportDlg::TimeText(o.start), end = CClipExportDlg::TimeText(o.end);
     switch (o.kind) {
     case ClipOutcome::Saved: {
-        QString text = T(WindowText::ClipSaved).arg(QString::fromStdString(o.path), QString::fromStdString(o.gpxPath),
+        QString text = T(WindowText::ClipSaved).arg(QString::fromStdString(o.path), QFileInfo(QString::fromStdString(o.gpxPath)).fileName(),
                                                     start, end);
         const double earlier = m_clipAskedFrom - o.start;
         if (!o.reencoded && earlier >= 0.05)

@@ -119,8 +119,8 @@ QString LoadWindowText(WindowText text, uint16_t langId)
     case WindowText::ClipCancelTip:
         return Pick({"내보내기를 멈춥니다: 클립 파일은 남지 않습니다", "Stop the export: nothing of the clip is kept"}, langId);
     case WindowText::ClipSaved:
-        return Pick({"클립을 저장했습니다:\n%1\nGPS 경로: %2\n\n녹화의 %3부터 %4까지입니다.",
-                     "The clip was saved as\n%1\nwith its GPS track in %2.\n\nIt holds %3 to %4 of the recording."},
+        return Pick({"클립을 저장했습니다:\n%1\nGPS 경로는 옆에 %2(으)로 저장했습니다.\n\n녹화의 %3부터 %4까지입니다.",
+                     "The clip was saved as\n%1\nwith its GPS track beside it, %2.\n\nIt holds %3 to %4 of the recording."},
                     langId);
     case WindowText::ClipBeganEarlier:
         return Pick({"복사한 클립은 시작 표시보다 %1초 앞의 키 프레임에서 시작합니다.",

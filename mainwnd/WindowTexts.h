@@ -48,7 +48,7 @@ enum class WindowText {
     ClipReplace,            // %1: the existing files, one per line
     ClipFolderNotKept,      // %1: the reason
     ClipCancelTip,
-    ClipSaved,              // %1: the MP4, %2: its GPX, %3 start, %4 end
+    ClipSaved,              // %1: the MP4, %2: its GPX's file name, %3 start, %4 end
     ClipBeganEarlier,       // %1: seconds before the start mark
     ClipPartial,            // %1: the reason, %2: the MP4 kept, %3 start, %4 end
     ClipFailed,             // %1: the reason

@@ -301,14 +301,15 @@ void CBitmapSlider::paintEvent(QPaintEvent*)
         }
     }
     if ((m_spanStart >= 0 || m_spanEnd >= 0) && m_bEnabled) {
-        // The band over the middle third, the brackets the channel's full height with a foot
-        // turned inwards, so that a start and an end read apart.
+        // The band over the middle half (wider than the skin's thin channel line, in a colour
+        // of its own beside the played part's blue), the brackets the channel's full height with
+        // a foot turned inwards, so that a start and an end read apart.
         const double lo = std::clamp(m_spanStart >= 0 ? m_spanStart : double(m_nMinValue), double(m_nMinValue), double(m_nMaxValue));
         const double hi = std::clamp(m_spanEnd >= 0 ? m_spanEnd : double(m_nMaxValue), double(m_nMinValue), double(m_nMaxValue));
         const int x0 = ValueToPixelF(lo), x1 = ValueToPixelF(hi);
-        const int bandH = std::max(2, m_nHeight / 3);
+        const int bandH = std::max(2, m_nHeight / 2);
         QColor band = SpanColor();
-        band.setAlpha(110);
+        band.setAlpha(120);
         if (x1 > x0)
             p.fillRect(QRect(x0, (m_nHeight - bandH) / 2, x1 - x0, bandH), band);
         const int foot = std::max(3, m_nHeight / 4);

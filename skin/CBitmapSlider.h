@@ -63,7 +63,7 @@ public:
     void SetSpan(double start, double end);
     double SpanStart() const { return m_spanStart; }
     double SpanEnd() const { return m_spanEnd; }
-    static QColor SpanColor() { return QColor(0, 200, 255); }
+    static QColor SpanColor() { return QColor(150, 230, 60); }
 
     int ValueToPixel(int value) const;
     // The same for a value between two whole ones (a span's end in finer steps than the range).
