@@ -109,6 +109,56 @@ TEST_F(CMorvParserTest, DeliversEveryPacketInFileOrderWithTheEndLast)
         EXPECT_EQ(Parse(m_parser).result, -1) << "the end stays the end";
 }
 
+TEST_F(CMorvParserTest, AParserOnAHandleOfItsOwnReadsBesideTheProcessWideOne)
+{
+    // Two readers at once, as playback and a clip export are: each hands out its own
+    // recording's packets whole, whatever the other opens or reads meanwhile.
+    RecordingShape a, b;
+    a.frames = 96;
+    b.frames = 72;
+    b.dual = false;
+    Make("REC", "REC_20140301_120000_D.avi", a);
+    Make("EVENT", "EVENT_20140301_130000_S.avi", b);
+    HCARDLIB own = CardLib_Create();
+    CMorvParser second;
+    second.UseCardHandle(own);
+    ASSERT_TRUE(m_parser.Start());
+    ASSERT_TRUE(second.Start());
+    _tagMediaInfo info;
+    ASSERT_EQ(m_parser.Open("REC_20140301_120000_D.avi", &info), 1);
+    ASSERT_EQ(second.Open("EVENT_20140301_130000_S.avi", &info), 1);
+    EXPECT_EQ(info.nFrameCount0, 72);
+    const auto wantA = cardtest::MakePackets(a), wantB = cardtest::MakePackets(b);
+    size_t i = 0, j = 0;
+    bool endA = false, endB = false;
+    while (!endA || !endB) {
+        if (!endA) {
+            const Got g = Parse(m_parser);
+            if (g.result == -1) {
+                endA = true;
+            } else {
+                ASSERT_LT(i, wantA.size());
+                EXPECT_EQ(g.bytes, wantA[i].bytes) << "first reader, packet " << i;
+                ++i;
+            }
+        }
+        if (!endB) {
+            const Got g = Parse(second);
+            if (g.result == -1) {
+                endB = true;
+            } else {
+                ASSERT_LT(j, wantB.size());
+                EXPECT_EQ(g.bytes, wantB[j].bytes) << "second reader, packet " << j;
+                ++j;
+            }
+        }
+    }
+    EXPECT_EQ(i, wantA.size());
+    EXPECT_EQ(j, wantB.size());
+    second.Stop();
+    CardLib_Destroy(own);
+}
+
 TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
 {
     RecordingShape s;
