@@ -132,13 +132,6 @@ CClipExportDlg::CClipExportDlg(QWidget* parent, const Input& input) : CDialogBas
     UpdateChoices();
 }
 
-QWidget* CClipExportDlg::BoxParent()
-{
-    // The window's own: a box or chooser made a child of this dialog would take its style
-    // sheet (light text) over the toolkit's light face.
-    return parentWidget();
-}
-
 ClipLayout CClipExportDlg::Layout() const
 {
     return ClipLayout(m_layout->currentData().toInt());
@@ -184,7 +177,7 @@ void CClipExportDlg::OnCommand(int id, int code)
     case IDCANCEL: OnCancel(); break;
     case IDC_CLIP_BROWSE: {
         QString chosen;
-        if (GetModalUi().BrowseForFolder(BoxParent(), LoadWindowText(WindowText::ClipFolderLabel, m_input.langId),
+        if (GetModalUi().BrowseForFolder(this, LoadWindowText(WindowText::ClipFolderLabel, m_input.langId),
                                          m_folderEdit->text(), &chosen) &&
             !chosen.isEmpty())
             m_folderEdit->setText(QDir::cleanPath(chosen));
@@ -200,12 +193,12 @@ void CClipExportDlg::OnOK()
     const QString caption = windowTitle();
     std::string name;
     if (!CheckedName(&name)) {
-        GetModalUi().MessageBox(BoxParent(), LoadWindowText(WindowText::ClipBadName, lang), caption, MB_OK | MB_ICONHAND);
+        GetModalUi().MessageBox(this, LoadWindowText(WindowText::ClipBadName, lang), caption, MB_OK | MB_ICONHAND);
         return;
     }
     const QString typed = m_folderEdit->text().trimmed();
     if (typed.isEmpty() || !QDir::isAbsolutePath(typed)) {
-        GetModalUi().MessageBox(BoxParent(), LoadWindowText(WindowText::ClipNoFolder, lang), caption, MB_OK | MB_ICONHAND);
+        GetModalUi().MessageBox(this, LoadWindowText(WindowText::ClipNoFolder, lang), caption, MB_OK | MB_ICONHAND);
         return;
     }
     const std::string folder = QDir::cleanPath(typed).toStdString();
@@ -218,7 +211,7 @@ void CClipExportDlg::OnOK()
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
         err = errno;
     if (err != 0) {
-        GetModalUi().MessageBox(BoxParent(),
+        GetModalUi().MessageBox(this,
                                 LoadWindowText(WindowText::ClipFolderUnusable, lang)
                                     .arg(QString::fromStdString(folder), QString::fromLocal8Bit(std::strerror(err))),
                                 caption, MB_OK | MB_ICONHAND);
@@ -230,7 +223,7 @@ void CClipExportDlg::OnOK()
         if (QFileInfo::exists(QString::fromStdString(p)))
             existing << QString::fromStdString(p);
     if (!existing.isEmpty() &&
-        GetModalUi().MessageBox(BoxParent(), LoadWindowText(WindowText::ClipReplace, lang).arg(existing.join('\n')), caption,
+        GetModalUi().MessageBox(this, LoadWindowText(WindowText::ClipReplace, lang).arg(existing.join('\n')), caption,
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     m_folder = folder;

@@ -59,7 +59,6 @@ protected:
     void OnCommand(int id, int code) override;
 
 private:
-    QWidget* BoxParent();
     void UpdateChoices();  // the overlay box and the note follow the layout
     // The name typed, ending in .mp4; false when it cannot be a file name in a folder.
     bool CheckedName(std::string* name) const;
