@@ -190,6 +190,7 @@ TEST_F(ClipExportWindowTest, MarksBySeparateKeysAndByTheVideoMenuAreDrawnOnTheSe
     // stands elsewhere.
     ASSERT_NO_FATAL_FAILURE(SeekTo(7000));
     CBitmapSlider* bar = m_dlg->SeekSlider();
+    ASSERT_TRUE(WaitFor([&] { return bar->GetValue() == 7; }, 2000)) << "the thumb at " << bar->GetValue();
     EXPECT_NEAR(bar->SpanStart(), m_dlg->ClipStartMs() / 1000.0, 1e-9);
     EXPECT_NEAR(bar->SpanEnd(), m_dlg->ClipEndMs() / 1000.0, 1e-9);
     const QImage marked = bar->grab().toImage();
