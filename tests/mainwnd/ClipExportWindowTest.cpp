@@ -1,7 +1,8 @@
 // The clip in the real window, offscreen: the start and end marks by I / O and by the video's
 // context menu, drawn on the seek bar, refused out of order, cleared by the next open; the
 // export dialog's proposals and checks; a marked clip exported through it to an MP4 that FFmpeg
-// reads and decodes without an error, with its GPX; Cancel leaving nothing; the folder kept in
+// reads and decodes without an error, with its GPX; a failed read inside the clip kept as a
+// partial file and said so; Cancel, or closing the window, leaving nothing; the folder kept in
 // the profile and proposed again.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +94,19 @@ bool GatedRead(const char* path, uint64_t offset, size_t)
         usleep(1000);
     }
     return true;
+}
+
+// A bad stretch of the card: reads of the middle fifth of the file whose path holds the name
+// fail, as on a card going bad there.
+std::atomic<uint64_t> g_badFrom{0}, g_badTo{0};
+bool BadStretchRead(const char* path, uint64_t offset, size_t)
+{
+    {
+        std::lock_guard<std::mutex> g(g_gateLock);
+        if (g_gateName.empty() || !std::strstr(path, g_gateName.c_str()))
+            return true;
+    }
+    return offset < g_badFrom.load() || offset >= g_badTo.load();
 }
 
 class ClipExportWindowTest : public window_fixture::WindowFixture {
@@ -328,8 +343,12 @@ TEST_F(ClipExportWindowTest, AMarkedClipGoesThroughTheDialogToAnMp4AndItsGpx)
     const std::string streams =
         Shell("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 " + Quote(mp4.string()), &st);
     EXPECT_EQ(streams, "h264,video\nh264,video\naac,audio\nmov_text,subtitle\n");
-    const double duration = std::atof(
-        Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quote(mp4.string()), &st).c_str());
+    // ffprobe writes a '.' in any locale; QString reads it so too (this suite also runs under a
+    // decimal comma).
+    const double duration = QString::fromStdString(
+        Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quote(mp4.string()), &st))
+                                .trimmed()
+                                .toDouble();
     EXPECT_NEAR(duration, o.end - o.start, 0.15);
     const std::string decodeErrors = Shell("ffmpeg -v error -i " + Quote(mp4.string()) + " -f null - 2>&1", &st);
     EXPECT_EQ(st, 0);
@@ -423,6 +442,43 @@ TEST_F(ClipExportWindowTest, CancelLeavesNothingAndPlaybackWasNotHeld)
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(FilesIn(m_out).empty()) << FilesIn(m_out).front();
     EXPECT_TRUE(m_dlg->StatusMessage().contains("cancelled")) << m_dlg->StatusMessage().toStdString();
+}
+
+TEST_F(ClipExportWindowTest, AFailedReadInsideTheClipKeepsItAsPartialAndTheSummarySaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(kDual));
+    ASSERT_NO_FATAL_FAILURE(SeekTo(7000));  // the playback's reader is past the bad stretch
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    const uint64_t size = fs::file_size(s_card / "REC" / kDual);
+    {
+        std::lock_guard<std::mutex> g(g_gateLock);
+        g_gateName = kDual;
+    }
+    g_badFrom.store(size * 2 / 5);
+    g_badTo.store(size * 3 / 5);
+    CardLib_SetReadHook(&BadStretchRead);
+    m_script.PushDialogAnswer([&](CDialogBase& d) {
+        d.GetDlgItemAs<QLineEdit>(CClipExportDlg::IDC_CLIP_FOLDER)->setText(QString::fromStdString(m_out.string()));
+        d.GetDlgItemAs<QPushButton>(IDOK)->click();
+        return IDCANCEL;
+    });
+    ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipExport"));
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    CardLib_SetReadHook(nullptr);
+
+    const ClipOutcome& o = m_dlg->LastClip();
+    ASSERT_EQ(o.kind, ClipOutcome::KeptPartial) << o.reason;
+    const std::string whole = ClipFileName(kDual, 0, m_dlg->Player().m_nDurationMs.load() / 1000.0);
+    const std::string partial = whole.substr(0, whole.size() - 4) + ".partial.mp4";
+    EXPECT_EQ(o.path, (m_out / partial).string());
+    const std::vector<std::string> files = FilesIn(m_out);
+    EXPECT_EQ(std::count(files.begin(), files.end(), whole), 0) << "nothing incomplete under the final name";
+    EXPECT_EQ(std::count(files.begin(), files.end(), partial), 1);
+    ASSERT_FALSE(m_script.Asked().empty());
+    const QString summary = m_script.Asked().back().text;
+    EXPECT_TRUE(summary.contains("incomplete")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromStdString(o.reason))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromStdString(o.path))) << summary.toStdString();
 }
 
 TEST_F(ClipExportWindowTest, ClosingTheWindowDuringAnExportEndsItAndLeavesNothing)
