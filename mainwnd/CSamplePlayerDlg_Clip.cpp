@@ -99,7 +99,6 @@ void CSamplePlayerDlg::CreateClipControls()
 
     m_pClipProgressDlg = new CProgressDlg(this);
     m_pClipProgressDlg->m_progFiles->hide();  // one file
-    m_strClipFolder = GetApplicationProfileString(kProfileSection, kProfileClipFolder, "");
 }
 
 void CSamplePlayerDlg::StopClipExport()
@@ -200,6 +199,9 @@ void CSamplePlayerDlg::OnExportClip()
     input.until = endMs / 1000.0;
     input.dual = m_player.GetChannelCount() > 1;
     // The folder of the last clip, else the download's, else the desktop's videos (or home).
+    // Read at the first export, not at start-up.
+    if (m_strClipFolder.empty())
+        m_strClipFolder = GetApplicationProfileString(kProfileSection, kProfileClipFolder, "");
     input.folder = m_strClipFolder;
     if (input.folder.empty())
         input.folder = GetApplicationProfileString(kProfileSection, kProfileDownloadFolder, "");
