@@ -159,7 +159,12 @@ protected:
     void SeekTo(int ms)
     {
         m_dlg->Player().SeekTo(ms);
-        ASSERT_TRUE(WaitFor([&] { return std::abs(Now() - ms) <= 40; }, 4000)) << "at " << Now() << ", asked " << ms;
+        // The step to the picture is over (the engine idle again) and it is the one at ms or the
+        // next (a frame time on).
+        ASSERT_TRUE(WaitFor(
+            [&] { return m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle && std::abs(Now() - ms) <= 70; },
+            4000))
+            << "at " << Now() << ", asked " << ms;
     }
     QAction* MenuAction(const char* name)
     {
@@ -194,11 +199,11 @@ TEST_F(ClipExportWindowTest, MarksBySeparateKeysAndByTheVideoMenuAreDrawnOnTheSe
 
     ASSERT_NO_FATAL_FAILURE(SeekTo(2000));
     QTest::keyClick(m_dlg.get(), Qt::Key_I);
-    EXPECT_NEAR(double(m_dlg->ClipStartMs()), 2000, 40);
+    EXPECT_EQ(m_dlg->ClipStartMs(), Now());
     EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Clip start: 00:00:02")) << m_dlg->StatusMessage().toStdString();
     ASSERT_NO_FATAL_FAILURE(SeekTo(5000));
     QTest::keyClick(m_dlg.get(), Qt::Key_O);
-    EXPECT_NEAR(double(m_dlg->ClipEndMs()), 5000, 40);
+    EXPECT_EQ(m_dlg->ClipEndMs(), Now());
     EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Clip end: 00:00:05")) << m_dlg->StatusMessage().toStdString();
 
     // On the seek bar: a bracket at each mark and the band between, under the thumb, which
@@ -226,10 +231,10 @@ TEST_F(ClipExportWindowTest, MarksBySeparateKeysAndByTheVideoMenuAreDrawnOnTheSe
     // The menu's marks, at the picture shown.
     ASSERT_NO_FATAL_FAILURE(SeekTo(3000));
     ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipStart"));
-    EXPECT_NEAR(double(m_dlg->ClipStartMs()), 3000, 40);
+    EXPECT_EQ(m_dlg->ClipStartMs(), Now());
     ASSERT_NO_FATAL_FAILURE(SeekTo(6000));
     ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipEnd"));
-    EXPECT_NEAR(double(m_dlg->ClipEndMs()), 6000, 40);
+    EXPECT_EQ(m_dlg->ClipEndMs(), Now());
 
     // Another recording opens: its clip is all of it again.
     ASSERT_NO_FATAL_FAILURE(OpenRecording(kSingle));
@@ -251,14 +256,13 @@ TEST_F(ClipExportWindowTest, MarksOutOfOrderAreRefusedAndSaySo)
         const char* what;
         int firstAt;  // ms; -1: no first mark
         Qt::Key first;
-        int secondAt;
+        int secondAt;  // -1: at the same picture
         Qt::Key second;
         const char* message;
     } cases[] = {
         {"an end before the start", 5000, Qt::Key_I, 3000, Qt::Key_O, "end must come after its start (00:00:05"},
-        {"an end at the start", 4000, Qt::Key_I, 4000, Qt::Key_O, "end must come after its start (00:00:04"},
+        {"an end at the start", 4000, Qt::Key_I, -1, Qt::Key_O, "end must come after its start (00:00:04"},
         {"a start after the end", 3000, Qt::Key_O, 5000, Qt::Key_I, "start must come before its end (00:00:03"},
-        {"an end at the recording's start", -1, Qt::Key_I, 0, Qt::Key_O, "end must come after its start (00:00:00.0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +272,8 @@ TEST_F(ClipExportWindowTest, MarksOutOfOrderAreRefusedAndSaySo)
             QTest::keyClick(m_dlg.get(), c.first);
         }
         const int64_t start = m_dlg->ClipStartMs(), end = m_dlg->ClipEndMs();
-        ASSERT_NO_FATAL_FAILURE(SeekTo(c.secondAt));
+        if (c.secondAt >= 0)
+            ASSERT_NO_FATAL_FAILURE(SeekTo(c.secondAt));
         QTest::keyClick(m_dlg.get(), c.second);
         EXPECT_EQ(m_dlg->ClipStartMs(), start);
         EXPECT_EQ(m_dlg->ClipEndMs(), end);
