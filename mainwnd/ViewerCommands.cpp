@@ -16,6 +16,10 @@
 #include "mainwnd/CSamplePlayerApp.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 #include "tools/DemoCard.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +110,10 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
     std::optional<CStdoutMuffle> muffle;
     if (!benchStartup)
         muffle.emplace();
+    // FFmpeg's own notes (the clip export's "moving the moov atom", the AAC encoder's figures)
+    // are not the user's either; its errors still show.
+    if (!std::getenv("BBV_DIAGNOSTICS"))
+        av_log_set_level(AV_LOG_ERROR);
     // Without a card folder the demo card is shown; the app makes it, with a progress window,
     // once its toolkit runs.
     CSamplePlayerApp app(cardDir, benchStartup ? startMs : -1, cardDir.empty(), benchIdleSeconds);
