@@ -297,19 +297,9 @@ int RunClipCommand(const std::vector<std::string>& args)
     if (!std::getenv("BBV_DIAGNOSTICS"))
         av_log_set_level(AV_LOG_ERROR);  // the muxer's and encoders' notes are not the user's
 
-    char card = 0;
-    HCARDLIB h = OpenCommandCard("export", a.haveCard, a.card, &card);
+    HCARDLIB h = OpenCardToWrite("export", a.haveCard, a.card, a.names, a.target);
     if (!h)
         return 1;
-    if (!CheckRecordingNames("export", h, a.names)) {
-        CardLib_Destroy(h);
-        return 1;
-    }
-    if (!IsWritableFolder(a.target)) {
-        std::fprintf(stderr, "export: cannot write to folder %s\n", a.target.c_str());
-        CardLib_Destroy(h);
-        return 1;
-    }
 
     CardLib_SetCurrentHandle(h);
     CMorvParser parser;

@@ -72,3 +72,22 @@ bool IsWritableFolder(const std::string& dir)
     }
     return S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
+
+HCARDLIB OpenCardToWrite(const char* mode, bool haveCard, const std::string& dir,
+                         const std::vector<std::string>& names, const std::string& target)
+{
+    char card = 0;
+    HCARDLIB h = OpenCommandCard(mode, haveCard, dir, &card);
+    if (!h)
+        return nullptr;
+    if (!CheckRecordingNames(mode, h, names)) {
+        CardLib_Destroy(h);
+        return nullptr;
+    }
+    if (!IsWritableFolder(target)) {
+        std::fprintf(stderr, "%s: cannot write to folder %s\n", mode, EscapeNameForOutput(target).c_str());
+        CardLib_Destroy(h);
+        return nullptr;
+    }
+    return h;
+}

@@ -22,3 +22,9 @@ bool CheckRecordingNames(const char* mode, HCARDLIB h, const std::vector<std::st
 // Creates `dir` when it is missing (one level). True when it is a folder this process may
 // write into.
 bool IsWritableFolder(const std::string& dir);
+
+// The three steps above for a mode that writes files from named recordings: the card, the names,
+// then the output folder (made when missing). Returns the open handle, or prints why not,
+// destroys the handle and returns nullptr.
+HCARDLIB OpenCardToWrite(const char* mode, bool haveCard, const std::string& dir,
+                         const std::vector<std::string>& names, const std::string& target);

@@ -106,19 +106,9 @@ int RunExportCommand(const std::vector<std::string>& args)
         return 2;
     }
 
-    char card = 0;
-    HCARDLIB h = OpenCommandCard("export", a.haveCard, a.card, &card);
+    HCARDLIB h = OpenCardToWrite("export", a.haveCard, a.card, a.names, a.target);
     if (!h)
         return 1;
-    if (!CheckRecordingNames("export", h, a.names)) {
-        CardLib_Destroy(h);
-        return 1;
-    }
-    if (!IsWritableFolder(a.target)) {
-        std::fprintf(stderr, "export: cannot write to folder %s\n", a.target.c_str());
-        CardLib_Destroy(h);
-        return 1;
-    }
 
     CardLib_SetCurrentHandle(h);
     // No reader thread: the export takes every packet as it comes, so the frames are read on

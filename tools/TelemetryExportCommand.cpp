@@ -192,18 +192,10 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
                      kMode, error.c_str());
         return 2;
     }
-    char card = 0;
-    HCARDLIB h = OpenCommandCard(kMode, a.haveCard, a.card, &card);
+    HCARDLIB h = OpenCardToWrite(kMode, a.haveCard, a.card, a.names, a.target);
     if (!h)
         return 1;
-    const bool namesGood = CheckRecordingNames(kMode, h, a.names);
     CardLib_Destroy(h);  // the scans read on handles of their own
-    if (!namesGood)
-        return 1;
-    if (!IsWritableFolder(a.target)) {
-        std::fprintf(stderr, "%s: cannot write to folder %s\n", kMode, EscapeNameForOutput(a.target).c_str());
-        return 1;
-    }
     CPartFile::SweepStale(a.target);  // left by killed writers; files others still write stay
     // The GPX's start time is the one the viewer shows: the camera's clock put right by the offset
     // kept for the card. A kept value that is no offset is said, and the camera's own time used.
