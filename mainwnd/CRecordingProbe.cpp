@@ -5,8 +5,7 @@
 CRecordingProbe::~CRecordingProbe()
 {
     Cancel();
-    for (auto& w : m_workers)
-        w.first.join();
+    m_workers.JoinAll();
 }
 
 void CRecordingProbe::Cancel()
@@ -22,38 +21,19 @@ void CRecordingProbe::Cancel()
     m_current.reset();
 }
 
-void CRecordingProbe::ReapFinished()
-{
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->second->finished.load()) {
-            it->first.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-size_t CRecordingProbe::RunningWorkers()
-{
-    ReapFinished();
-    return m_workers.size();
-}
+size_t CRecordingProbe::RunningWorkers() { return m_workers.Running(); }
 
 uint64_t CRecordingProbe::Start(std::vector<Item> items, Report report, Done done)
 {
     Cancel();
-    ReapFinished();
     const uint64_t generation = ++m_nGeneration;
     auto job = std::make_shared<Job>();
     job->report = std::move(report);
     job->done = std::move(done);
     m_current = job;
-    std::thread worker([generation, items = std::move(items), job]() mutable {
+    m_workers.Start([generation, items = std::move(items), job]() mutable {
         Run(generation, std::move(items), job);
-        job->finished.store(true);
     });
-    m_workers.emplace_back(std::move(worker), std::move(job));
     return generation;
 }
 

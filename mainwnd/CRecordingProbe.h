@@ -14,10 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/CWorkerThreads.h"
 #include "platform/CardLib.h"
 
 class CRecordingProbe {
@@ -51,15 +51,13 @@ public:
 private:
     struct Job {
         std::atomic<bool> cancel{false};
-        std::atomic<bool> finished{false};
         std::mutex lock;  // guards report and done, and is held while either runs
         Report report;
         Done done;
     };
     static void Run(uint64_t generation, std::vector<Item> items, const std::shared_ptr<Job>& job);
-    void ReapFinished();
 
-    std::vector<std::pair<std::thread, std::shared_ptr<Job>>> m_workers;  // controlling thread only
+    CWorkerThreads m_workers;  // controlling thread only
     std::shared_ptr<Job> m_current;
     uint64_t m_nGeneration = 0;
 };

@@ -102,8 +102,7 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
 CTelemetryScan::~CTelemetryScan()
 {
     Cancel();
-    for (auto& w : m_workers)
-        w.first.join();
+    m_workers.JoinAll();
 }
 
 void CTelemetryScan::Cancel()
@@ -118,33 +117,16 @@ void CTelemetryScan::Cancel()
     m_current.reset();
 }
 
-void CTelemetryScan::ReapFinished()
-{
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->second->finished.load()) {
-            it->first.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-size_t CTelemetryScan::RunningWorkers()
-{
-    ReapFinished();
-    return m_workers.size();
-}
+size_t CTelemetryScan::RunningWorkers() { return m_workers.Running(); }
 
 uint64_t CTelemetryScan::Start(const std::string& name, Done done)
 {
     Cancel();
-    ReapFinished();
     const uint64_t generation = ++m_nGeneration;
     auto job = std::make_shared<Job>();
     job->done = std::move(done);
     m_current = job;
-    std::thread worker([name, generation, job] {
+    m_workers.Start([name, generation, job] {
         auto result = std::make_shared<TelemetryScanResult>(Scan(name, &job->cancel));
         {
             std::lock_guard<std::mutex> g(job->lock);
@@ -152,8 +134,6 @@ uint64_t CTelemetryScan::Start(const std::string& name, Done done)
                 job->done(generation, std::move(result));
             job->done = nullptr;  // what it holds goes with the worker's last use
         }
-        job->finished.store(true);
     });
-    m_workers.emplace_back(std::move(worker), std::move(job));
     return generation;
 }

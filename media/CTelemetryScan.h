@@ -20,10 +20,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/CGPSData.h"
+#include "platform/CWorkerThreads.h"
 #include "media/GSensorEvents.h"
 
 struct TelemetryLine {
@@ -84,14 +84,10 @@ private:
     // by Cancel under `lock` (the worker calls it under the same lock).
     struct Job {
         std::atomic<bool> cancel{false};
-        std::atomic<bool> finished{false};
         std::mutex lock;
         Done done;
     };
-    // Joins the workers that have finished (none of them waits).
-    void ReapFinished();
-
-    std::vector<std::pair<std::thread, std::shared_ptr<Job>>> m_workers;  // controlling thread only
+    CWorkerThreads m_workers;  // controlling thread only
     std::shared_ptr<Job> m_current;  // the scan last started; null after Cancel
     uint64_t m_nGeneration = 0;      // controlling thread only
 };
