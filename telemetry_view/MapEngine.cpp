@@ -38,6 +38,12 @@ void PrepareMapEngine()
     // and only for this process.
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The web engine sets this variable when it first starts, which is when the map pane is
+    // first shown: by then the playback and the telemetry scans run, and their mktime/localtime
+    // read the environment without a lock. Adding a variable moves the C library's environment
+    // array (a worker read the freed one); giving one that exists a value does not. So it
+    // exists from here on, before any thread.
+    setenv("force_s3tc_enable", "true", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme(CMapSchemeHandler::kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);

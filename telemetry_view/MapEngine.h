@@ -4,7 +4,10 @@
 //
 // PrepareMapEngine must run before the QApplication is made (the URL scheme and the shared
 // graphics contexts are fixed then). Without it the map pane never makes a web view and stays
-// empty, as with a web engine that cannot start. Everything else: UI thread.
+// empty, as with a web engine that cannot start. It also makes every environment variable the
+// web engine writes at its start exist already, so that start (at the map's first showing,
+// with worker threads running) never reallocates the environment under them. Everything
+// else: UI thread.
 #include <QString>
 
 class QWebEngineProfile;

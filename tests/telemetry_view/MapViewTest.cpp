@@ -13,6 +13,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <clocale>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,32 @@ protected:
     std::unique_ptr<CMapView> view;
     std::unique_ptr<QSignalSpy> loaded;
 };
+
+// The engine's start writes the environment while worker threads read the time zone through
+// it: a variable it adds reallocates the array they read. Prepared, its start adds none.
+// (ctest runs each test in a process of its own, so the engine starts here, in the test.)
+TEST(MapEngineStart, AddsNoEnvironmentVariable)
+{
+    auto count = [] {
+        size_t n = 0;
+        for (char** e = environ; *e; ++e)
+            ++n;
+        return n;
+    };
+    const size_t before = count();
+    {
+        RecordingInterceptor interceptor;
+        MapProfile()->setUrlRequestInterceptor(&interceptor);
+        CMapView view;
+        view.resize(320, 180);
+        view.show();
+        QSignalSpy loaded(&view, &CExplorerMapViewWnd::DocumentLoaded);
+        ASSERT_TRUE(view.LoadPage(ResourceUrl(QCoreApplication::applicationFilePath(), 501), false));
+        ASSERT_TRUE(SpinUntil([&] { return loaded.count() > 0; })) << "the page did not load";
+        MapProfile()->setUrlRequestInterceptor(nullptr);
+    }
+    EXPECT_EQ(count(), before);
+}
 
 TEST_F(MapPage, StartsAtTheDefaultCentreWithOneMarker)
 {
