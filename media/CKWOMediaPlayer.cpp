@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "media/MediaTypes.h"
+#include "media/VAudio.h"
+#include "media/VMediaDecoder.h"
 #include "media/VMediaParser.h"
-#include "output/VAudio.h"
-#include "output/VMediaDecoder.h"
 #include "platform/Clock.h"
 
 namespace {

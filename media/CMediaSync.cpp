@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-#include "output/VAudio.h"
+#include "media/VAudio.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/VMediaDecoder.h"
 #include "output/CFFMH264_Decoder.h"
-#include "output/VMediaDecoder.h"
 #include "platform/CSync.h"
 
 class CDecoder : public VMediaDecoder {

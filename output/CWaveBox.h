@@ -31,8 +31,8 @@
 #include <memory>
 #include <mutex>
 
+#include "media/VAudio.h"
 #include "output/CTempoFilter.h"
-#include "output/VAudio.h"
 #include "platform/WaveOut.h"
 
 // The device volume value for a volume of 0 to 100: level trunc(v x 655.35) on both channels

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "output/VAudio.h"
+#include "media/VAudio.h"
 
 class CObservedParser;
 

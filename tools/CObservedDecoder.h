@@ -5,7 +5,7 @@
 // observer; the setters and CaptureFrame come from the owner's thread and only forward.
 #include <functional>
 
-#include "output/VMediaDecoder.h"
+#include "media/VMediaDecoder.h"
 
 class CKWOMediaPlayer;
 

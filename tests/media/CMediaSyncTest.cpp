@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "media/CMediaSync.h"
+#include "media/VAudio.h"
 #include "output/CWaveBox.h"
-#include "output/VAudio.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "media/CKWOMediaPlayer.h"
+#include "media/VAudio.h"
+#include "media/VMediaDecoder.h"
 #include "media/VMediaParser.h"
-#include "output/VAudio.h"
-#include "output/VMediaDecoder.h"
 
 namespace fakes {
 
