@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/CPartFile.h"
 #include "platform/CCardFolder.h"
+#include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 
 bool ExportPathFits(const std::string& finalPath)

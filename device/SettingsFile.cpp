@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/CPartFile.h"
+#include "platform/CPartFile.h"
 #include "platform/Profile.h"
 #include "platform/RegularFile.h"
 

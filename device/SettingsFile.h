@@ -41,7 +41,7 @@ SettingsFileStatus RefreshSettingsFile(HCARDLIB h, const std::string& root, std:
                                        std::string* text = nullptr);
 
 // Replaces the settings file at path by text in one step: written whole to a temporary file of
-// the project's scheme beside it (device/CPartFile.h: stale ones of a killed writer swept first),
+// the project's scheme beside it (platform/CPartFile.h: stale ones of a killed writer swept first),
 // flushed to the card and renamed over the old file, then the folder flushed. A failure (the
 // profile write-failure hook's too) leaves the old file as it was and no temporary file; a FIFO,
 // device or folder at path is never written over. False with "PATH: why" in *reason.

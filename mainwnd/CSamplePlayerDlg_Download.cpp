@@ -18,12 +18,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/CPartFile.h"
 #include "mainwnd/CProgressDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CStatusLine.h"
 #include "media/RecordingName.h"
+#include "platform/CPartFile.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
 #include "platform/ui/IModalUi.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "device/CPartFile.h"
+#include "platform/CPartFile.h"
 
 extern "C" {
 #include <jpeglib.h>

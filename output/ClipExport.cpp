@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "device/CPartFile.h"
 #include "media/CMorvParser.h"
 #include "media/CTelemetryScan.h"
 #include "media/ClipTelemetry.h"
@@ -20,6 +19,7 @@
 #include "media/TelemetryRecords.h"
 #include "output/CClipComposer.h"
 #include "output/CMp4ClipMuxer.h"
+#include "platform/CPartFile.h"
 
 namespace {
 

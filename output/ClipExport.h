@@ -10,7 +10,7 @@
 // Both carry the sound as AAC, a mov_text track with one cue a second (the clock, the speed and
 // the position: media/ClipTelemetry.h) and a creation time from the recording's name.
 //
-// Files go through the temporary-file scheme (device/CPartFile.h): a clip with a damaged stretch
+// Files go through the temporary-file scheme (platform/CPartFile.h): a clip with a damaged stretch
 // inside (a picture passed over, a read that failed, a recording shorter than it said) is kept
 // as NAME.partial.mp4 (its GPX as NAME.partial.gpx); a cancelled clip, a failed write or a clip
 // that cannot be read leaves no file.

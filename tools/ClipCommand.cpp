@@ -13,10 +13,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "device/CPartFile.h"
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "output/ClipExport.h"
+#include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
 #include "tools/CommandCard.h"

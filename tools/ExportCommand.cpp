@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/CPartFile.h"
 #include "device/ConvertRecording.h"
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "platform/CCardFolder.h"
+#include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 #include "tools/CStdoutMuffle.h"
 #include "tools/CommandCard.h"

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/CPartFile.h"
 #include "device/CardIdentity.h"
 #include "device/ClockOffset.h"
 #include "device/ClockOffsetStore.h"
 #include "media/CTelemetryScan.h"
 #include "media/RecordingName.h"
+#include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 #include "tools/CommandCard.h"
 #include "tools/CsvWriter.h"

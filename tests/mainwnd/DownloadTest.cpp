@@ -24,13 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/CPartFile.h"
 #include "output/ui/CZoomDlg.h"
 #include "device/ConvertRecording.h"
 #include "mainwnd/CProgressDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "media/CAVIExtractor.h"
+#include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "platform/ui/CScriptedModalUi.h"

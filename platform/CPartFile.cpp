@@ -1,4 +1,4 @@
-#include "device/CPartFile.h"
+#include "platform/CPartFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/CPartFile.h"
+#include "platform/CPartFile.h"
 #include "tests/platform/CardFixture.h"
 
 namespace {
