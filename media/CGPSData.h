@@ -7,6 +7,8 @@
 // IsValidFix, the one rule for a usable fix, asks it.
 #include <cstdint>
 
+#include "media/RmcSentence.h"
+
 class CGPSData {
 public:
     CGPSData() = default;
@@ -26,7 +28,7 @@ public:
     double GetSpeed() const { return m_dSpeed; }
 
     // Working copy size for Parse.
-    static constexpr int kLineBufferSize = 1024;
+    static constexpr int kLineBufferSize = kGpsLineBufferSize;
 
     int32_t m_bValid = 0;      // status field begins with 'A'
     int32_t m_nYear = 0;       // two digits

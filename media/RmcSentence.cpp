@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "media/CGPSData.h"
 #include "media/CivilTime.h"
 
 namespace {
@@ -80,11 +79,11 @@ bool IsDecimal(std::string_view f)
     return digit;
 }
 
-// The part of the line the sentence check sees: up to the first NUL, at most what CGPSData's
+// The part of the line the sentence check sees: up to the first NUL, at most what a reader's
 // working copy holds.
 size_t SeenLength(const char* line, size_t length)
 {
-    const size_t most = static_cast<size_t>(CGPSData::kLineBufferSize - 1);
+    const size_t most = static_cast<size_t>(kGpsLineBufferSize - 1);
     return strnlen(line, length < most ? length : most);
 }
 

@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <string>
 
+// The working copy a reader of a telemetry line parses, its terminating NUL included: at most
+// its first 1023 characters are seen (CGPSData::Parse and the sentence check alike).
+constexpr int kGpsLineBufferSize = 1024;
+
 struct RmcSentence {
     std::string fault;          // why the sentence is damaged; "" when it is sound
     bool reachesDate = false;   // the sentence runs to its date field (10 comma-separated fields)
