@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/CardLib.h"
+#include "platform/CardRecordSizes.h"
 
 int CCardListing::Snapshot::Find(const std::string& name) const
 {

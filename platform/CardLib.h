@@ -13,17 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CardRecordSizes.h"
+
 typedef struct CardLibInstance* HCARDLIB;
 
 // Kind codes of the library.
 enum CardKind : int { CARD_KIND_EVENT = 0, CARD_KIND_REGULAR = 1, CARD_KIND_PARKING = 2, CARD_KIND_MANUAL = 3 };
-
-// Sizes of the records the caller passes.
-constexpr int kCardIdentitySize = 85;
-constexpr int kCardHeaderSize = 212;
-constexpr int kCardNameSize = 40;
-constexpr int kCardInfoSize = 256;
-constexpr int kCardSettingsMax = 2048;
 
 // Not an ordinal: where this process looks for the card. An empty folder means "scan the
 // removable drives" (platform/Drives.h) for one in the camera's layout. May be set at any time;
