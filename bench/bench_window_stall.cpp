@@ -34,6 +34,7 @@
 #include "platform/CCardRecordingFile.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "tools/CStdoutMuffle.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/ui/DialogStyle.h"
 #include "mainwnd/WindowTexts.h"
 #include "media/RecordingName.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 
 namespace {
 

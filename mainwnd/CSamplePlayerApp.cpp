@@ -8,7 +8,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/ToolkitTranslations.h"
 #include "platform/CardLib.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "telemetry_view/MapEngine.h"
 
 CSamplePlayerApp::CSamplePlayerApp(std::string cardFolder, int64_t benchStartSinceMs, bool demoCard,

@@ -21,7 +21,7 @@
 #include "media/TextLineHandler.h"
 #include "platform/Lang.h"
 #include "platform/WaveOut.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "platform/ui/VirtualKeys.h"
 #include "resources/SkinBitmaps.h"
 #include "resources/StringTable.h"

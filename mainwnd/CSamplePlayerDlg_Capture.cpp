@@ -7,7 +7,7 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CaptureNames.h"
 #include "mainwnd/WindowTexts.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 
 namespace {
 

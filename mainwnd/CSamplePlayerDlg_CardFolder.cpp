@@ -13,7 +13,7 @@
 #include "mainwnd/OffUiThread.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "resources/StringTable.h"
 
 namespace {

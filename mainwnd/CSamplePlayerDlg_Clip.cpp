@@ -25,7 +25,7 @@
 #include "media/CMorvParser.h"
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "skin/CBitmapSlider.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "mainwnd/CClockOffsetDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "platform/ui/ModalUi.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "platform/Lang.h"
-#include "platform/ui/IModalUi.h"
 
 namespace {
 

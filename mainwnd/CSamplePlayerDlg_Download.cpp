@@ -26,7 +26,7 @@
 #include "platform/CPartFile.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "resources/StringTable.h"
 #include "skin/CBitmapButtonTrans.h"
 

@@ -18,7 +18,7 @@
 #include "platform/Drives.h"
 #include "platform/Lang.h"
 #include "platform/WaveOut.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "resources/StringTable.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"

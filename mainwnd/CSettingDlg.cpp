@@ -23,7 +23,7 @@
 #include "platform/Lang.h"
 #include "platform/Profile.h"
 #include "platform/ui/DialogStyle.h"
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "resources/StringTable.h"
 
 namespace {

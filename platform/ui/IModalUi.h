@@ -1,18 +1,10 @@
 #pragma once
-// The one door to modal dialogs that wait for a person: message boxes, the save-file dialog,
-// the folder browser and the program's own dialogs. The program uses the process-wide instance; tests install a scripted one
-// (CScriptedModalUi) so that nothing waits for a person.
+// What a modal dialog that waits for a person goes through: message boxes, the save-file
+// dialog, the folder browser and the program's own dialogs. The program reaches the instance it
+// uses through platform/ui/ModalUi.h (the toolkit's dialogs, CQtModalUi, unless another is
+// installed); tests install a scripted one (CScriptedModalUi) so that nothing waits for a person.
 //
-// Threads: the instance is called on the UI thread only (the dialogs run a local event loop).
-// SetModalUi/GetModalUi may be called from any thread (the pointer is atomic), but swap
-// instances only while no dialog is open. The instance is not owned: the caller keeps it alive
-// while it is installed.
-//
-// Use:
-//   if (GetModalUi().MessageBox(this, text, caption, MB_YESNO | MB_USERICON) == IDYES) ...
-//   QString path; if (GetModalUi().GetSaveFileName(this, caption, "capture.jpg", "JPEG (*.jpg)", &path)) ...
-//   CSelectDriveDlg dlg; dlg.Create(); if (GetModalUi().RunDialog(dlg) == IDOK) ...
-//   CScriptedModalUi script; ModalUiScope scope(&script);  // in a test
+// Threads: an instance is called on the UI thread only (the dialogs run a local event loop).
 #include <QString>
 
 #include "platform/ui/WinDefs.h"
@@ -40,21 +32,4 @@ public:
     // a dialog that already ended (one that cancels itself while being set up) returns its
     // result without being shown.
     virtual int RunDialog(CDialogBase& dialog) = 0;
-};
-
-// The installed instance; the toolkit's dialogs (CQtModalUi) until SetModalUi installs another.
-IModalUi& GetModalUi();
-// Installs ui (null: back to the toolkit's dialogs) and returns the previous explicit instance.
-IModalUi* SetModalUi(IModalUi* ui);
-
-// Installs an instance for the scope's lifetime and puts the previous one back.
-class ModalUiScope {
-public:
-    explicit ModalUiScope(IModalUi* ui) : m_previous(SetModalUi(ui)) {}
-    ~ModalUiScope() { SetModalUi(m_previous); }
-    ModalUiScope(const ModalUiScope&) = delete;
-    ModalUiScope& operator=(const ModalUiScope&) = delete;
-
-private:
-    IModalUi* m_previous;
 };

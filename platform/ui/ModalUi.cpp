@@ -1,4 +1,4 @@
-#include "platform/ui/IModalUi.h"
+#include "platform/ui/ModalUi.h"
 
 #include <atomic>
 

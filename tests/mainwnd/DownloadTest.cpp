@@ -34,6 +34,7 @@
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "tools/DemoCard.h"
 #include "tests/support/TestApplication.h"
 

@@ -13,6 +13,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "skin/CBitmapSlider.h"
 #include "tests/mainwnd/WindowFixture.h"
 #include "tools/DemoCard.h"

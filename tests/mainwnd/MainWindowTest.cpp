@@ -22,6 +22,7 @@
 #include "platform/CardLib.h"
 #include "platform/WaveOut.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/VirtualKeys.h"
 #include "resources/SkinBitmaps.h"

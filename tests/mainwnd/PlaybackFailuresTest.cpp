@@ -20,6 +20,7 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "tools/DemoCard.h"
 #include "tools/RecordingDamage.h"
 #include "tests/support/TestApplication.h"

@@ -35,6 +35,7 @@
 #include "platform/Profile.h"
 #include "platform/RegularFile.h"
 #include "platform/WaveOut.h"
+#include "platform/ui/ModalUi.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
 #include "tests/mainwnd/WindowFixture.h"

@@ -17,6 +17,7 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "telemetry_view/MapEngine.h"
 #include "tools/DemoCard.h"
 #include "tests/support/TestApplication.h"

@@ -28,6 +28,7 @@
 
 #include "platform/ui/CQtModalUi.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "platform/ui/ModalUi.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WindowMessages.h"
 #include "tests/skin/SkinTestUtil.h"
