@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 
-#include "telemetry_view/MapEngine.h"
+#include "telemetry_view/MapTiles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The web engine behind the map pane: its one-time preparation, the browser profile and the
-// tile source.
+// The web engine behind the map pane: its one-time preparation and the browser profile (the
+// tile source: telemetry_view/MapTiles.h).
 //
 // PrepareMapEngine must run before the QApplication is made (the URL scheme and the shared
 // graphics contexts are fixed then). Without it the map pane never makes a web view and stays
@@ -20,15 +20,6 @@ bool MapEnginePrepared();
 // agent that names the viewer; our "res" scheme served from the program's resources.
 // Made on first use; lives until the application object goes.
 QWebEngineProfile* MapProfile();
-
-// The tile URL template ({z}, {x}, {y}; {s} for a subdomain): BLACKBOX_TILE_URL, or
-// OpenStreetMap's standard tile server. Only http and https templates are used; for any other
-// the map gets no tiles.
-QString TileUrlTemplate();
-// The attribution the tile server asks to be shown.
-QString TileAttribution();
-// "scheme://host[:port]" of the template, for the page's content policy; empty when unusable.
-QString TileOrigin(const QString& urlTemplate);
 
 // The user agent the map's requests carry.
 QString MapUserAgent();

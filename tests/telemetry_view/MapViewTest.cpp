@@ -21,6 +21,7 @@
 #include "telemetry_view/CMapSchemeHandler.h"
 #include "telemetry_view/CMapView.h"
 #include "telemetry_view/MapEngine.h"
+#include "telemetry_view/MapTiles.h"
 
 namespace {
 
