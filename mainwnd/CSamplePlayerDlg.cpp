@@ -20,7 +20,6 @@
 #include "media/RecordingName.h"
 #include "media/TextLineHandler.h"
 #include "platform/Lang.h"
-#include "platform/WaveOut.h"
 #include "platform/ui/ModalUi.h"
 #include "platform/ui/VirtualKeys.h"
 #include "resources/SkinBitmaps.h"
@@ -789,11 +788,6 @@ void CSamplePlayerDlg::ShowPlayButton(bool play)
     m_btnPause->update();
 }
 
-void CSamplePlayerDlg::SetWaveLevel(int v)
-{
-    waveOutSetVolume(nullptr, WaveVolumeValue(v));
-}
-
 bool CSamplePlayerDlg::OpenRecording(const std::string& name)
 {
     if (m_bExporting)
@@ -1046,14 +1040,10 @@ void CSamplePlayerDlg::OnSliderChanged(int id, int position)
         UpdatePosition();
         break;
     case IDC_SLIDER_VOLUME: {
-        const int v = m_sliderVolume->GetValue();
-        if (v > 0) {
+        // Moving the volume up takes the mute off; ApplyVolume ticks it at 0.
+        if (m_sliderVolume->GetValue() > 0)
             m_chkMute->SetCheck(0);
-            SetWaveLevel(v);
-        } else {
-            m_chkMute->SetCheck(1);
-            waveOutSetVolume(nullptr, 0);
-        }
+        ApplyVolume();
         break;
     }
     case IDC_SLIDER_BRIGHTNESS:

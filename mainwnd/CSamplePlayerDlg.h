@@ -235,7 +235,7 @@ public:
     void InitConfig();
     void SaveConfig();
     bool IsConfigPending() const { return m_bConfigPending; }
-    // The sound level from the volume slider and the mute box (silent while muted or at 0).
+    // The volume slider and the mute box to the engine's sound (silent while muted or at 0).
     void ApplyVolume();
     // The brightness and volume sliders' positions to the pictures and the sound.
     void ApplyConfigValues();
@@ -364,7 +364,6 @@ private:
     // Enter and a double-click on a picture: full screen, or back to the normal window.
     void ToggleFullScreen();
     bool IsCursorOverList() const;
-    void SetWaveLevel(int sliderValue);
     void ShowPlayButton(bool play);
     // The video half of ApplyViewLayout (both layouts) and the map half.
     void ApplyVideoViewLayout(bool twoChannels);

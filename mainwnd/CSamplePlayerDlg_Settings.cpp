@@ -17,7 +17,6 @@
 #include "mainwnd/OffUiThread.h"
 #include "platform/Drives.h"
 #include "platform/Lang.h"
-#include "platform/WaveOut.h"
 #include "platform/ui/ModalUi.h"
 #include "resources/StringTable.h"
 #include "skin/CBitmapSlider.h"
@@ -179,8 +178,5 @@ void CSamplePlayerDlg::ApplyVolume()
     // At 0 there is nothing to hear: the mute box says so.
     if (v <= 0)
         m_chkMute->SetCheck(1);
-    if (m_chkMute->GetCheck())
-        waveOutSetVolume(nullptr, 0);
-    else
-        SetWaveLevel(v);
+    m_player.SetVolume(v, m_chkMute->GetCheck() != 0);
 }

@@ -389,6 +389,12 @@ void CKWOMediaPlayer::SetFlipMode(int channel, int mode)
         m_pDecoder->SetFlipMode(channel, mode);
 }
 
+void CKWOMediaPlayer::SetVolume(int volume, bool mute)
+{
+    if (m_pAudio)
+        m_pAudio->SetVolume(volume, mute);
+}
+
 bool CKWOMediaPlayer::CaptureFrame(int channel, const char* path)
 {
     if (m_nStatus.load() == kStatusStopped || !m_pDecoder)

@@ -183,6 +183,8 @@ public:
     int GetChannelCount() const;
     void SetBrightness(int channel, int value);
     void SetFlipMode(int channel, int mode);
+    // The sound's level (0 to 100; silent when muted or at 0), handed to the sound output.
+    void SetVolume(int volume, bool mute);
     bool CaptureFrame(int channel, const char* path);
 
     int GetRunState() const { return m_nRunState.load(std::memory_order_relaxed); }

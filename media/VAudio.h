@@ -25,4 +25,7 @@ public:
     // The tempo of the sound handed on from now on (1 as recorded), its pitch kept; an output
     // that cannot change it plays it as recorded.
     virtual void SetTempo(double) {}
+    // The level of the sound from now on: volume 0 to 100, silent when muted or at 0; an output
+    // without a level plays it as recorded. Any thread.
+    virtual void SetVolume(int volume, bool mute) {}
 };

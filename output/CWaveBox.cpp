@@ -47,9 +47,9 @@ unsigned WaveVolumeValue(int volume, bool mute)
     return level * 65536u + level;
 }
 
-MMRESULT CWaveBox::SetVolume(int volume, bool mute)
+void CWaveBox::SetVolume(int volume, bool mute)
 {
-    return waveOutSetVolume(nullptr, WaveVolumeValue(volume, mute));
+    waveOutSetVolume(nullptr, WaveVolumeValue(volume, mute));
 }
 
 CWaveBox::CWaveBox()

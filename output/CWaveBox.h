@@ -66,8 +66,9 @@ public:
 
     // Bytes the device has played since the last Open (0 while closed).
     uint64_t PlayedBytes();
-    // Sets the device volume (device 0) for a volume of 0 to 100.
-    static MMRESULT SetVolume(int volume, bool mute = false);
+    // Sets the device's level (device 0: every stream, this one's later opens too) to
+    // WaveVolumeValue(volume, mute).
+    void SetVolume(int volume, bool mute) override;
 
     // State for diagnostics and tests.
     int FreeBuffers() const;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/CKWOMediaPlayer.h"
 #include "output/CWaveBox.h"
 #include "tests/support/WaitUntil.h"
 
@@ -345,13 +346,40 @@ TEST(WaveVolume, SliderValuesMapToBothChannels)
 
 TEST(WaveVolume, SetVolumeSetsDeviceZero)
 {
-    ASSERT_EQ(CWaveBox::SetVolume(50), MMSYSERR_NOERROR);
+    CWaveBox box;
+    box.SetVolume(50, false);
     DWORD v = 0;
     ASSERT_EQ(waveOutGetVolume(nullptr, &v), MMSYSERR_NOERROR);
     EXPECT_EQ(v, 0x7FFF7FFFu);
-    ASSERT_EQ(CWaveBox::SetVolume(50, true), MMSYSERR_NOERROR);
+    box.SetVolume(50, true);
     ASSERT_EQ(waveOutGetVolume(nullptr, &v), MMSYSERR_NOERROR);
     EXPECT_EQ(v, 0u);
+    waveOutSetVolume(nullptr, 0xFFFFFFFFu);
+}
+
+// The level a caller gives the engine is the one the device plays at: the engine hands it to
+// its sound output, which turns it into the device's value.
+TEST(WaveVolume, TheEnginesVolumeReachesTheDevice)
+{
+    struct Case {
+        int volume;
+        bool mute;
+        DWORD device;
+    };
+    const Case cases[] = {
+        {40, false, WaveVolumeValue(40)}, {40, true, 0u}, {0, false, 0u}, {100, false, 0xFFFFFFFFu},
+        {7, false, WaveVolumeValue(7)},
+    };
+    CWaveBox box;
+    CKWOMediaPlayer engine;
+    engine.m_pAudio = &box;
+    for (const Case& c : cases) {
+        waveOutSetVolume(nullptr, 0x12341234u);
+        engine.SetVolume(c.volume, c.mute);
+        DWORD v = 0;
+        ASSERT_EQ(waveOutGetVolume(nullptr, &v), MMSYSERR_NOERROR);
+        EXPECT_EQ(v, c.device) << c.volume << (c.mute ? " muted" : "");
+    }
     waveOutSetVolume(nullptr, 0xFFFFFFFFu);
 }
 
