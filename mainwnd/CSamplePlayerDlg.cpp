@@ -322,7 +322,7 @@ void CSamplePlayerDlg::InitPlayer()
     MakeIdentity(identity);
     CardLib_SetIdentity(m_hCardLib, identity);
     CardLib_SetIdentity(m_hPlayLib, identity);
-    CardLib_SetCurrentHandle(m_hPlayLib);
+    m_parser.UseCardHandle(m_hPlayLib);
 
     m_cCard = 0;
     m_bExporting = 0;

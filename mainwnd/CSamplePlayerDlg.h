@@ -25,9 +25,10 @@
 // the skips), as the engine's interface is built for.
 //
 // Card library handles: m_hCardLib is the UI thread's (card poll, listing, settings): it is never
-// the one a read is in progress on. m_hPlayLib is the process-wide current handle of the card
-// parser (the engine's threads) and of the download worker; the UI thread never calls the
-// library with it, since a reader in a stalled read holds its lock.
+// the one a read is in progress on. m_hPlayLib is the card parser's own handle (the engine's
+// threads and the download worker read through it), and the process-wide current handle from a
+// download's start on (its check of the targets); the UI thread never calls the library with
+// it, since a reader in a stalled read holds its lock.
 //
 // Ownership: the engine, renderer, card parser and sound output are members for the window's
 // whole life; the controls are Qt children. OnDestroy asks the engine to stop without waiting
@@ -527,7 +528,7 @@ private:
     CMorvParser m_parser;
     CWaveBox m_wave;
     HCARDLIB m_hCardLib = nullptr;  // UI thread's handle: poll, listing, settings
-    HCARDLIB m_hPlayLib = nullptr;  // the current handle: card parser and download worker
+    HCARDLIB m_hPlayLib = nullptr;  // the card parser's: playback and download worker
     // The card changed since the playback handle last looked for it: set by the UI thread, taken
     // by the open's step on the control thread (or the download worker).
     std::atomic<bool> m_bPlayCardStale{false};

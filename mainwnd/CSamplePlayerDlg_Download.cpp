@@ -133,6 +133,8 @@ void CSamplePlayerDlg::OnBnClickedDownload()
         GetModalUi().MessageBox(this, Q(LoadResStringFor(g_wLang, 447, 448)), windowTitle(), MB_OK);
         return;
     }
+    // The export's check that a target is not the card's own recording finds the card through
+    // the process-wide handle.
     CardLib_SetCurrentHandle(m_hPlayLib);
 
     QString chosen;
