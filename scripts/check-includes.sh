@@ -22,7 +22,7 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 [ -d "$root" ] || { echo "check-includes: $root is not a folder" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "check-includes: python3 is needed" >&2; exit 2; }
 exec python3 - "$root" <<'PY'
-import os, re, sys
+import os, re, subprocess, sys
 
 root = sys.argv[1]
 LEVELS = {
@@ -33,7 +33,24 @@ UNCHECKED = {"tests", "bench", "fuzz", "docs", "scripts"}
 SOURCE = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
+def checked(path):
+    top = path.split("/", 1)[0]
+    return "/" in path and path.endswith(SOURCE) and not top.startswith(".") \
+        and not top.startswith("build") and top not in UNCHECKED
+
 def product_files():
+    # In a git checkout: the files git knows or would add (what .gitignore leaves out, such as
+    # build trees, is not ours); elsewhere every file under the root.
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others",
+                                 "--exclude-standard"], capture_output=True, check=True)
+        inside = subprocess.run(["git", "-C", root, "rev-parse", "--show-prefix"],
+                                capture_output=True, check=True, text=True).stdout.strip()
+        if inside == "":
+            return sorted(f for f in listed.stdout.decode("utf-8", "replace").split("\0")
+                          if f and checked(f) and os.path.isfile(os.path.join(root, f)))
+    except (OSError, subprocess.CalledProcessError):
+        pass
     out = []
     for top in sorted(os.listdir(root)):
         full = os.path.join(root, top)
