@@ -1,5 +1,5 @@
 #pragma once
-// What a modal dialog that waits for a person goes through: message boxes, the save-file
+// The interface of the modal dialogs that wait for a person: message boxes, the save-file
 // dialog, the folder browser and the program's own dialogs. The program reaches the instance it
 // uses through platform/ui/ModalUi.h (the toolkit's dialogs, CQtModalUi, unless another is
 // installed); tests install a scripted one (CScriptedModalUi) so that nothing waits for a person.
