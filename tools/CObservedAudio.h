@@ -33,6 +33,7 @@ public:
     void Restart() override { m_inner.Restart(); }
     void Discard() override;
     void SetTempo(double tempo) override { m_inner.SetTempo(tempo); }
+    void SetVolume(int volume, bool mute) override { m_inner.SetVolume(volume, mute); }
 
     std::vector<uint64_t> BeepOnsets();
     double BytesPerMs();
