@@ -352,7 +352,7 @@ int main(int argc, char** argv)
         const std::map<int, ProcInfo> all = ReadProcesses();
         for (int pid : Descendants(all, getpid()))
             lastTicks[pid] = all.at(pid).cpuTicks;
-        if (mapSmall && dlg.MapView() != 2) {
+        if (mapSmall && dlg.MapView() != PaneSlot::Small) {
             std::fprintf(stderr, "bench_window_play: the map never went to the small slot\n");
             result = 1;
         }

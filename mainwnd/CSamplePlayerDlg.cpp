@@ -117,7 +117,7 @@ bool CSamplePlayerDlg::OnInitDialog()
     setWindowTitle(QString::fromStdString(LoadResString(402)));
     SetBorderless(true);
     InitPlayer();
-    SetLayout(m_nLayoutMode);
+    SetLayout(m_layout);
     SizeToBackground();
     SkinControls();
     ApplyControlTips();
@@ -229,7 +229,7 @@ void CSamplePlayerDlg::CreateControls()
     // commands during a transport hold).
     for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
         connect(pane, &CVideoPaneWidget::DoubleClicked, this, [this] {
-            if (m_bExporting)
+            if (IsExporting())
                 return;
             if (!m_hold.Defer([this] { ToggleFullScreen(); }))
                 ToggleFullScreen();
@@ -325,7 +325,7 @@ void CSamplePlayerDlg::InitPlayer()
     m_parser.UseCardHandle(m_hPlayLib);
 
     m_cCard = 0;
-    m_bExporting = 0;
+    m_download.store(DownloadPhase::Idle);
     InitDownload();
     m_player.Startup(m_staticFront->Pane(), m_staticRear->Pane());
 
@@ -335,8 +335,8 @@ void CSamplePlayerDlg::InitPlayer()
     // instead of after the first second.
     CardPoll();
 
-    m_nLayoutMode = 1;
-    m_nFrontView = m_nRearView = m_nMapView = 0;
+    m_layout = WindowLayout::Normal;
+    m_frontSlot = m_rearSlot = m_mapSlot = PaneSlot::Hidden;
 
     m_sliderSeek->setGeometry(92, 432, 390, 14);
     m_sliderVolume->setGeometry(715, 474, 75, 14);
@@ -386,7 +386,7 @@ void CSamplePlayerDlg::paintEvent(QPaintEvent*)
 
 int CSamplePlayerDlg::OnNcHitTest(const QPoint& pos)
 {
-    return m_nLayoutMode == 1 ? HTCAPTION : HTCLIENT;
+    return m_layout == WindowLayout::Normal ? HTCAPTION : HTCLIENT;
 }
 
 QString CSamplePlayerDlg::LabelText(int id) const
@@ -407,7 +407,7 @@ void CSamplePlayerDlg::SetLabel(QLabel* label, const QString& text)
 LRESULT CSamplePlayerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The window stays while a download writes (the close button is refused like the others).
-    if (message == WM_CLOSE && m_bExporting)
+    if (message == WM_CLOSE && IsExporting())
         return 0;
     // The user's commands wait for the end of a transport hold, in the order they came.
     if ((message == WM_COMMAND || message == WM_SLIDER_CHANGED || message == WM_CLOSE) &&
@@ -511,7 +511,7 @@ void CSamplePlayerDlg::CardPoll()
         if (m_cListCard != 0 && m_cCard != m_cListCard) {
             // The recording shown is of the card that went: it stops, and its marks, graph
             // and track go with it.
-            if (!m_bStoppedByUser && !m_strOpenName.empty() && !m_bExporting)
+            if (!m_bStoppedByUser && !m_strOpenName.empty() && !IsExporting())
                 OnBnClickedStop();
             m_list->DeleteAllItems();
             m_list->SetEmptyText(QString());
@@ -582,7 +582,7 @@ void CSamplePlayerDlg::DeferKey(const MSG& msg)
 
 void CSamplePlayerDlg::ToggleFullScreen()
 {
-    if (m_nLayoutMode == 1)
+    if (m_layout == WindowLayout::Normal)
         OnBnClickedFullScreen();
     else
         OnBnClickedRestore();
@@ -596,7 +596,7 @@ bool CSamplePlayerDlg::IsCursorOverList() const
 bool CSamplePlayerDlg::KeyDown(int vk)
 {
     std::printf("Press Button => %d\n", vk);
-    if (m_bExporting)
+    if (IsExporting())
         return true;
     switch (vk) {
     case VK_SPACE:
@@ -633,7 +633,7 @@ bool CSamplePlayerDlg::KeyDown(int vk)
         return true;
     case VK_ESCAPE:
         // Leaves full screen, as in every desktop player; the normal window stays as it is.
-        if (m_nLayoutMode == 2)
+        if (m_layout == WindowLayout::FullScreen)
             OnBnClickedRestore();
         return true;
     case VK_F2:
@@ -659,7 +659,7 @@ bool CSamplePlayerDlg::KeyDown(int vk)
 
 void CSamplePlayerDlg::OnKindButton(int kind)
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     m_list->DeleteAllItems();
     FillRecordingList(kind);
@@ -751,7 +751,7 @@ void CSamplePlayerDlg::PrepareCardForPlay()
 
 void CSamplePlayerDlg::OnBnClickedOpen()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     if (m_cCard != 0) {
         OnBnClickedDriving();
@@ -763,7 +763,7 @@ void CSamplePlayerDlg::OnBnClickedOpen()
 
 void CSamplePlayerDlg::OnNMDblclkList(int row)
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     const std::string name = m_list->GetItemText(row, 1);
     if (name.empty() || RefuseUnpassableName(name))
@@ -790,7 +790,7 @@ void CSamplePlayerDlg::ShowPlayButton(bool play)
 
 bool CSamplePlayerDlg::OpenRecording(const std::string& name)
 {
-    if (m_bExporting)
+    if (IsExporting())
         return false;
     if (m_cCard == 0) {
         // Reported as opened, so the caller goes on as after an open; the user is told why
@@ -857,12 +857,12 @@ void CSamplePlayerDlg::ShowOpened()
     m_sliderSeek->SetValueRange(0, int(g_nTotalSec), false);
     m_staticTotal->setText(QString::fromStdString(FormatHms(g_nTotalSec)));
 
-    m_nFrontView = 1;
-    m_nRearView = 0;
-    m_nMapView = 0;
+    m_frontSlot = PaneSlot::Large;
+    m_rearSlot = PaneSlot::Hidden;
+    m_mapSlot = PaneSlot::Hidden;
     LoadMapPage();
     HidePanesForOpen();
-    m_nRearView = m_player.GetChannelCount() > 1 ? 2 : 0;
+    m_rearSlot = m_player.GetChannelCount() > 1 ? PaneSlot::Small : PaneSlot::Hidden;
     SetTimer(TIMER_POSITION, 100);
     ApplyViewLayout();
     ShowPlayButton(false);
@@ -872,11 +872,10 @@ void CSamplePlayerDlg::ShowOpened()
 
 void CSamplePlayerDlg::OnBnClickedPlay()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
-    const int status = m_player.m_nStatus.load();
     const int rows = m_list->GetItemCount();
-    if (!((status == 0 || status == 1) && rows > 0)) {
+    if (m_player.GetStatus() == PlayerStatus::Stopped || rows <= 0) {
         if (rows == 0)
             return;
         int row = m_list->GetFirstSelected();
@@ -900,10 +899,9 @@ void CSamplePlayerDlg::OnBnClickedPlay()
 
 void CSamplePlayerDlg::OnBnClickedPause()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
-    const int status = m_player.m_nStatus.load();
-    if (m_nOpening == 0 && (status == 0 || status == 1)) {
+    if (m_nOpening == 0 && m_player.GetStatus() != PlayerStatus::Stopped) {
         ShowPlayButton(true);
         m_player.Pause();
         m_hold.Begin(300);
@@ -912,7 +910,7 @@ void CSamplePlayerDlg::OnBnClickedPause()
 
 void CSamplePlayerDlg::OnBnClickedStop()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     m_bStoppedByUser = true;
     // The engine's reader stops on its control thread (it may be in a read that stalls); an
@@ -942,7 +940,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     m_chkMapView->SetCheck(0);
     m_chkRearView->update();
     m_chkMapView->update();
-    m_nMapView = m_nFrontView = m_nRearView = 0;
+    m_mapSlot = m_frontSlot = m_rearSlot = PaneSlot::Hidden;
     NameSmallSlotChoice(false);
     m_staticFront->hide();
     m_staticRear->hide();
@@ -958,7 +956,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
 
 void CSamplePlayerDlg::OnBnClickedPrev()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     const int rows = m_list->GetItemCount();
     m_nCurItem = m_nCurItem + 1 < rows ? m_nCurItem + 1 : 0;
@@ -967,7 +965,7 @@ void CSamplePlayerDlg::OnBnClickedPrev()
 
 void CSamplePlayerDlg::OnBnClickedNext()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     const int rows = m_list->GetItemCount();
     if (m_nCurItem < 1)
@@ -990,11 +988,10 @@ void CSamplePlayerDlg::OpenCurrentRow()
 
 void CSamplePlayerDlg::OnBnClickedBack()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
-    const int status = m_player.m_nStatus.load();
     const int64_t now = m_player.GetPlayTimeMs();
-    if ((status == 0 || status == 1) && now > 10000) {
+    if (m_player.GetStatus() != PlayerStatus::Stopped && now > 10000) {
         m_player.SkipBackward(10);
         ShowTelemetryAt(now - 10000);
         UpdatePosition();
@@ -1003,11 +1000,10 @@ void CSamplePlayerDlg::OnBnClickedBack()
 
 void CSamplePlayerDlg::OnBnClickedForward()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
-    const int status = m_player.m_nStatus.load();
     const int64_t now = m_player.GetPlayTimeMs();
-    if ((status == 0 || status == 1) && m_player.m_nDurationMs.load() - now > 10000) {
+    if (m_player.GetStatus() != PlayerStatus::Stopped && m_player.m_nDurationMs.load() - now > 10000) {
         m_player.SkipForward(10);
         ShowTelemetryAt(now + 10000);
         UpdatePosition();
@@ -1057,18 +1053,18 @@ void CSamplePlayerDlg::OnSliderChanged(int id, int position)
 
 void CSamplePlayerDlg::UpdatePosition()
 {
-    const int status = m_player.m_nStatus.load();
-    if (status < 0 || status > 2)
-        return;
-    if (m_bFrameLabel && status == 0 && m_player.GetRunState() == CKWOMediaPlayer::kPlaying)
-        m_bFrameLabel = false;  // playing again
+    const PlayerStatus status = m_player.GetStatus();
+    if (m_readout == PositionReadout::Frame && status == PlayerStatus::Playing &&
+        m_player.GetRunState() == CKWOMediaPlayer::kPlaying)
+        m_readout = PositionReadout::Seconds;  // playing again
     const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
-    const int64_t s = m_bFrameLabel ? m_player.GetPictureFrame() / fps : m_player.GetPlayTimeMs() / 1000;
+    const bool toFrame = m_readout == PositionReadout::Frame;
+    const int64_t s = toFrame ? m_player.GetPictureFrame() / fps : m_player.GetPlayTimeMs() / 1000;
     // Repainted only when the second changes: paused, the tick then paints nothing.
     if (m_sliderSeek->GetValue() != int(s))
         m_sliderSeek->SetValue(int(s));
     UpdateTimeLabels(s, g_nTotalSec);
-    if (status != 0 && !m_bFrameLabel)
+    if (status != PlayerStatus::Playing && !toFrame)
         return;
     UpdateMapMarker();
     EnableViewCommandsOnFix();
@@ -1101,14 +1097,14 @@ void CSamplePlayerDlg::OnTextData(const char* text, int length, int timeMs)
 
 void CSamplePlayerDlg::OnBnClickedMinimize()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     Minimize();
 }
 
 void CSamplePlayerDlg::OnBnClickedClose()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     SaveConfig();  // before the question: kept even when the user stays
     m_player.StopPlayAsync();  // never waits for a card read

@@ -34,6 +34,18 @@
 // whole life; the controls are Qt children. OnDestroy asks the engine to stop without waiting
 // for it (a read that stalls would keep the window); the destructor shuts the engine down (its
 // threads stop, after any read in progress has ended) before any member or child is destroyed.
+//
+// States by name: the layout (WindowLayout), where each of the three panes stands (PaneSlot),
+// the download's phase (DownloadPhase), how the position reads (PositionReadout) and what the
+// engine holds (PlayerStatus) are each one enumerator in one member. A mode the window gains
+// is another enumerator of the state it changes, handled where that state is switched on (the
+// switches have no default, so the compiler names each one that does not handle it yet), never
+// a flag beside the state: frame study's stepping is PositionReadout::Frame (the time to the
+// frame; the seek bar and telemetry follow the picture standing, not the play clock), a layout
+// of its own would be a WindowLayout with its placements in LayoutRects. A trip playing is the
+// engine's: its positions, length and seeks are the trip's as the engine reports them, so the
+// states above serve it unchanged, and what the window shows of a trip alone (the time of day)
+// is a PositionReadout of its own.
 #include <QImage>
 #include <QStringList>
 #include <atomic>
@@ -52,6 +64,8 @@
 #include "mainwnd/CCardClock.h"
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CTransportHold.h"
+#include "mainwnd/ControlIds.h"
+#include "mainwnd/LayoutRects.h"
 #include "media/CAVIExtractor.h"
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
@@ -98,50 +112,6 @@ constexpr UINT WM_DOWNLOAD_DONE = WM_USER + 1014;    // the worker is done with 
 constexpr UINT WM_CLIP_FRAMES = WM_USER + 1020;  // the pictures done have moved (one notice at a time)
 constexpr UINT WM_CLIP_DONE = WM_USER + 1021;    // the worker has finished the clip
 
-// Control ids of the main dialog.
-enum : int {
-    IDC_MINIMIZE = 1000,
-    IDC_CLOSE = 1001,
-    IDC_SLIDER_SEEK = 1002,
-    IDC_SLIDER_VOLUME = 1004,
-    IDC_PREV = 1005,
-    IDC_PLAY = 1006,
-    IDC_STOP = 1007,
-    IDC_NEXT = 1008,
-    IDC_BACK = 1009,
-    IDC_FORWARD = 1010,
-    IDC_OPEN = 1012,
-    IDC_LIST = 1013,
-    IDC_ELAPSED = 1014,
-    IDC_TOTAL = 1015,
-    IDC_SETTINGS = 1016,
-    IDC_CAPTURE = 1017,
-    IDC_FULLSCREEN = 1018,
-    IDC_MUTE = 1023,
-    IDC_RESTORE = 1025,
-    IDC_SWAP = 1097,
-    IDC_MAP_CHOICE = 1099,
-    IDC_REAR_CHOICE = 1100,
-    IDC_MAP_ENLARGE = 1101,
-    IDC_SLIDER_BRIGHTNESS = 1112,
-    IDC_PAUSE = 1120,
-    IDC_ZOOM = 1121,
-    IDC_EVENT = 1150,
-    IDC_PARKING = 1151,
-    IDC_DRIVING = 1152,
-    IDC_USER = 1153,
-    IDC_ALL = 1154,
-    IDC_REAR_MIRROR = 1236,
-    IDC_BRIGHTNESS_ICON = 1237,
-    IDC_FRONT_VIDEO = 1238,
-    IDC_REAR_VIDEO = 1239,
-    IDC_SPEED = 1240,
-    IDC_RECORDING_PANEL = 1241,  // the info panel's text: what the open recording holds
-    IDC_GRAPH = 1156,
-    IDC_SELECT_ALL = 1136,
-    IDC_DOWNLOAD = 1143,
-};
-
 // Timers.
 enum : UINT_PTR { TIMER_IDLE = 1, TIMER_POSITION = 100, TIMER_CARD = 101 };
 
@@ -157,6 +127,13 @@ void TextDataCallback(void* user, const char* text, int length, int timeMs);
 class CSamplePlayerDlg : public CDialogBase {
     Q_OBJECT
 public:
+    // The download's phase: Running from its start until the worker has finished with it or
+    // seen Cancel, Ending until the UI thread has shown the summary.
+    enum class DownloadPhase { Idle, Running, Ending };
+    // How the position reads: to the second from the play clock, or to the frame of the picture
+    // standing after a step (HH:MM:SS.ff) until play goes on.
+    enum class PositionReadout { Seconds, Frame };
+
     explicit CSamplePlayerDlg(QWidget* parent = nullptr);
     ~CSamplePlayerDlg() override;
 
@@ -200,9 +177,9 @@ public:
     void OnTextData(const char* text, int length, int timeMs);
 
     // --- layouts and panes (CSamplePlayerDlg_Layout.cpp) ------------------------------------
-    // Places and shows the controls of layout mode 1 (normal) or 2 (full screen, at the
-    // current client size), then disables the pane commands 1097, 1101, 1099, 1100.
-    void SetLayout(int mode);
+    // Places and shows the controls of a layout (full screen at the current client size), then
+    // disables the pane commands (swap, map enlarge, map and rear choices).
+    void SetLayout(WindowLayout layout);
     // Places the three panes from their states and sets the choice boxes' check marks.
     void ApplyViewLayout();
     void SizeToBackground();
@@ -215,8 +192,8 @@ public:
     // The magnifier: a new one each time (also during a download).
     void OnBnClickedZoom();
     CZoomDlg* ZoomDlg() const { return m_pZoomDlg.get(); }
-    int LayoutMode() const { return m_nLayoutMode; }
-    int MapView() const { return m_nMapView; }
+    WindowLayout LayoutMode() const { return m_layout; }
+    PaneSlot MapView() const { return m_mapSlot; }
     QRect WindowRectBeforeFullScreen() const { return m_rcWindow; }
 
     // --- frame capture (CSamplePlayerDlg_Capture.cpp) ------------------------------------------
@@ -275,7 +252,7 @@ public:
     void OnBnClickedDownload();
     void OnBnClickedSelectAll();
     CProgressDlg* ProgressDlg() const { return m_pProgressDlg; }
-    bool IsExporting() const { return m_bExporting.load() != 0; }
+    bool IsExporting() const { return m_download.load() != DownloadPhase::Idle; }
     const std::string& TargetFolder() const { return m_strTargetFolder; }
     // The last finished download (UI thread): one entry per recording the worker began, in
     // order, and the names it did not begin (cancelled, or the folder went away).
@@ -314,8 +291,8 @@ public:
     int CurItem() const { return m_nCurItem; }
     int ListedKind() const { return m_nListedKind; }
     char CardByte() const { return m_cCard; }
-    int FrontView() const { return m_nFrontView; }
-    int RearView() const { return m_nRearView; }
+    PaneSlot FrontView() const { return m_frontSlot; }
+    PaneSlot RearView() const { return m_rearSlot; }
     QString LabelText(int id) const;
     // The window's status line: what could not be played and why ("" when nothing is shown).
     QString StatusMessage() const;
@@ -381,9 +358,11 @@ private:
     void UpdateRecordingPanel();
     void HidePanesForOpen();
     // Full screen on the screen the window is on (m_rcWindow keeps the normal rectangle), and
-    // back to the normal window state.
-    void CoverScreen();
+    // back to the skin's normal window; each does nothing in the layout it leads to. ShowLayout
+    // places the controls and panes of the layout the window has now.
+    void EnterFullScreen();
     void LeaveFullScreen();
+    void ShowLayout();
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd(int serial);
     // WM_PLAYER_OPENED: the engine's open of `serial` is done; dropped unless it is the open
@@ -536,9 +515,8 @@ private:
     char m_cListCard = 0;  // the last card seen present; the list's rows are of that card
     CVideoPaneWidget* m_staticFront = nullptr;
     CVideoPaneWidget* m_staticRear = nullptr;
-    int m_nLayoutMode = 1;
-    int m_nFrontView = 0, m_nRearView = 0;  // 0 hidden, 1 large slot, 2 small slot
-    int m_nMapView = 0;
+    WindowLayout m_layout = WindowLayout::Normal;
+    PaneSlot m_frontSlot = PaneSlot::Hidden, m_rearSlot = PaneSlot::Hidden, m_mapSlot = PaneSlot::Hidden;
     CTextData m_textData;
     QRect m_rcWindow;
     QSize m_fullScreenClient;  // the client size the full-screen layout was last made for
@@ -581,8 +559,7 @@ private:
     QLabel* m_staticRecording = nullptr;  // the info panel's text (IDC_RECORDING_PANEL)
     bool m_bChoiceNamesFront = false;     // the small-slot box is skinned "Front View"
     QLabel* m_staticRate = nullptr;  // the playback speed beside the elapsed time (made at need)
-    bool m_bFrameLabel = false;      // standing on a step: the time label is to the frame
-    std::atomic<int> m_bExporting{0};  // non-zero while an export runs
+    PositionReadout m_readout = PositionReadout::Seconds;
     std::string m_strDrive;            // the drive text of the last settings command
     std::string m_strSettingsProblem;  // why the last read of the camera's settings failed
     bool m_bReadingCameraSettings = false;  // that read is under way
@@ -651,11 +628,12 @@ private:
     int m_nUnplayableRun = 0;             // unplayable opens in a row (one round of the list stops)
     bool m_bAutoAdvance = false;          // the open comes from the end of the one before
 
-    // Download. m_bExporting (above) is 1 from the start of a download until the worker has
-    // finished with it or seen Cancel, 2 from then until the UI thread has shown the summary,
-    // 0 when idle; every command is refused while it is non-zero. The UI thread writes the
-    // names, destinations and folder only while it is 0, before it stores 1; the worker reads
-    // them only while it is 1 (the atomic orders the two).
+    // Download. m_download is Running from the start of a download until the worker has
+    // finished with it or seen Cancel, Ending from then until the UI thread has shown the
+    // summary, Idle otherwise; every command is refused while it is not Idle. The UI thread
+    // writes the names, destinations and folder only while it is Idle, before it stores
+    // Running; the worker reads them only while it is Running (the atomic orders the two).
+    std::atomic<DownloadPhase> m_download{DownloadPhase::Idle};
     CBitmapButtonTrans* m_btnDownload = nullptr;
     QCheckBox* m_chkSelectAll = nullptr;  // hidden; its state changes nothing
     std::vector<std::string> m_arrDownload;     // ticked names to write, in list order

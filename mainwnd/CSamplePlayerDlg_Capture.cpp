@@ -31,13 +31,13 @@ WindowText WriteFailureReason(const QString& path)
 void CSamplePlayerDlg::OnBnClickedCapture()
 {
     // While an open is on its way there is no picture of it, and the engine's lock is the open's.
-    if (m_bExporting || IsOpening())
+    if (IsExporting() || IsOpening())
         return;
-    const int status = m_player.m_nStatus.load();
-    if ((status != 0 && status != 1) || m_list->GetItemCount() == 0)
+    const PlayerStatus status = m_player.GetStatus();
+    if (status == PlayerStatus::Stopped || m_list->GetItemCount() == 0)
         return;
-    // The engine's status stays 0 when it is paused: only a running play loop is playing.
-    const bool wasPlaying = status == 0 && m_player.GetRunState() == CKWOMediaPlayer::kPlaying;
+    // The engine's status stays Playing when it is paused: only a running play loop is playing.
+    const bool wasPlaying = status == PlayerStatus::Playing && m_player.GetRunState() == CKWOMediaPlayer::kPlaying;
     // The picture stands still while the dialog is open.
     m_player.Pause();
 

@@ -39,7 +39,7 @@ QString Reason(const CardFolderCheck& r)
 
 void CSamplePlayerDlg::OnOpenCardFolder()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     const QString caption = Tr("카드 폴더 열기", "Open card folder");
     QString folder;
@@ -50,7 +50,7 @@ void CSamplePlayerDlg::OnOpenCardFolder()
 
 void CSamplePlayerDlg::OpenCardFolder(const std::string& folder)
 {
-    if (m_bExporting || folder.empty())
+    if (IsExporting() || folder.empty())
         return;
     // The card in use stays until the check says the folder is a card; the window answers
     // meanwhile, however long the folder takes to look at.
@@ -69,7 +69,7 @@ void CSamplePlayerDlg::OpenCardFolder(const std::string& folder)
 
 void CSamplePlayerDlg::OnCardFolderChecked(const CardFolderCheck& result)
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;  // a download began meanwhile: the card stays the download's
     if (result.verdict == CardFolderCheck::Verdict::kCard) {
         CardLib_SetCardFolder(result.folder);
@@ -93,14 +93,14 @@ void CSamplePlayerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
     // No look at the path here (it may be on a card that stalls): the drop's check decides.
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!m_bExporting && urls.size() == 1 && urls[0].isLocalFile())
+    if (!IsExporting() && urls.size() == 1 && urls[0].isLocalFile())
         event->acceptProposedAction();
 }
 
 void CSamplePlayerDlg::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (m_bExporting || urls.size() != 1 || !urls[0].isLocalFile())
+    if (IsExporting() || urls.size() != 1 || !urls[0].isLocalFile())
         return;
     event->acceptProposedAction();
     OpenCardFolder(urls[0].toLocalFile().toStdString());

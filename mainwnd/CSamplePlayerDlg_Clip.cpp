@@ -79,7 +79,7 @@ void CSamplePlayerDlg::CreateClipControls()
     // Texts in the user's language (known only once the window is initialised) and what can be
     // done now, each time the menu opens.
     connect(m_menuVideo, &QMenu::aboutToShow, this, [this] {
-        const bool open = ClipRecordingMs() > 0 && !m_bExporting;
+        const bool open = ClipRecordingMs() > 0 && !IsExporting();
         const bool marked = m_nClipStartMs >= 0 || m_nClipEndMs >= 0;
         for (QAction* a : m_menuVideo->actions()) {
             if (a->isSeparator())
@@ -126,7 +126,7 @@ int64_t CSamplePlayerDlg::ClipRecordingMs() const
 
 bool CSamplePlayerDlg::MarkClipStart()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
@@ -147,7 +147,7 @@ bool CSamplePlayerDlg::MarkClipStart()
 
 bool CSamplePlayerDlg::MarkClipEnd()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
@@ -184,7 +184,7 @@ void CSamplePlayerDlg::ShowClipSpan()
 
 void CSamplePlayerDlg::OnExportClip()
 {
-    if (m_bExporting || m_bClipRunning.load())
+    if (IsExporting() || m_bClipRunning.load())
         return;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {

@@ -81,7 +81,7 @@ void CSamplePlayerDlg::CreateClockControls()
 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (m_bExporting || m_cCard == 0)
+        if (IsExporting() || m_cCard == 0)
             return;
         QMenu menu(this);
         const ClockProposal& p = m_cardClock.LastProposal();
@@ -168,7 +168,7 @@ void CSamplePlayerDlg::ConsiderClockProposal(const TelemetryScanResult& scan)
 
 void CSamplePlayerDlg::OnClockOffsetCommand()
 {
-    if (m_bExporting || m_cCard == 0)
+    if (IsExporting() || m_cCard == 0)
         return;
     FollowCardClock();
     m_cardClock.Reload();

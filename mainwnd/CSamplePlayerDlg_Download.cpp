@@ -104,8 +104,8 @@ void CSamplePlayerDlg::StopDownload()
     // A file being written ends at its next packet and is kept as a partial file.
     if (m_pProgressDlg)
         m_pProgressDlg->m_bContinue.store(false);
-    int running = 1;
-    m_bExporting.compare_exchange_strong(running, 2);
+    DownloadPhase running = DownloadPhase::Running;
+    m_download.compare_exchange_strong(running, DownloadPhase::Ending);
     m_convertRun.store(0);
     m_threadWorker.StopThread();
 }
@@ -121,7 +121,7 @@ void CSamplePlayerDlg::OnBnClickedSelectAll()
 
 void CSamplePlayerDlg::OnBnClickedDownload()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     OnBnClickedStop();  // the card parser is the worker's from here on
 
@@ -169,7 +169,7 @@ void CSamplePlayerDlg::OnBnClickedDownload()
     m_pProgressDlg->m_progFrames->setValue(0);
     if (m_statusLine)
         m_statusLine->Clear();  // what it said is about something before this download
-    m_bExporting.store(1);  // the worker takes over at its next turn
+    m_download.store(DownloadPhase::Running);  // the worker takes over at its next turn
 }
 
 bool CSamplePlayerDlg::PrepareDownload()
@@ -241,7 +241,7 @@ bool CSamplePlayerDlg::PrepareDownload()
 bool CSamplePlayerDlg::DownloadStep(void* self)
 {
     auto* dlg = static_cast<CSamplePlayerDlg*>(self);
-    if (dlg->m_bExporting.load() == 1)
+    if (dlg->m_download.load() == DownloadPhase::Running)
         dlg->RunDownload();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return true;
@@ -259,7 +259,7 @@ void CSamplePlayerDlg::RunDownload()
     const int n = int(m_arrDownload.size());
     bool folderGone = false;
     int i = 0;
-    for (; i < n && m_bExporting.load() == 1; ++i) {
+    for (; i < n && m_download.load() == DownloadPhase::Running; ++i) {
         if (!IsFolder(m_strTargetFolder)) {
             folderGone = true;
             break;
@@ -277,8 +277,8 @@ void CSamplePlayerDlg::RunDownload()
         m_downloadNotStarted.assign(m_arrDownload.begin() + i, m_arrDownload.end());
         m_bFolderGone = folderGone;
     }
-    int running = 1;
-    m_bExporting.compare_exchange_strong(running, 2);
+    DownloadPhase running = DownloadPhase::Running;
+    m_download.compare_exchange_strong(running, DownloadPhase::Ending);
     PostMessage(WM_DOWNLOAD_DONE);
 }
 
@@ -287,8 +287,8 @@ bool CSamplePlayerDlg::DownloadProgress(void* self, int frames, int total)
     auto* dlg = static_cast<CSamplePlayerDlg*>(self);
     if (!dlg->m_pProgressDlg->m_bContinue.load()) {
         dlg->PostMessage(WM_DOWNLOAD_HIDE);
-        int running = 1;
-        dlg->m_bExporting.compare_exchange_strong(running, 2);  // no further file is begun
+        DownloadPhase running = DownloadPhase::Running;
+        dlg->m_download.compare_exchange_strong(running, DownloadPhase::Ending);  // no further file is begun
         return false;
     }
     dlg->m_downloadTotal.store(total);
@@ -353,7 +353,7 @@ void CSamplePlayerDlg::FinishDownload()
         m_downloadNotStarted.clear();
         folderGone = m_bFolderGone;
     }
-    m_bExporting.store(0);  // commands are taken again, also while the summary is shown
+    m_download.store(DownloadPhase::Idle);  // commands are taken again, also while the summary is shown
 
     int saved = 0;
     QStringList lines;

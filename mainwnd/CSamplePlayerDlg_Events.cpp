@@ -65,15 +65,14 @@ bool CSamplePlayerDlg::ControlKeyDown(int vk)
 {
     if (vk != VK_LEFT && vk != VK_RIGHT)
         return false;
-    if (!m_bExporting)
+    if (!IsExporting())
         JumpToEventMark(vk == VK_RIGHT ? 1 : -1);
     return true;  // never also the ten-second skip
 }
 
 void CSamplePlayerDlg::JumpToEventMark(int direction)
 {
-    const int status = m_player.m_nStatus.load();
-    if (m_eventMarksMs.empty() || status < 0 || status > 2)
+    if (m_eventMarksMs.empty())
         return;
     int64_t now = m_player.GetPlayTimeMs();
     if (m_nLastMarkJumpMs >= 0 && now >= m_nLastMarkJumpMs - kLandedBeforeMs && now <= m_nLastMarkJumpMs + kLandedAfterMs)

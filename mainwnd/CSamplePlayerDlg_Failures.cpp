@@ -155,7 +155,7 @@ void CSamplePlayerDlg::PlaceStatusLine()
 {
     if (!m_statusLine)
         return;
-    if (m_nLayoutMode == 1) {
+    if (m_layout == WindowLayout::Normal) {
         // The skin's title bar, right of the title and left of the window buttons.
         m_statusLine->SetRoom(QRect(250, 8, 630, 20));
     } else {
@@ -212,7 +212,7 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
     m_bOpenFailed = true;
     ++m_nUnplayableRun;
     KillTimer(TIMER_POSITION);
-    m_nFrontView = m_nRearView = 0;
+    m_frontSlot = m_rearSlot = PaneSlot::Hidden;
     ApplyViewLayout();
     g_nTotalSec = 0;
     m_sliderSeek->SetValue(0);
@@ -229,7 +229,7 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
 
 void CSamplePlayerDlg::OnSkipUnplayable(int serial)
 {
-    if (m_bClosed || serial != m_nOpenSerial || !m_bOpenFailed || m_bStoppedByUser || m_bExporting ||
+    if (m_bClosed || serial != m_nOpenSerial || !m_bOpenFailed || m_bStoppedByUser || IsExporting() ||
         m_nOpening != 0)
         return;  // something else has been opened (or is on its way) or stopped since
     const int rows = m_list->GetItemCount();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kMapPaneId = 1106;
-
 // Texts of the map enlarge button; the skin draws only its bitmaps, so they are not seen.
 const char kMapLarger[] = "지도 크게보기";
 const char kMapSmaller[] = "지도 작게보기";
@@ -30,13 +28,11 @@ const char kMapSmaller[] = "지도 작게보기";
 // ---------------------------------------------------------------------------------------------
 // Layouts
 
-void CSamplePlayerDlg::SetLayout(int mode)
+void CSamplePlayerDlg::SetLayout(WindowLayout layout)
 {
-    if (mode != 1 && mode != 2)
-        return;
-    if (mode == 2 && !m_fullScreenClient.isValid())
+    if (layout == WindowLayout::FullScreen && !m_fullScreenClient.isValid())
         m_fullScreenClient = size();
-    for (const ControlPlacement& p : LayoutPlacements(mode, m_fullScreenClient)) {
+    for (const ControlPlacement& p : LayoutPlacements(layout, m_fullScreenClient)) {
         if (p.id == kWindowSize) {
             setMinimumSize(0, 0);
             setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -94,15 +90,17 @@ void CSamplePlayerDlg::resizeEvent(QResizeEvent* event)
     CDialogBase::resizeEvent(event);
     // A window manager may give the full-screen window its size later, or another one (a
     // screen changed its mode): the layout follows the client size it really has.
-    if (m_nLayoutMode == 2 && event->size() != m_fullScreenClient) {
+    if (m_layout == WindowLayout::FullScreen && event->size() != m_fullScreenClient) {
         m_fullScreenClient = event->size();
-        SetLayout(2);
+        SetLayout(WindowLayout::FullScreen);
         ApplyViewLayout();
     }
 }
 
-void CSamplePlayerDlg::CoverScreen()
+void CSamplePlayerDlg::EnterFullScreen()
 {
+    if (m_layout == WindowLayout::FullScreen)
+        return;
     m_rcWindow = geometry();
     QScreen* s = QGuiApplication::screenAt(geometry().center());
     if (!s)
@@ -115,56 +113,45 @@ void CSamplePlayerDlg::CoverScreen()
     m_fullScreenClient = area.size();
     setGeometry(area);
     setWindowState(windowState() | Qt::WindowFullScreen);
+    m_layout = WindowLayout::FullScreen;
+    m_bmpBackground = QImage();  // the full-screen window is black
+    if (m_mapSlot == PaneSlot::Large)
+        OnBnClickedMapEnlarge();  // the map goes small, the small video fills the screen
+    ShowLayout();
 }
 
 void CSamplePlayerDlg::LeaveFullScreen()
 {
+    if (m_layout == WindowLayout::Normal)
+        return;
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
     m_fullScreenClient = QSize();
+    m_layout = WindowLayout::Normal;
+    ShowLayout();
+}
+
+void CSamplePlayerDlg::ShowLayout()
+{
+    if (m_player.GetStatus() == PlayerStatus::Stopped) {
+        SetLabel(m_staticElapsed, "00:00:00");
+        SetLabel(m_staticTotal, "00:00:00");
+    }
+    SetLayout(m_layout);
+    if (m_layout == WindowLayout::Normal)
+        SizeToBackground();  // the skin again, at its size, centred on the screen the window is on
+    ApplyViewLayout();
 }
 
 void CSamplePlayerDlg::OnBnClickedFullScreen()
 {
-    if (m_bExporting)
-        return;
-    if (m_nLayoutMode == 1) {
-        CoverScreen();
-        m_nLayoutMode = 2;
-        m_bmpBackground = QImage();  // the full-screen window is black
-        if (m_nMapView == 1)
-            OnBnClickedMapEnlarge();  // the map goes small, the small video fills the screen
-    } else {
-        LeaveFullScreen();
-        m_nLayoutMode = 1;
-    }
-    if (m_player.m_nStatus.load() == CKWOMediaPlayer::kStatusStopped) {
-        SetLabel(m_staticElapsed, "00:00:00");
-        SetLabel(m_staticTotal, "00:00:00");
-    }
-    SetLayout(m_nLayoutMode);
-    ApplyViewLayout();
+    if (!IsExporting())
+        EnterFullScreen();
 }
 
 void CSamplePlayerDlg::OnBnClickedRestore()
 {
-    if (m_bExporting)
-        return;
-    if (m_nLayoutMode == 1) {
-        CoverScreen();
-        m_nLayoutMode = 2;
-        if (m_nMapView == 1)
-            OnBnClickedMapEnlarge();
-    } else {
+    if (!IsExporting())
         LeaveFullScreen();
-        m_nLayoutMode = 1;
-    }
-    if (m_player.m_nStatus.load() == CKWOMediaPlayer::kStatusStopped) {
-        SetLabel(m_staticElapsed, "00:00:00");
-        SetLabel(m_staticTotal, "00:00:00");
-    }
-    SetLayout(m_nLayoutMode);
-    SizeToBackground();
-    ApplyViewLayout();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,56 +186,57 @@ void CSamplePlayerDlg::ApplyViewLayout()
 
 void CSamplePlayerDlg::ApplyVideoViewLayout(bool twoChannels)
 {
-    if (m_nLayoutMode == 2) {
+    if (m_layout == WindowLayout::FullScreen) {
         // The panes stand in the video rectangle; only a video in the large slot is seen.
-        m_staticFront->setVisible(m_nFrontView == 1);
-        m_staticRear->setVisible(twoChannels && m_nRearView == 1);
+        m_staticFront->setVisible(m_frontSlot == PaneSlot::Large);
+        m_staticRear->setVisible(twoChannels && m_rearSlot == PaneSlot::Large);
         return;
     }
     const struct {
         CVideoPaneWidget* pane;
-        int state;
-    } videos[] = {{m_staticFront, m_nFrontView}, {m_staticRear, twoChannels ? m_nRearView : -1}};
+        bool channel;  // false: the rear pane of a recording without a rear channel
+        PaneSlot slot;
+    } videos[] = {{m_staticFront, true, m_frontSlot}, {m_staticRear, twoChannels, m_rearSlot}};
     for (const auto& v : videos) {
-        switch (v.state) {
-        case 1:
+        if (!v.channel) {
+            v.pane->hide();
+            continue;
+        }
+        switch (v.slot) {
+        case PaneSlot::Large:
             PlacePane(v.pane, kLargeSlot);
             v.pane->show();
             break;
-        case 2:
+        case PaneSlot::Small:
             PlacePane(v.pane, kSmallSlot);
             v.pane->show();
             m_chkRearView->SetCheck(1);
             break;
-        case 0:
+        case PaneSlot::Hidden:
             v.pane->hide();
             m_chkRearView->SetCheck(0);
-            break;
-        default:  // no rear channel
-            v.pane->hide();
             break;
         }
     }
 }
-
 void CSamplePlayerDlg::ApplyMapViewLayout()
 {
-    QWidget* map = GetDlgItem(kMapPaneId);
+    QWidget* map = GetDlgItem(IDC_MAP);
     // A hidden map keeps its place with no size: it stays alive and keeps its page.
     const QRect hidden(kSmallSlot.topLeft(), QSize(0, 0));
-    if (m_nLayoutMode == 2) {
+    if (m_layout == WindowLayout::FullScreen) {
         if (map)
             map->setGeometry(hidden);
         return;
     }
-    switch (m_nMapView) {
-    case 1:
+    switch (m_mapSlot) {
+    case PaneSlot::Large:
         if (map)
             PlacePane(map, kLargeSlot);
-        if (m_nFrontView == 2) {
+        if (m_frontSlot == PaneSlot::Small) {
             m_chkRearView->SetCheck(1);
             m_chkMapView->SetCheck(0);
-        } else if (m_nRearView == 2) {
+        } else if (m_rearSlot == PaneSlot::Small) {
             m_chkRearView->SetCheck(0);
             m_chkMapView->SetCheck(1);
         }
@@ -256,13 +244,13 @@ void CSamplePlayerDlg::ApplyMapViewLayout()
         m_chkMapView->update();
         m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapSmaller));
         break;
-    case 2:
+    case PaneSlot::Small:
         if (map)
             PlacePane(map, kSmallSlot);
         m_chkMapView->SetCheck(1);
         m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapLarger));
         break;
-    default:
+    case PaneSlot::Hidden:
         if (map)
             map->setGeometry(hidden);
         m_btnMapEnlarge->SetWindowText(QString::fromUtf8(kMapLarger));
@@ -277,11 +265,11 @@ bool CSamplePlayerDlg::SmallSlotChoiceIsFront() const
 {
     // The video in the small slot; with the map there, the one a tick of the box brings back
     // (OnBnClickedRearView).
-    if (m_nFrontView == 2)
+    if (m_frontSlot == PaneSlot::Small)
         return true;
-    if (m_nRearView == 2 || m_nMapView == 1)
+    if (m_rearSlot == PaneSlot::Small || m_mapSlot == PaneSlot::Large)
         return false;
-    return m_nRearView == 1;
+    return m_rearSlot == PaneSlot::Large;
 }
 
 void CSamplePlayerDlg::NameSmallSlotChoice(bool front)
@@ -297,7 +285,7 @@ void CSamplePlayerDlg::NameSmallSlotChoice(bool front)
 
 void CSamplePlayerDlg::HidePanesForOpen()
 {
-    if (QWidget* map = GetDlgItem(kMapPaneId))
+    if (QWidget* map = GetDlgItem(IDC_MAP))
         map->setGeometry(QRect(kSmallSlot.topLeft(), QSize(0, 0)));
     m_chkMapView->setEnabled(false);
     m_btnMapEnlarge->setEnabled(false);
@@ -315,106 +303,110 @@ void CSamplePlayerDlg::EnableViewCommandsOnFix()
     if (m_player.GetChannelCount() > 1) {
         m_chkRearView->setEnabled(true);
         m_chkMapView->setEnabled(true);
-    } else if (m_nLayoutMode != 2) {
-        if (QWidget* map = GetDlgItem(kMapPaneId))
+    } else if (m_layout != WindowLayout::FullScreen) {
+        if (QWidget* map = GetDlgItem(IDC_MAP))
             map->setGeometry(kSmallSlot);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pane commands. F, R, M: the front, rear and map states (0 hidden, 1 large, 2 small).
+// Pane commands. F, R: the front and rear panes' slots.
 
 void CSamplePlayerDlg::OnBnClickedButtonChangeView()
 {
-    if (m_bExporting || m_bStoppedByUser)
+    if (IsExporting() || m_bStoppedByUser)
         return;  // stopped: nothing open, nothing to show
     std::printf("OnBnClickedButtonChangeView()\n");
     if (m_player.GetChannelCount() <= 1)
         return;
-    int& F = m_nFrontView;
-    int& R = m_nRearView;
-    if (m_nMapView == 0) {
-        if (F == 1)
-            R = 1, F = 2;  // swap large and small
-        else if (F == 2)
-            R = 2, F = 1;
-    } else if (m_nMapView == 1) {
-        if (F == 2)
-            F = 0, R = 2;  // the other video takes the small slot
-        else if (R == 2)
-            R = 0, F = 2;
-    } else if (m_nMapView == 2) {
-        if (F == 1)
-            F = 0, R = 1;  // the other video takes the large slot
-        else if (R == 1)
-            R = 0, F = 1;
+    PaneSlot& F = m_frontSlot;
+    PaneSlot& R = m_rearSlot;
+    switch (m_mapSlot) {
+    case PaneSlot::Hidden:
+        if (F == PaneSlot::Large)
+            R = PaneSlot::Large, F = PaneSlot::Small;  // swap large and small
+        else if (F == PaneSlot::Small)
+            R = PaneSlot::Small, F = PaneSlot::Large;
+        break;
+    case PaneSlot::Large:
+        if (F == PaneSlot::Small)
+            F = PaneSlot::Hidden, R = PaneSlot::Small;  // the other video takes the small slot
+        else if (R == PaneSlot::Small)
+            R = PaneSlot::Hidden, F = PaneSlot::Small;
+        break;
+    case PaneSlot::Small:
+        if (F == PaneSlot::Large)
+            F = PaneSlot::Hidden, R = PaneSlot::Large;  // the other video takes the large slot
+        else if (R == PaneSlot::Large)
+            R = PaneSlot::Hidden, F = PaneSlot::Large;
+        break;
     }
     ApplyViewLayout();
 }
 
 void CSamplePlayerDlg::OnBnClickedMapView()
 {
-    if (m_bExporting || m_bStoppedByUser)
+    if (IsExporting() || m_bStoppedByUser)
         return;  // stopped: nothing open, nothing to show
     if (m_player.GetChannelCount() <= 1)
         return;
     m_chkRearView->SetCheck(0);
     m_chkMapView->SetCheck(1);
-    if (m_nMapView == 1) {
-        m_nRearView = 2, m_nFrontView = 0;
+    if (m_mapSlot == PaneSlot::Large) {
+        m_rearSlot = PaneSlot::Small, m_frontSlot = PaneSlot::Hidden;
     } else {
-        m_nMapView = 2;
-        if (m_nFrontView == 2)
-            m_nFrontView = 0;
-        if (m_nRearView == 2)
-            m_nRearView = 0;
+        m_mapSlot = PaneSlot::Small;
+        if (m_frontSlot == PaneSlot::Small)
+            m_frontSlot = PaneSlot::Hidden;
+        if (m_rearSlot == PaneSlot::Small)
+            m_rearSlot = PaneSlot::Hidden;
     }
     ApplyViewLayout();
 }
 
 void CSamplePlayerDlg::OnBnClickedRearView()
 {
-    if (m_bExporting || m_bStoppedByUser)
+    if (IsExporting() || m_bStoppedByUser)
         return;  // stopped: nothing open, nothing to show
     if (m_player.GetChannelCount() <= 1)
         return;
     m_chkRearView->SetCheck(1);
     m_chkMapView->SetCheck(0);
-    if (m_nMapView == 1)
-        m_nFrontView = 1, m_nRearView = 2;
-    else if (m_nFrontView == 1)
-        m_nRearView = 2;
-    else if (m_nRearView == 1)
-        m_nFrontView = 2;
-    m_nMapView = 0;
+    if (m_mapSlot == PaneSlot::Large)
+        m_frontSlot = PaneSlot::Large, m_rearSlot = PaneSlot::Small;
+    else if (m_frontSlot == PaneSlot::Large)
+        m_rearSlot = PaneSlot::Small;
+    else if (m_rearSlot == PaneSlot::Large)
+        m_frontSlot = PaneSlot::Small;
+    m_mapSlot = PaneSlot::Hidden;
     ApplyViewLayout();
 }
 
 void CSamplePlayerDlg::OnBnClickedMapEnlarge()
 {
-    if (m_bExporting || m_bStoppedByUser)
+    if (IsExporting() || m_bStoppedByUser)
         return;  // stopped: nothing open, nothing to show
-    int& F = m_nFrontView;
-    int& R = m_nRearView;
+    PaneSlot& F = m_frontSlot;
+    PaneSlot& R = m_rearSlot;
     if (m_player.GetChannelCount() > 1) {
-        if (m_nMapView == 1) {
-            m_nMapView = 2;
-            if (F == 2)
-                F = 1, R = 0;
-            else if (R == 2)
-                R = 1, F = 0;
+        if (m_mapSlot == PaneSlot::Large) {
+            m_mapSlot = PaneSlot::Small;
+            if (F == PaneSlot::Small)
+                F = PaneSlot::Large, R = PaneSlot::Hidden;
+            else if (R == PaneSlot::Small)
+                R = PaneSlot::Large, F = PaneSlot::Hidden;
         } else {
-            m_nMapView = 1;
-            if (F == 1)
-                R = 0, F = 2;
-            else if (R == 1)
-                R = 2, F = 0;
+            m_mapSlot = PaneSlot::Large;
+            if (F == PaneSlot::Large)
+                R = PaneSlot::Hidden, F = PaneSlot::Small;
+            else if (R == PaneSlot::Large)
+                R = PaneSlot::Small, F = PaneSlot::Hidden;
         }
-    } else if (m_nMapView == 1) {
-        m_nMapView = 2, F = 1;
+    } else if (m_mapSlot == PaneSlot::Large) {
+        m_mapSlot = PaneSlot::Small, F = PaneSlot::Large;
         m_chkRearView->setEnabled(false);
     } else {
-        F = 2, m_nMapView = 1, R = 0;
+        F = PaneSlot::Small, m_mapSlot = PaneSlot::Large, R = PaneSlot::Hidden;
     }
     ApplyViewLayout();
 }

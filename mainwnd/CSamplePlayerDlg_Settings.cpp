@@ -47,7 +47,7 @@ std::atomic<uint64_t> g_configSaveLatest{0};
 
 void CSamplePlayerDlg::OnBnClickedSettings()
 {
-    if (m_bExporting)
+    if (IsExporting())
         return;
     const bool korean = g_wLang == LANG_KOREAN;
     if (m_bReadingCameraSettings) {
@@ -55,8 +55,7 @@ void CSamplePlayerDlg::OnBnClickedSettings()
         ShowStatusMessage(korean ? QString::fromUtf8("카메라 설정을 읽는 중입니다…") : QStringLiteral("Still reading the camera's settings…"), 3000);
         return;
     }
-    const int status = m_player.m_nStatus.load();
-    if (status == 0 || status == 1)
+    if (m_player.GetStatus() != PlayerStatus::Stopped)
         OnBnClickedPause();
 
     CSelectDriveDlg drives(this, CardLib_GetCardFolder(m_hCardLib));

@@ -21,16 +21,16 @@ bool CSamplePlayerDlg::StudyKeyDown(int qtKey)
     switch (qtKey) {
     case Qt::Key_Period:
     case Qt::Key_Comma:
-        if (!m_bExporting)
+        if (!IsExporting())
             StepPicture(qtKey == Qt::Key_Period ? 1 : -1);
         return true;
     case Qt::Key_BracketLeft:
     case Qt::Key_BracketRight:
-        if (!m_bExporting)
+        if (!IsExporting())
             ChangeSpeed(m_player.GetSpeed() * (qtKey == Qt::Key_BracketRight ? 2 : 0.5));
         return true;
     case Qt::Key_Backspace:
-        if (!m_bExporting)
+        if (!IsExporting())
             ChangeSpeed(1);
         return true;
     default:
@@ -45,7 +45,7 @@ void CSamplePlayerDlg::StepPicture(int direction)
         return;  // no recording, or no picture that way
     if (wasPlaying)
         ShowPlayButton(true);  // the step paused play: Space or Play goes on from the picture
-    m_bFrameLabel = true;
+    m_readout = PositionReadout::Frame;
     if (direction < 0) {
         // A step back is a seek: the telemetry is rebuilt up to the picture, as for the others.
         const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
@@ -65,17 +65,21 @@ void CSamplePlayerDlg::ChangeSpeed(double speed)
 
 QString CSamplePlayerDlg::ElapsedText(int64_t seconds) const
 {
-    char text[64];
+    char text[64] = {};
     const int fps = m_player.GetFps() > 0 ? m_player.GetFps() : 30;
-    if (m_bFrameLabel) {
+    switch (m_readout) {
+    case PositionReadout::Frame: {
         const int frame = m_player.GetPictureFrame();
         seconds = frame / fps;
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02d", static_cast<long long>(seconds / 3600),
                       static_cast<long long>((seconds % 3600) / 60), static_cast<long long>(seconds % 60),
                       frame % fps);
-    } else {
+        break;
+    }
+    case PositionReadout::Seconds:
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                       static_cast<long long>((seconds % 3600) / 60), static_cast<long long>(seconds % 60));
+        break;
     }
     return QString::fromLatin1(text);
 }

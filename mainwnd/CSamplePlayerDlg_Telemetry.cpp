@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kMapPaneId = 1106;
 constexpr int kMapPageId = 501;
 
 }  // namespace
@@ -33,7 +32,7 @@ void CSamplePlayerDlg::CreateTelemetryControls()
     // Hidden by its empty size until a recording's first valid fix; no web view yet, so the
     // window's start costs nothing for the map.
     m_map = new CMapView(this);
-    AddControl(kMapPaneId, m_map);
+    AddControl(IDC_MAP, m_map);
     m_map->setGeometry(QRect(kSmallSlot.topLeft(), QSize(0, 0)));
     m_map->show();
 }

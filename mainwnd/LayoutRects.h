@@ -6,6 +6,13 @@
 #include <QSize>
 #include <vector>
 
+// The window's layouts: the skin's fixed window, or full screen at the client size it has.
+enum class WindowLayout { Normal, FullScreen };
+
+// Where a pane (the front video, the rear video, the map) stands in the normal layout. In full
+// screen a video in the large slot fills the video rectangle and the others are not seen.
+enum class PaneSlot { Hidden, Large, Small };
+
 // The two pane slots of the normal layout.
 constexpr QRect kLargeSlot(4, 64, 640, 360);
 constexpr QRect kSmallSlot(650, 268, 320, 180);
@@ -19,9 +26,9 @@ struct ControlPlacement {
 };
 constexpr int kWindowSize = 0;
 
-// The placements of layout mode 1 (normal; client ignored) or 2 (full screen with the given
-// client size), in the order they are applied.
-std::vector<ControlPlacement> LayoutPlacements(int mode, QSize client);
+// The placements of a layout (the normal one ignores the client size; full screen is made for
+// it), in the order they are applied.
+std::vector<ControlPlacement> LayoutPlacements(WindowLayout layout, QSize client);
 
 // The full-screen layout's top row (window buttons, y 5 to 30) and its control rows at the
 // bottom (seek bar, transport, volume and brightness).

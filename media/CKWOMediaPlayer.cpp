@@ -240,7 +240,7 @@ void CKWOMediaPlayer::StopPlay()
 {
     m_nRunState.store(kIdle);
     CSyncGuard lock(m_syncControl);
-    m_nStatus.store(kStatusStopped);
+    m_status.store(PlayerStatus::Stopped);
     if (m_pParser)
         m_pParser->Close();
     ResetPlayState();
@@ -397,7 +397,7 @@ void CKWOMediaPlayer::SetVolume(int volume, bool mute)
 
 bool CKWOMediaPlayer::CaptureFrame(int channel, const char* path)
 {
-    if (m_nStatus.load() == kStatusStopped || !m_pDecoder)
+    if (m_status.load() == PlayerStatus::Stopped || !m_pDecoder)
         return false;
     CSyncGuard lock(m_syncControl);
     return m_pDecoder->CaptureFrame(channel, path);
@@ -522,9 +522,9 @@ void CKWOMediaPlayer::RunStep()
         // for it always has the last word.
         if (PlayLoop()) {
             if (state == kPlaying)
-                m_nStatus.store(kStatusPlaying);
+                m_status.store(PlayerStatus::Playing);
         } else {
-            m_nStatus.store(kStatusStopped);
+            m_status.store(PlayerStatus::Stopped);
             m_nRunState.store(kIdle);
             notify = state == kPlaying;
         }
@@ -559,8 +559,8 @@ bool CKWOMediaPlayer::PlayLoop()
         if (r > 0) {
             // Playing from the run's first packet on, as the window reads it (the run may read
             // a pre-roll and show pictures before it leaves the loop).
-            if (m_nRunState.load() == kPlaying && m_nStatus.load() != kStatusPlaying)
-                m_nStatus.store(kStatusPlaying);
+            if (m_nRunState.load() == kPlaying && m_status.load() != PlayerStatus::Playing)
+                m_status.store(PlayerStatus::Playing);
             tag[4] = '\0';
             size = std::clamp(size, 0, kBufferSize);
             if (DecodeTowardTarget(tag, size))
@@ -733,7 +733,7 @@ bool CKWOMediaPlayer::ShowNext()
             // The rear picture of the front one shown before the step (a pause in play leaves
             // it queued) belongs to that one: the step goes on to the next front picture.
             if (stepping && m_bStepFrontShown) {
-                m_nStatus.store(kStatusStanding);
+                m_status.store(PlayerStatus::Standing);
                 m_pDecoder->Redraw(0, m_hWndFront);
                 m_pDecoder->Redraw(1, m_hWndRear);
                 EndStep();
@@ -777,7 +777,7 @@ bool CKWOMediaPlayer::ShowNext()
             if (stepping)
                 m_bStepFrontShown = true;
             if (stepping && !m_bDualName.load()) {
-                m_nStatus.store(kStatusStopped);
+                m_status.store(PlayerStatus::Stopped);
                 m_pDecoder->Redraw(0, m_hWndFront);
                 EndStep();
             }
@@ -806,7 +806,7 @@ uint64_t CKWOMediaPlayer::OpenFileAsync(const std::string& path, std::function<v
 void CKWOMediaPlayer::StopPlayAsync()
 {
     Pause();
-    m_nStatus.store(kStatusStopped);
+    m_status.store(PlayerStatus::Stopped);
     Request r;
     r.kind = Request::kStop;
     Submit(std::move(r));

@@ -45,7 +45,7 @@
 // or could not be read; serial is the asynchronous open's that the run belongs to (its low 31
 // bits; 0 for a run of OpenFile), so that the window can drop the notice of a run it no longer
 // wants. A step (SeekTo while idle) that finds nothing to show ends quietly: status
-// 2 and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
+// Stopped and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
 // to the next recording.
 //
 // Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
@@ -116,6 +116,18 @@ class VMediaDecoder;
 class VAudio;
 class VideoPane;
 
+// What the engine holds, as the window reads it (CKWOMediaPlayer::GetStatus).
+enum class PlayerStatus {
+    // A recording is open and its run plays, or was paused by Pause (which leaves the status
+    // here: GetRunState tells a running play loop from a paused one).
+    Playing = 0,
+    // A step, or a seek while idle, stands on a picture of a two-channel recording.
+    Standing = 1,
+    // Nothing is open, the recording has ended or could not be read; also after an idle step
+    // of a one-channel recording (its picture still stands).
+    Stopped = 2,
+};
+
 class CKWOMediaPlayer {
 public:
     using TextCallback = void (*)(void* user, const char* line, int length, int timeMs);
@@ -124,8 +136,6 @@ public:
 
     // Run states.
     enum { kIdle = 0, kPlaying = 1, kStepping = 10 };
-    // Status values read by the window.
-    enum { kStatusPlaying = 0, kStatusStanding = 1, kStatusStopped = 2 };
 
     static constexpr int kBufferSize = 1048576;
 
@@ -188,6 +198,9 @@ public:
     bool CaptureFrame(int channel, const char* path);
 
     int GetRunState() const { return m_nRunState.load(std::memory_order_relaxed); }
+    // Any thread. Written by the playback thread under m_syncControl and by StopPlay and
+    // StopPlayAsync.
+    PlayerStatus GetStatus() const { return m_status.load(); }
     int GetFrameCount() const { return m_nFrameCount.load(std::memory_order_relaxed); }
     int GetFps() const { return m_nFps.load(std::memory_order_relaxed); }
 
@@ -197,7 +210,6 @@ public:
     VMediaDecoder* m_pDecoder = nullptr;
 
     // Read by the window thread at any time.
-    std::atomic<int> m_nStatus{kStatusStopped};  // 0 playing, 1 standing on a picture, 2 stopped
     std::atomic<int> m_nDurationMs{0};
     std::atomic<int> m_nCurFrame{0};  // front pictures shown since the last open or seek base
 
@@ -249,6 +261,7 @@ private:
     CSync m_syncControl{"none"};
 
     std::atomic<int> m_nRunState{kIdle};
+    std::atomic<PlayerStatus> m_status{PlayerStatus::Stopped};
     std::atomic<int> m_nFps{0};
     std::atomic<int> m_nFpsRear{0};
     std::atomic<int> m_nFrameCount{0};

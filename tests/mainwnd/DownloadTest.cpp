@@ -398,7 +398,7 @@ TEST_F(DownloadTest, CommandsDuringADownloadAreRefused)
     EXPECT_TRUE(m_dlg->ZoomDlg()->isVisible());
     EXPECT_TRUE(m_dlg->ZoomDlg()->IsTimerRunning(TIMER_ZOOM));
     QTest::keyClick(m_dlg.get(), Qt::Key_Return);
-    EXPECT_EQ(m_dlg->LayoutMode(), 1) << "Enter does not go full screen";
+    EXPECT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal) << "Enter does not go full screen";
     Click(IDC_CLOSE);
     EXPECT_TRUE(m_script.Asked().empty()) << "no quit question";
     m_dlg->close();

@@ -18,6 +18,9 @@ namespace {
 
 using window_fixture::WaitFor;
 
+// The panes' slots, short for the tables.
+constexpr PaneSlot H = PaneSlot::Hidden, L = PaneSlot::Large, S = PaneSlot::Small;
+
 struct Expected {
     int id;
     QRect rect;  // null: not checked
@@ -93,7 +96,7 @@ protected:
         EXPECT_EQ(Item(IDC_PLAY)->geometry(), Item(IDC_PAUSE)->geometry());
     }
     struct States {
-        int front, rear, map;
+        PaneSlot front, rear, map;
     };
     States Now() { return {m_dlg->FrontView(), m_dlg->RearView(), m_dlg->MapView()}; }
     // The panes' real placement in the normal layout for these states.
@@ -101,21 +104,22 @@ protected:
     {
         const struct {
             QWidget* pane;
-            int state;
-        } panes[] = {{m_dlg->FrontPane(), s.front}, {m_dlg->RearPane(), twoChannels ? s.rear : 0}};
+            PaneSlot slot;
+        } panes[] = {{m_dlg->FrontPane(), s.front}, {m_dlg->RearPane(), twoChannels ? s.rear : H}};
         for (const auto& p : panes) {
             SCOPED_TRACE(p.pane == m_dlg->FrontPane() ? "front" : "rear");
-            EXPECT_EQ(p.pane->isVisible(), p.state != 0);
-            if (p.state == 1)
+            EXPECT_EQ(p.pane->isVisible(), p.slot != H);
+            if (p.slot == L)
                 EXPECT_EQ(p.pane->geometry(), kLargeSlot);
-            if (p.state == 2)
+            if (p.slot == S)
                 EXPECT_EQ(p.pane->geometry(), kSmallSlot);
         }
         if (QWidget* map = m_dlg->GetDlgItem(1106)) {
-            // One channel: the first valid fix shows the map in the small slot, its state still 0.
-            const bool shownByFix = !twoChannels && s.map == 0 && Item(IDC_MAP_ENLARGE)->isEnabled();
-            const QRect want = s.map == 1 ? kLargeSlot
-                               : s.map == 2 || shownByFix ? kSmallSlot
+            // One channel: the first valid fix shows the map in the small slot, its slot still
+            // Hidden.
+            const bool shownByFix = !twoChannels && s.map == H && Item(IDC_MAP_ENLARGE)->isEnabled();
+            const QRect want = s.map == L ? kLargeSlot
+                               : s.map == S || shownByFix ? kSmallSlot
                                                           : QRect(650, 268, 0, 0);
             EXPECT_EQ(map->geometry(), want);
         }
@@ -165,7 +169,7 @@ TEST(LayoutRects, FullScreenVideoCoversNoControl)
         SCOPED_TRACE(std::to_string(c.client.width()) + "x" + std::to_string(c.client.height()));
         const QRect video = FullScreenVideoRect(c.client);
         EXPECT_TRUE(QRect(QPoint(0, 0), c.client).contains(video));
-        for (const ControlPlacement& p : LayoutPlacements(2, c.client)) {
+        for (const ControlPlacement& p : LayoutPlacements(WindowLayout::FullScreen, c.client)) {
             if (p.id == IDC_FRONT_VIDEO || p.id == IDC_REAR_VIDEO || p.rect.isNull() || p.show == ControlPlacement::kHidden)
                 continue;
             EXPECT_FALSE(video.intersects(p.rect)) << "control " << p.id;
@@ -197,7 +201,7 @@ TEST_F(LayoutTest, FullScreenCoversTheScreenAndEnterComesBack)
     ASSERT_TRUE(ShowsBackground());
 
     QTest::keyClick(List(), Qt::Key_Return);  // keys reach the window from any control
-    ASSERT_EQ(m_dlg->LayoutMode(), 2);
+    ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::FullScreen);
     EXPECT_EQ(m_dlg->geometry(), screen);
     ExpectLayout(FullScreenLayout(screen.width(), screen.height()));
     const QRect video = FullScreenVideoRect(screen.size());
@@ -224,7 +228,7 @@ TEST_F(LayoutTest, FullScreenCoversTheScreenAndEnterComesBack)
     EXPECT_TRUE(PicturesArrive(m_dlg->RearPane()));
 
     QTest::keyClick(m_dlg.get(), Qt::Key_Return);
-    ASSERT_EQ(m_dlg->LayoutMode(), 1);
+    ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal);
     EXPECT_EQ(m_dlg->size(), QSize(975, 635));
     EXPECT_EQ(m_dlg->minimumSize(), m_dlg->maximumSize());
     const QRect avail = m_dlg->screen()->availableGeometry();
@@ -233,49 +237,91 @@ TEST_F(LayoutTest, FullScreenCoversTheScreenAndEnterComesBack)
     else
         EXPECT_EQ(m_dlg->geometry().left(), avail.left());
     ExpectLayout(NormalLayout(false));
-    ExpectPanes({2, 1, 0}, true);
+    ExpectPanes({S, L, H}, true);
     EXPECT_TRUE(ShowsBackground()) << "the skin is loaded again";
 }
 
 TEST_F(LayoutTest, FullScreenWhileStoppedClearsTheTimes)
 {
     Click(IDC_FULLSCREEN);
-    ASSERT_EQ(m_dlg->LayoutMode(), 2);
+    ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::FullScreen);
     EXPECT_EQ(m_dlg->LabelText(IDC_ELAPSED), "00:00:00");
     EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:00");
     EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
     Click(IDC_RESTORE);
-    EXPECT_EQ(m_dlg->LayoutMode(), 1);
+    EXPECT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal);
     EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+}
+
+TEST_F(LayoutTest, TheFullScreenCommandEntersAndTheRestoreCommandLeavesFromEitherLayout)
+{
+    // Sent in the layout it leads to (its button is hidden there: the message or key path), a
+    // command changes nothing; sent in the other, it makes the whole layout of its side.
+    using Command = void (CSamplePlayerDlg::*)();
+    const Command enter = &CSamplePlayerDlg::OnBnClickedFullScreen, leave = &CSamplePlayerDlg::OnBnClickedRestore;
+    const struct {
+        const char* what;
+        std::vector<Command> commands;  // from the normal window
+        WindowLayout after;
+    } cases[] = {
+        {"full screen", {enter}, WindowLayout::FullScreen},
+        {"full screen twice", {enter, enter}, WindowLayout::FullScreen},
+        {"restore", {leave}, WindowLayout::Normal},
+        {"full screen, restore", {enter, leave}, WindowLayout::Normal},
+        {"full screen, restore twice", {enter, leave, leave}, WindowLayout::Normal},
+    };
+    OpenRecording(kDual);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    WaitForHold();
+    const QRect screen = m_dlg->screen()->geometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (m_dlg->LayoutMode() == WindowLayout::FullScreen)
+            QTest::keyClick(List(), Qt::Key_Escape);
+        ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal);
+        for (Command command : c.commands)
+            (m_dlg.get()->*command)();
+        ASSERT_EQ(m_dlg->LayoutMode(), c.after);
+        if (c.after == WindowLayout::FullScreen) {
+            EXPECT_EQ(m_dlg->geometry(), screen);
+            ExpectLayout(FullScreenLayout(screen.width(), screen.height()));
+            EXPECT_EQ(Shot().pixel(100, 10), qRgb(0, 0, 0)) << "full screen is black";
+        } else {
+            EXPECT_EQ(m_dlg->size(), QSize(975, 635));
+            EXPECT_EQ(m_dlg->minimumSize(), m_dlg->maximumSize());
+            ExpectLayout(NormalLayout(false));
+            EXPECT_TRUE(ShowsBackground());
+        }
+    }
 }
 
 TEST_F(LayoutTest, PaneCommandsOnTwoChannels)
 {
     const struct {
         const char* what;
-        std::vector<int> clicks;  // from the open (F 1, R 2, M 0)
+        std::vector<int> clicks;  // from the open (front large, rear small, no map)
         States after;
         int rearChecked, mapChecked;
     } cases[] = {
-        {"open", {}, {1, 2, 0}, 1, 0},
-        {"swap", {IDC_SWAP}, {2, 1, 0}, 1, 0},
-        {"swap twice", {IDC_SWAP, IDC_SWAP}, {1, 2, 0}, 1, 0},
-        {"swap, enlarge", {IDC_SWAP, IDC_MAP_ENLARGE}, {0, 2, 1}, 0, 1},
-        {"swap, enlarge twice", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {0, 1, 2}, 0, 1},
-        {"enlarge", {IDC_MAP_ENLARGE}, {2, 0, 1}, 1, 0},
-        {"enlarge, swap", {IDC_MAP_ENLARGE, IDC_SWAP}, {0, 2, 1}, 0, 1},
-        {"enlarge twice", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {1, 0, 2}, 0, 1},
-        {"enlarge twice, swap", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {0, 1, 2}, 0, 1},
-        {"swap, enlarge, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_SWAP}, {2, 0, 1}, 1, 0},
-        {"swap, enlarge twice, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {1, 0, 2}, 0, 1},
-        {"map choice twice", {IDC_MAP_CHOICE, IDC_MAP_CHOICE}, {1, 0, 2}, 0, 1},
-        {"rear choice", {IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
-        {"map choice, enlarge", {IDC_MAP_CHOICE, IDC_MAP_ENLARGE}, {2, 0, 1}, 1, 0},
-        {"map choice", {IDC_MAP_CHOICE}, {1, 0, 2}, 0, 1},
-        {"map choice, rear choice", {IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
-        {"enlarge, map choice", {IDC_MAP_ENLARGE, IDC_MAP_CHOICE}, {0, 2, 1}, 0, 1},
-        {"enlarge, rear choice", {IDC_MAP_ENLARGE, IDC_REAR_CHOICE}, {1, 2, 0}, 1, 0},
-        {"swap, map choice, rear choice", {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {2, 1, 0}, 1, 0},
+        {"open", {}, {L, S, H}, 1, 0},
+        {"swap", {IDC_SWAP}, {S, L, H}, 1, 0},
+        {"swap twice", {IDC_SWAP, IDC_SWAP}, {L, S, H}, 1, 0},
+        {"swap, enlarge", {IDC_SWAP, IDC_MAP_ENLARGE}, {H, S, L}, 0, 1},
+        {"swap, enlarge twice", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {H, L, S}, 0, 1},
+        {"enlarge", {IDC_MAP_ENLARGE}, {S, H, L}, 1, 0},
+        {"enlarge, swap", {IDC_MAP_ENLARGE, IDC_SWAP}, {H, S, L}, 0, 1},
+        {"enlarge twice", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE}, {L, H, S}, 0, 1},
+        {"enlarge twice, swap", {IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {H, L, S}, 0, 1},
+        {"swap, enlarge, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_SWAP}, {S, H, L}, 1, 0},
+        {"swap, enlarge twice, swap", {IDC_SWAP, IDC_MAP_ENLARGE, IDC_MAP_ENLARGE, IDC_SWAP}, {L, H, S}, 0, 1},
+        {"map choice twice", {IDC_MAP_CHOICE, IDC_MAP_CHOICE}, {L, H, S}, 0, 1},
+        {"rear choice", {IDC_REAR_CHOICE}, {L, S, H}, 1, 0},
+        {"map choice, enlarge", {IDC_MAP_CHOICE, IDC_MAP_ENLARGE}, {S, H, L}, 1, 0},
+        {"map choice", {IDC_MAP_CHOICE}, {L, H, S}, 0, 1},
+        {"map choice, rear choice", {IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {L, S, H}, 1, 0},
+        {"enlarge, map choice", {IDC_MAP_ENLARGE, IDC_MAP_CHOICE}, {H, S, L}, 0, 1},
+        {"enlarge, rear choice", {IDC_MAP_ENLARGE, IDC_REAR_CHOICE}, {L, S, H}, 1, 0},
+        {"swap, map choice, rear choice", {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE}, {S, L, H}, 1, 0},
     };
     OpenWithFix(kDual);
     for (const auto& c : cases) {
@@ -299,9 +345,9 @@ TEST_F(LayoutTest, PaneCommandsOnOneChannel)
     OpenWithFix(kSingle);
     for (int id : {IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
         EXPECT_FALSE(Item(id)->isEnabled()) << id;
-    ExpectPanes({1, 0, 0}, false);
+    ExpectPanes({L, H, H}, false);
     // The map enlarge button moves the map between the slots, the front video the other way.
-    const States steps[] = {{2, 0, 1}, {1, 0, 2}, {2, 0, 1}};
+    const States steps[] = {{S, H, L}, {L, H, S}, {S, H, L}};
     for (const States& want : steps) {
         Click(IDC_MAP_ENLARGE);
         const States s = Now();
@@ -314,29 +360,29 @@ TEST_F(LayoutTest, PaneCommandsOnOneChannel)
     // A command sent anyway (the key or message path) changes nothing on one channel.
     m_dlg->OnBnClickedButtonChangeView();
     m_dlg->OnBnClickedRearView();
-    EXPECT_EQ(Now().front, 2);
-    EXPECT_EQ(Now().map, 1);
+    EXPECT_EQ(Now().front, S);
+    EXPECT_EQ(Now().map, L);
 }
 
 TEST_F(LayoutTest, FullScreenWithTheMapLargeMakesItSmallFirst)
 {
     OpenWithFix(kDual);
-    Click(IDC_MAP_ENLARGE);  // F 2, R 0, M 1
-    ASSERT_EQ(Now().map, 1);
+    Click(IDC_MAP_ENLARGE);  // front small, rear hidden, map large
+    ASSERT_EQ(Now().map, L);
     Click(IDC_FULLSCREEN);
-    ASSERT_EQ(m_dlg->LayoutMode(), 2);
-    EXPECT_EQ(Now().front, 1);
-    EXPECT_EQ(Now().rear, 0);
-    EXPECT_EQ(Now().map, 2);
+    ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::FullScreen);
+    EXPECT_EQ(Now().front, L);
+    EXPECT_EQ(Now().rear, H);
+    EXPECT_EQ(Now().map, S);
     EXPECT_TRUE(m_dlg->FrontPane()->isVisible()) << "the video fills the screen";
     EXPECT_EQ(m_dlg->FrontPane()->geometry(), FullScreenVideoRect(m_dlg->size()));
     EXPECT_FALSE(m_dlg->RearPane()->isVisible());
     if (QWidget* map = m_dlg->GetDlgItem(1106))
         EXPECT_EQ(map->size(), QSize(0, 0));
     Click(IDC_RESTORE);
-    EXPECT_EQ(Now().front, 1);
-    EXPECT_EQ(Now().map, 2);
-    ExpectPanes({1, 0, 2}, true);
+    EXPECT_EQ(Now().front, L);
+    EXPECT_EQ(Now().map, S);
+    ExpectPanes({L, H, S}, true);
 }
 
 TEST_F(LayoutTest, StopHidesThePanesAndClearsTheChoices)
@@ -344,9 +390,9 @@ TEST_F(LayoutTest, StopHidesThePanesAndClearsTheChoices)
     OpenWithFix(kDual);
     Click(IDC_MAP_CHOICE);
     Click(IDC_STOP);
-    EXPECT_EQ(Now().front, 0);
-    EXPECT_EQ(Now().rear, 0);
-    EXPECT_EQ(Now().map, 0);
+    EXPECT_EQ(Now().front, H);
+    EXPECT_EQ(Now().rear, H);
+    EXPECT_EQ(Now().map, H);
     EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
     EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_CHOICE)->GetCheck(), 0);
     EXPECT_EQ(Item<CxSkinButton>(IDC_MAP_CHOICE)->GetCheck(), 0);
@@ -369,10 +415,10 @@ TEST_F(LayoutTest, FullScreenKeepsTheNormalRectangleAndTheLayoutsDisableThePaneC
         WaitForHold();
         m_dlg->move(m_dlg->pos() + QPoint(7, 5));
         const QRect normal = m_dlg->geometry();
-        for (int mode : {2, 1}) {
-            SCOPED_TRACE(mode);
+        for (WindowLayout layout : {WindowLayout::FullScreen, WindowLayout::Normal}) {
+            SCOPED_TRACE(layout == WindowLayout::Normal ? "normal" : "full screen");
             QTest::keyClick(List(), Qt::Key_Return);
-            ASSERT_EQ(m_dlg->LayoutMode(), mode);
+            ASSERT_EQ(m_dlg->LayoutMode(), layout);
             EXPECT_EQ(m_dlg->WindowRectBeforeFullScreen(), normal) << "kept on the way to full screen only";
             for (int id : {IDC_MAP_ENLARGE, IDC_MAP_CHOICE, IDC_REAR_CHOICE})
                 EXPECT_FALSE(Item(id)->isEnabled()) << id;
@@ -435,7 +481,7 @@ TEST_F(LayoutTest, FullScreenTakesTheScreenTheWindowIsOnWithAReadableControlRow)
         const QRect area = screen->geometry();
         m_dlg->move(area.center() - QPoint(m_dlg->width() / 2, m_dlg->height() / 2));
         QTest::keyClick(List(), Qt::Key_Return);
-        ASSERT_EQ(m_dlg->LayoutMode(), 2);
+        ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::FullScreen);
         EXPECT_EQ(m_dlg->geometry(), area);
         EXPECT_EQ(m_dlg->screen(), screen);
         const int W = area.width(), H = area.height();
@@ -475,7 +521,7 @@ TEST_F(LayoutTest, FullScreenTakesTheScreenTheWindowIsOnWithAReadableControlRow)
         EXPECT_GT(light, 20) << "the elapsed time is drawn";
 
         QTest::keyClick(List(), Qt::Key_Return);
-        ASSERT_EQ(m_dlg->LayoutMode(), 1);
+        ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal);
         EXPECT_TRUE(area.contains(m_dlg->geometry().center())) << "back on the same screen";
     }
 }

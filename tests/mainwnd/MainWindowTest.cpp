@@ -292,8 +292,8 @@ TEST_F(MainWindowTest, DoubleClickOpensAndPlaysBothChannels)
     EXPECT_FALSE(Item<QWidget>(IDC_PAUSE)->isHidden());
     EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:24");
     EXPECT_EQ(m_dlg->SeekSlider()->GetRangeMax(), kLongSeconds);
-    EXPECT_EQ(m_dlg->FrontView(), 1);
-    EXPECT_EQ(m_dlg->RearView(), 2);
+    EXPECT_EQ(m_dlg->FrontView(), PaneSlot::Large);
+    EXPECT_EQ(m_dlg->RearView(), PaneSlot::Small);
     EXPECT_EQ(m_dlg->FrontPane()->geometry(), QRect(4, 64, 640, 360));
     EXPECT_EQ(m_dlg->RearPane()->geometry(), QRect(650, 268, 320, 180));
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, OneChannelRecordingHidesTheRearPane)
             row = i;
     ASSERT_GE(row, 0);
     DoubleClickRow(row);
-    EXPECT_EQ(m_dlg->RearView(), 0);
+    EXPECT_EQ(m_dlg->RearView(), PaneSlot::Hidden);
     EXPECT_TRUE(m_dlg->RearPane()->isHidden());
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     // Mirroring needs a rear channel: the box clears itself.
@@ -510,7 +510,7 @@ TEST_F(MainWindowTest, StopResetsTheDisplayAndNoEndNoticeStartsAnotherRecording)
     m_dlg->PostMessage(WM_PLAYER_END, 0, 0);
     QTest::qWait(1500);
     EXPECT_EQ(m_dlg->CurItem(), -1);
-    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_TRUE(PlayVisible());
     EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
 }
@@ -712,7 +712,7 @@ TEST_F(MainWindowTest, CloseAsksAndNoKeepsTheWindowStoppedWithTheCardPollOn)
     EXPECT_EQ(m_script.Asked()[0].caption, "Select");
     EXPECT_EQ(m_script.Asked()[0].flags, MB_YESNO | MB_USERICON);
     EXPECT_TRUE(m_dlg->isVisible());
-    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_TRUE(PlayVisible()) << "the pause button over a stopped recording";
     EXPECT_TRUE(Item<QWidget>(IDC_PAUSE)->isHidden());
     EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_CARD)) << "the card poll comes back";

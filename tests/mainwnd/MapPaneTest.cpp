@@ -88,7 +88,7 @@ TEST_F(MapPaneTest, TheMapDrawsInAWindowOfItsOwnAndOnlyWhileItIsSeen)
     EXPECT_FALSE(Map()->View()->isVisible()) << "a hidden map still draws";
     EXPECT_EQ(m_dlg->windowHandle()->surfaceType(), QSurface::RasterSurface);
     Click(IDC_MAP_CHOICE);
-    ASSERT_EQ(m_dlg->MapView(), 2);
+    ASSERT_EQ(m_dlg->MapView(), PaneSlot::Small);
     EXPECT_EQ(Map()->geometry(), kSmall);
     ASSERT_TRUE(WaitFor([&] { return Map()->View()->isVisible(); }, 2000));
     EXPECT_EQ(Map()->View()->size(), kSmall.size());
@@ -106,7 +106,7 @@ TEST_F(MapPaneTest, TwoChannelsEnableTheChoiceBoxesAndKeepTheMapHidden)
     EXPECT_TRUE(Item(IDC_MAP_CHOICE)->isEnabled());
     EXPECT_TRUE(Item(IDC_REAR_CHOICE)->isEnabled());
     EXPECT_EQ(Map()->geometry(), kHidden);
-    EXPECT_EQ(m_dlg->MapView(), 0);
+    EXPECT_EQ(m_dlg->MapView(), PaneSlot::Hidden);
 }
 
 TEST_F(MapPaneTest, EachOpenReloadsAndHidesTheMap)

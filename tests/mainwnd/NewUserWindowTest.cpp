@@ -77,7 +77,7 @@ TEST_F(NewUserWindowTest, TheWindowIsDraggedOnlyByAPressFollowedByMotion)
             m_dlg->move(start);
         }
     }
-    EXPECT_EQ(m_dlg->LayoutMode(), 1) << "none of the presses was a double-click";
+    EXPECT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal) << "none of the presses was a double-click";
 }
 
 TEST_F(NewUserWindowTest, EscapeLeavesFullScreenAndADoubleClickOnThePictureTogglesIt)
@@ -99,13 +99,13 @@ TEST_F(NewUserWindowTest, EscapeLeavesFullScreenAndADoubleClickOnThePictureToggl
     for (const auto& w : ways) {
         SCOPED_TRACE(w.how);
         w.enter();
-        ASSERT_EQ(m_dlg->LayoutMode(), 2);
+        ASSERT_EQ(m_dlg->LayoutMode(), WindowLayout::FullScreen);
         w.leave();
-        EXPECT_EQ(m_dlg->LayoutMode(), 1);
+        EXPECT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal);
         EXPECT_FALSE(m_dlg->IsEnded()) << "Escape never closes the window";
     }
     QTest::keyClick(List(), Qt::Key_Escape);
-    EXPECT_EQ(m_dlg->LayoutMode(), 1) << "Escape in the normal window changes nothing";
+    EXPECT_EQ(m_dlg->LayoutMode(), WindowLayout::Normal) << "Escape in the normal window changes nothing";
     EXPECT_FALSE(m_dlg->IsEnded());
 }
 

@@ -197,7 +197,7 @@ TEST_F(PlaybackFailures, ARoundOfUnplayableRecordingsStopsAndSaysSo)
     DoubleClickRow(0);
     ASSERT_TRUE(WaitFor([&] { return PlayVisible() && m_dlg->CurItem() == -1; }, 8000)) << Status();
     EXPECT_EQ(Status(), "None of the 3 recordings in the list can be played");
-    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
     EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:00") << "no length of a recording that never opened";
     // And it stays stopped: no further round.
@@ -205,7 +205,7 @@ TEST_F(PlaybackFailures, ARoundOfUnplayableRecordingsStopsAndSaysSo)
     QTest::qWait(1200);
     EXPECT_EQ(m_dlg->CurItem(), -1);
     EXPECT_EQ(List()->GetFirstSelected(), selected);
-    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), 2);
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_TRUE(m_script.Asked().empty()) << "no message box per file";
 }
 

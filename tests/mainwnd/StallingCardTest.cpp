@@ -165,7 +165,7 @@ TEST_F(StallingCardTest, WhileAnOpenStallsTheWindowAnswersAndPlaysWhatWasAskedLa
     EXPECT_FALSE(TimedOut());
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     EXPECT_EQ(List()->PlayingRow(), Row(kSingle));
-    EXPECT_EQ(m_dlg->RearView(), 0) << "one channel: the single recording's layout";
+    EXPECT_EQ(m_dlg->RearView(), PaneSlot::Hidden) << "one channel: the single recording's layout";
     EXPECT_EQ(Status(), "");
     // The first open's result came and went unshown.
     QTest::qWait(300);
@@ -186,9 +186,9 @@ TEST_F(StallingCardTest, StopDropsAStalledOpen)
     ASSERT_TRUE(WaitFor([&] { return !m_dlg->Player().IsControlBusy(); }, 5000));
     QTest::qWait(300);
     EXPECT_FALSE(TimedOut());
-    EXPECT_EQ(m_dlg->Player().m_nStatus.load(), CKWOMediaPlayer::kStatusStopped);
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(List()->PlayingRow(), -1) << "the open's result is dropped";
-    EXPECT_EQ(m_dlg->FrontView(), 0);
+    EXPECT_EQ(m_dlg->FrontView(), PaneSlot::Hidden);
     EXPECT_EQ(Status(), "");
 }
 

@@ -133,7 +133,7 @@ TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
         wantAudio.push_back(i);
     EXPECT_EQ(audio.Blocks(), wantAudio);
 
-    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(engine.GetRunState(), 0);
     EXPECT_EQ(engine.m_nCurFrame.load(), shape.frames);
     EXPECT_EQ(engine.GetPlayTimeMs(), 1200);
@@ -286,7 +286,7 @@ TEST_F(PlayerTest, ParserFailingAtOnceEndsOnTheFirstTurn)
     Start();
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitEnd());
-    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(engine.GetRunState(), 0);
     EXPECT_EQ(decoder.CallCount(), 0u);
 }
@@ -297,7 +297,7 @@ TEST_F(PlayerTest, FailedOpenStartsPlaybackWhichEndsAtOnce)
     Start();
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitEnd());
-    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(engine.m_nDurationMs.load(), 0);
 }
 
@@ -357,7 +357,7 @@ TEST_P(PlayerBadInputTest, PlaysOnOrEndsWithTheEndNotice)
     Start();
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitEnd()) << GetParam().name;
-    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(Shown(0).size(), GetParam().shownFront) << GetParam().name;
     EXPECT_EQ(endNotices.load(), 1);
 }
@@ -543,7 +543,7 @@ TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
-    ASSERT_TRUE(WaitFor([&] { return engine.m_nStatus.load() == 0 && engine.GetRunState() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return engine.GetStatus() == PlayerStatus::Playing && engine.GetRunState() == 0; }));
     engine.SeekTo(1200);
     ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nCurFrame.load() == 121; }));
     engine.Play();
@@ -631,7 +631,7 @@ TEST_P(PlayerExactSeekTest, FirstPictureShownIsTheOneAskedForWithItsSound)
         EXPECT_EQ(engine.GetPlayTimeMs(), c.seekMs) << "the position is the one asked for at once";
     parser.Release();
     if (c.paused)
-        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nStatus.load() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Standing; }));
     else
         ASSERT_TRUE(WaitFor([&] {
             const auto s = Shown(0);
@@ -727,7 +727,7 @@ TEST_F(PlayerTest, SkipWhilePausedIsDropped)
 struct PausedSeekCase {
     const char* name;
     bool dual;
-    int status;  // after the step
+    PlayerStatus status;  // after the step
 };
 
 class PlayerPausedSeekTest : public PlayerTest,
@@ -759,7 +759,7 @@ TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
 
     engine.SeekTo(1200);  // frame 120, a key frame
     ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
-    EXPECT_EQ(engine.m_nStatus.load(), p.status);
+    EXPECT_EQ(engine.GetStatus(), p.status);
     const auto calls = decoder.Calls();
     std::vector<DecodeCall> step(calls.begin() + static_cast<long>(callsBefore), calls.end());
     ASSERT_FALSE(step.empty());
@@ -784,8 +784,8 @@ TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, PlayerPausedSeekTest,
-                         ::testing::Values(PausedSeekCase{"dual", true, 1},
-                                           PausedSeekCase{"single", false, 2}),
+                         ::testing::Values(PausedSeekCase{"dual", true, PlayerStatus::Standing},
+                                           PausedSeekCase{"single", false, PlayerStatus::Stopped}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, SeekBeyondTheEndIsClampedToTheLastFrame)
@@ -876,7 +876,7 @@ TEST_P(PlayerPausedCallTest, DiscardsThePausedSoundAndReturns)
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 5; }));
     engine.Pause();
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nStatus.load() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Playing; }));
     const size_t before = audio.Calls().size();
     const size_t playedBefore = audio.Blocks().size();
     EXPECT_TRUE(ReturnsSoon([&] { c.call(engine); }, [&] { audio.Restart(); }))
@@ -923,7 +923,7 @@ TEST_F(PlayerTest, StopsSeekToZeroDoesNotRaiseTheEndNotice)
     ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     engine.StopPlay();
-    EXPECT_EQ(engine.m_nStatus.load(), 2);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(endNotices.load(), 0);
     EXPECT_EQ(parser.SeekCalls().size(), 1u);
     EXPECT_EQ(engine.CaptureFrame(0, "/nonexistent/x.jpg"), false) << "no capture while stopped";
@@ -938,11 +938,11 @@ TEST_F(PlayerTest, StopDuringPlayLeavesStatusStopped)
     Start();
     for (int round = 0; round < 5; ++round) {
         engine.OpenFile("REC_20140301_120000_D.avi");
-        ASSERT_TRUE(WaitFor([&] { return engine.m_nStatus.load() == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return engine.GetStatus() == PlayerStatus::Playing; }));
         engine.StopPlay();
-        EXPECT_EQ(engine.m_nStatus.load(), 2);
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        EXPECT_EQ(engine.m_nStatus.load(), 2) << "the playback thread must not overwrite stop";
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped) << "the playback thread must not overwrite stop";
     }
     EXPECT_EQ(endNotices.load(), 0);
 }
@@ -1178,11 +1178,11 @@ TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
     engine.OpenFileAsync("REC_A_D.avi");
     ASSERT_TRUE(WaitFor([&] { return parser.Opened().size() == 3; }));
     engine.StopPlayAsync();
-    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
     parser.OpenGate();
     ASSERT_TRUE(WaitFor([&] { return !engine.IsControlBusy(); }));
-    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped) << "the stop came last";
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped) << "the stop came last";
     EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
     engine.Shutdown();
 }

@@ -107,7 +107,7 @@ TEST_P(PlayerLateSeekTest, GoesToTheNewPlace)
     PlayIntoTheLastFrames(c.lastFrames);
     if (c.paused) {
         engine.Pause();
-        ASSERT_TRUE(WaitUntil([&] { return engine.m_nStatus.load() == CKWOMediaPlayer::kStatusPlaying &&
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetStatus() == PlayerStatus::Playing &&
                                            engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the run has ended
     }
@@ -122,7 +122,7 @@ TEST_P(PlayerLateSeekTest, GoesToTheNewPlace)
         for (int f : FrontFramesSince(before))
             if (f < kFrames - c.lastFrames - 21)
                 return true;
-        return engine.m_nStatus.load() == CKWOMediaPlayer::kStatusStopped;
+        return engine.GetStatus() == PlayerStatus::Stopped;
     }));
     const std::vector<int> frames = FrontFramesSince(before);
     ASSERT_FALSE(frames.empty()) << "nothing shown after the seek";
@@ -151,12 +151,12 @@ TEST_P(PlayerLateSeekTest, GoesToTheNewPlace)
     }
     if (c.paused) {
         // The step stands on the new place's picture, both panes redrawn.
-        ASSERT_TRUE(WaitUntil([&] { return engine.m_nStatus.load() == CKWOMediaPlayer::kStatusStanding; }));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetStatus() == PlayerStatus::Standing; }));
         EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
         EXPECT_EQ(FrontFramesSince(before).back(), c.shownFrame);
         EXPECT_EQ(engine.m_nCurFrame.load(), c.shownFrame + 1);
     } else {
-        EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusPlaying);
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Playing);
         // Play goes on from there.
         ASSERT_TRUE(WaitUntil([&] {
             const auto f = FrontFramesSince(before);
@@ -183,7 +183,7 @@ TEST_F(PlayerOnCardTest, AfterTheLastPictureTheEndNoticeComesOnce)
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back(), kFrames - 1);
     EXPECT_EQ(frames.size(), static_cast<size_t>(kFrames));
-    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
 }
 
 TEST_F(PlayerOnCardTest, StopThenSeekToStartStaysStoppedWithoutAnEndNotice)
@@ -199,7 +199,7 @@ TEST_F(PlayerOnCardTest, StopThenSeekToStartStaysStoppedWithoutAnEndNotice)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(endNotices.load(), 0);
     EXPECT_TRUE(FrontFramesSince(before).empty());
-    EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStopped);
+    EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
 }
 
 }  // namespace

@@ -328,7 +328,7 @@ TEST_F(SeekPicturesTest, FirstPicturesAndSoundAtTheNewPlaceAreThoseOfTheFrameAsk
     // The step sets the status, redraws both panes, then goes idle.
     ASSERT_TRUE(WaitUntil([&] {
         return engine.GetRunState() == CKWOMediaPlayer::kIdle &&
-               engine.m_nStatus.load() == CKWOMediaPlayer::kStatusStanding;
+               engine.GetStatus() == PlayerStatus::Standing;
     }, kWait));
     EXPECT_GT(front.PresentCount(), frontBefore);
     EXPECT_GT(rear.PresentCount(), rearBefore);
@@ -397,7 +397,7 @@ TEST_F(SeekPicturesTest, FrameStepsStandOnThePicturesPlayShowsInBothPanes)
         }, kWait));
         EXPECT_EQ(engine.GetPictureFrame(), c.frame);
         EXPECT_EQ(engine.m_nCurFrame.load(), c.frame + 1);
-        EXPECT_EQ(engine.m_nStatus.load(), CKWOMediaPlayer::kStatusStanding);
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Standing);
         Picture f, r;
         ASSERT_TRUE(Standing(front, rear, &f, &r));
         EXPECT_TRUE(SamePicture(f, s_front[c.frame])) << "front";
