@@ -234,6 +234,13 @@ void CSamplePlayerDlg::CreateControls()
             if (!m_hold.Defer([this] { ToggleFullScreen(); }))
                 ToggleFullScreen();
         });
+    // A pane that moved to a slot of another size: the picture standing is made again for it
+    // (playing, the next picture is).
+    for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
+        connect(pane, &CVideoPaneWidget::PictureOutOfSize, this, [this] {
+            if (!m_bClosed)
+                m_player.RedrawAtPaneSizes();
+        });
     CreateTelemetryControls();
     CreateDownloadControls();
     CreateClockControls();

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 
@@ -180,8 +179,8 @@ void CSamplePlayerDlg::ApplyViewLayout()
     NameSmallSlotChoice(SmallSlotChoiceIsFront());
     UpdateRecordingPanel();
     update();
-    // A short wait after each change, so the renderer meets the panes at their new sizes.
-    QThread::msleep(50);
+    // No wait for the renderer to meet the panes' new sizes: each pane paints what it holds at
+    // its size and has the picture made again for it (CVideoPaneWidget's size handshake).
 }
 
 void CSamplePlayerDlg::ApplyVideoViewLayout(bool twoChannels)

@@ -37,17 +37,31 @@ void CVideoPaneWidget::paintEvent(QPaintEvent*)
     if (devicePixelRatioF() != m_paneDpr)
         UpdatePaneSize();  // moved to a screen of another density: the next picture follows
     QPainter painter(this);
+    if (width() <= 0 || height() <= 0)
+        return;
     int w = 0, h = 0;
-    if (width() > 0 && height() > 0 && m_pane.CopyPicture(m_picture, &w, &h)) {
+    if (m_pane.CopyPicture(m_picture, &w, &h)) {
+        // Made for the pane's present size: one picture pixel to one device pixel.
+        m_pictureSize = QSize(w, h);
+        m_toldOutOfSize = QSize();
         QImage image(m_picture.data(), w, h, w * 3, QImage::Format_BGR888);
-        if (w == qRound(width() * m_paneDpr) && h == qRound(height() * m_paneDpr)) {
-            image.setDevicePixelRatio(m_paneDpr);  // one picture pixel to one device pixel
-            painter.drawImage(QPointF(0, 0), image);
-        } else {
-            painter.drawImage(rect(), image);  // made for an older size
-        }
-    } else {
+        image.setDevicePixelRatio(m_paneDpr);
+        painter.drawImage(QPointF(0, 0), image);
+        return;
+    }
+    if (m_pictureSize.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    // The pane has left the size of the last picture painted: that one scaled to the new size
+    // until a picture made for it arrives, asked for once per size.
+    const QImage image(m_picture.data(), m_pictureSize.width(), m_pictureSize.height(), m_pictureSize.width() * 3,
+                       QImage::Format_BGR888);
+    painter.drawImage(rect(), image);
+    const QSize paneSize(qRound(width() * m_paneDpr), qRound(height() * m_paneDpr));
+    if (m_toldOutOfSize != paneSize) {
+        m_toldOutOfSize = paneSize;
+        emit PictureOutOfSize();
     }
 }
 

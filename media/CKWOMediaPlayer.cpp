@@ -492,17 +492,37 @@ void CKWOMediaPlayer::Wake()
     m_wake.notify_all();
 }
 
+void CKWOMediaPlayer::RedrawAtPaneSizes()
+{
+    if (m_nRunState.load() != kIdle || IsControlBusy())
+        return;
+    m_bRedrawAsked.store(true);
+    Wake();
+}
+
+void CKWOMediaPlayer::RedrawStanding()
+{
+    CSyncGuard lock(m_syncControl);
+    // Closed meanwhile, or a run begun that brings pictures at the panes' sizes itself.
+    if (!m_bOpen || !m_pDecoder || m_nRunState.load() != kIdle)
+        return;
+    m_pDecoder->Redraw(0, m_hWndFront);
+    if (m_bDualName.load())
+        m_pDecoder->Redraw(1, m_hWndRear);
+}
+
 void CKWOMediaPlayer::RunStep()
 {
     const int state = m_nRunState.load();
     if (state != kPlaying && state != kStepping) {
-        // Idle: sleep until there is something to do (a run, a seek or skip to drop, Shutdown).
+        // Idle: sleep until there is something to do (a run, a seek or skip to drop, a redraw,
+        // Shutdown).
         {
             std::unique_lock<std::mutex> lk(m_wakeLock);
             m_wake.wait(lk, [&] {
                 const int s = m_nRunState.load();
                 return (s == kPlaying || s == kStepping) || m_nSeekDelta.load() != 0 ||
-                       m_nSeekTarget.load() >= 0 || m_bQuit.load();
+                       m_nSeekTarget.load() >= 0 || m_bRedrawAsked.load() || m_bQuit.load();
             });
         }
         // Seeks asked for while idle are dropped; one asked for right after Play or OpenFile
@@ -510,6 +530,8 @@ void CKWOMediaPlayer::RunStep()
         if (m_nRunState.load() == kIdle) {
             m_nSeekDelta.store(0);
             m_nSeekTarget.store(-1);
+            if (m_bRedrawAsked.exchange(false) && !m_bQuit.load())
+                RedrawStanding();
         }
         return;
     }

@@ -97,7 +97,10 @@
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
 // last word. Idle, it sleeps until an operation gives it something to do (no polling), and a
-// skip or seek asked for while idle wakes it to be dropped.
+// skip or seek asked for while idle wakes it to be dropped. A redraw asked for while idle
+// (RedrawAtPaneSizes) wakes it to present the decoder's last pictures again under
+// m_syncControl, if the recording is still open and no run has begun meanwhile: after a pause
+// on a seek's way that is the last picture decoded toward the frame asked for.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -191,6 +194,12 @@ public:
     double GetSpeed() const { return m_nSpeedMilli.load(std::memory_order_relaxed) / 1000.0; }
     static bool SpeedHasSound(double speed) { return speed >= 0.5 - 1e-9 && speed <= 2.0 + 1e-9; }
     int GetChannelCount() const;
+    // Window thread, on a pane's notice that the picture it holds was made for another size (it
+    // was moved to another slot or layout): while no run brings pictures (paused, standing on a
+    // step, at the end), the playback thread presents the pictures standing again at the panes'
+    // present sizes; the caller never waits. Nothing while a run plays or steps (its next picture
+    // is made for the new size) or while an asynchronous request is busy.
+    void RedrawAtPaneSizes();
     void SetBrightness(int channel, int value);
     void SetFlipMode(int channel, int mode);
     // The sound's level (0 to 100; silent when muted or at 0), handed to the sound output.
@@ -234,8 +243,11 @@ private:
     void PaceAfterEnd();              // caller holds m_syncControl
     // A step's picture is shown: the next step asked for meanwhile, or idle (m_syncControl held).
     void EndStep();
-    // Wakes the idle playback thread after a change of the run state, a seek request or quit.
+    // Wakes the idle playback thread after a change of the run state, a seek request, a redraw
+    // request or quit.
     void Wake();
+    // The idle playback thread's part of RedrawAtPaneSizes (takes m_syncControl).
+    void RedrawStanding();
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
     // OpenFile for a run of serial `serial` (0: not an asynchronous open).
     bool OpenFileAs(const char* path, uint64_t serial);
@@ -269,6 +281,7 @@ private:
     std::atomic<int> m_nSeekTarget{-1};
     std::atomic<bool> m_bDualName{false};
     std::atomic<bool> m_bQuit{false};  // Shutdown: the idle playback thread returns
+    std::atomic<bool> m_bRedrawAsked{false};  // RedrawAtPaneSizes -> the idle playback thread
     std::atomic<int> m_nChannels{0};   // by the name opened last; 0: none (the rear rate decides)
 
     // The asynchronous requests: the newest one not yet begun, the busy mark (a request is

@@ -5,8 +5,15 @@
 void VideoPane::SetSize(int width, int height)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_width = width < 0 ? 0 : width;
-    m_height = height < 0 ? 0 : height;
+    width = width < 0 ? 0 : width;
+    height = height < 0 ? 0 : height;
+    if (width != m_width || height != m_height) {
+        // Made for the old size: the renderer's next picture, or a redraw, is made for the new.
+        m_picture.clear();
+        m_picWidth = m_picHeight = 0;
+    }
+    m_width = width;
+    m_height = height;
 }
 
 void VideoPane::GetSize(int* width, int* height) const
@@ -18,13 +25,15 @@ void VideoPane::GetSize(int* width, int* height) const
         *height = m_height;
 }
 
-void VideoPane::Present(const uint8_t* bgr, int stride, int width, int height)
+bool VideoPane::Present(const uint8_t* bgr, int stride, int width, int height)
 {
     if (!bgr || width <= 0 || height <= 0 || stride < width * 3)
-        return;
+        return false;
     std::function<void()> repaint;
     {
         std::lock_guard<std::mutex> lk(m_mutex);
+        if (width != m_width || height != m_height)
+            return false;  // made for a size the pane has left
         const size_t row = static_cast<size_t>(width) * 3;
         m_picture.resize(row * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
@@ -36,6 +45,7 @@ void VideoPane::Present(const uint8_t* bgr, int stride, int width, int height)
     }
     if (repaint)
         repaint();
+    return true;
 }
 
 bool VideoPane::CopyPicture(std::vector<uint8_t>& out, int* width, int* height) const

@@ -4,6 +4,11 @@
 // Playback thread: GetSize, Present. The lock guards every member; Present copies the picture
 // under it and then calls the repaint callback outside it (the widget queues a repaint on the UI
 // thread: no thread but the UI thread touches a widget).
+//
+// The pane holds only a picture made for its present size: a change of size drops the one it
+// holds, and a picture of another size (made before the change reached the renderer) is
+// refused. So the first picture held after SetSize tells that the renderer has taken the new
+// size, and nobody waits for it to.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,17 +22,18 @@ public:
     void SetSize(int width, int height);
     void GetSize(int* width, int* height) const;
 
-    // Copies a BGR24 picture (top row first, stride bytes a row) into the pane.
-    void Present(const uint8_t* bgr, int stride, int width, int height);
+    // Copies a BGR24 picture (top row first, stride bytes a row) into the pane; false (nothing
+    // kept, no repaint) for one that is not of the pane's present size.
+    bool Present(const uint8_t* bgr, int stride, int width, int height);
 
     // Copies the last presented picture out (tightly packed, stride = 3 * width).
-    // False when nothing has been presented yet.
+    // False when none has been presented at the present size.
     bool CopyPicture(std::vector<uint8_t>& out, int* width, int* height) const;
 
     // Called on the presenting thread after each Present, without the pane's lock held.
     void SetRepaintCallback(std::function<void()> callback);
 
-    // Pictures presented since construction.
+    // Pictures presented (and kept) since construction.
     uint64_t PresentCount() const;
 
 private:

@@ -2,6 +2,7 @@
 // visibility, the pane commands as state tables checked on the panes' geometry, Enter, and the
 // background that full screen releases and the normal window loads again.
 #include <algorithm>
+#include <functional>
 
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include "mainwnd/CVideoPaneWidget.h"
 #include "mainwnd/LayoutRects.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CxSkinButton.h"
@@ -292,6 +294,57 @@ TEST_F(LayoutTest, TheFullScreenCommandEntersAndTheRestoreCommandLeavesFromEithe
             ExpectLayout(NormalLayout(false));
             EXPECT_TRUE(ShowsBackground());
         }
+    }
+}
+
+TEST_F(LayoutTest, APaneMovedWhileNoPictureComesGetsThePictureStandingMadeForItsNewSize)
+{
+    // Paused or standing on a step, a pane moved to a slot of another size shows the picture
+    // standing made again for that size, not the old one scaled, and play does not go on.
+    const auto madeForItsSize = [](CVideoPaneWidget* pane) {
+        std::vector<uint8_t> picture;
+        int w = 0, h = 0;
+        const qreal dpr = pane->devicePixelRatioF();
+        return pane->Pane()->CopyPicture(picture, &w, &h) &&
+               QSize(w, h) == QSize(qRound(pane->width() * dpr), qRound(pane->height() * dpr));
+    };
+    const struct {
+        const char* what;
+        const char* name;
+        bool step;  // standing on a step, else paused
+        std::function<void()> move;
+    } cases[] = {
+        {"paused, swap", kDual, false, [&] { Click(IDC_SWAP); }},
+        {"stepped, swap", kDual, true, [&] { Click(IDC_SWAP); }},
+        {"paused, map enlarged", kDual, false, [&] { Click(IDC_MAP_ENLARGE); }},
+        {"one channel paused, map enlarged", kSingle, false, [&] { Click(IDC_MAP_ENLARGE); }},
+        {"paused, full screen", kDual, false, [&] { QTest::keyClick(List(), Qt::Key_Return); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (m_dlg->LayoutMode() == WindowLayout::FullScreen)
+            QTest::keyClick(List(), Qt::Key_Escape);
+        OpenWithFix(c.name);
+        if (c.step)
+            QTest::keyClick(m_dlg.get(), Qt::Key_Period);
+        else
+            Click(IDC_PAUSE);
+        WaitForHold();
+        ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle; }, 3000));
+        const int frame = m_dlg->Player().GetPictureFrame();
+        const uint64_t presented = m_dlg->FrontPane()->Pane()->PresentCount();
+        c.move();
+        std::vector<CVideoPaneWidget*> shown;
+        for (CVideoPaneWidget* pane : {m_dlg->FrontPane(), m_dlg->RearPane()})
+            if (pane->isVisible())
+                shown.push_back(pane);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(WaitFor([&] {
+            return std::all_of(shown.begin(), shown.end(), madeForItsSize);
+        }, 3000));
+        EXPECT_GT(m_dlg->FrontPane()->Pane()->PresentCount(), presented);
+        EXPECT_EQ(m_dlg->Player().GetRunState(), CKWOMediaPlayer::kIdle) << "still paused";
+        EXPECT_EQ(m_dlg->Player().GetPictureFrame(), frame) << "the same picture";
     }
 }
 

@@ -117,7 +117,10 @@ TEST_F(MapPaneTest, EachOpenReloadsAndHidesTheMap)
     OpenRecording(kDual);
     EXPECT_EQ(Map()->geometry(), kHidden);
     EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
-    EXPECT_EQ(Map()->TrackPoints(), 0u);  // the last recording's track is gone with the reload
+    // The last recording's track is gone with the reload: nothing is drawn until this one's scan
+    // is in (on the small card it may be already).
+    const bool scanned = m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual;
+    EXPECT_TRUE(scanned || Map()->TrackPoints() == 0u) << Map()->TrackPoints();
     ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));

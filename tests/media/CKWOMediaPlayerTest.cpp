@@ -788,6 +788,53 @@ INSTANTIATE_TEST_SUITE_P(Channels, PlayerPausedSeekTest,
                                            PausedSeekCase{"single", false, PlayerStatus::Stopped}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct RedrawCase {
+    const char* name;
+    bool dual;
+    std::vector<int> redrawn;  // the fake decoder's channels of Redraw: 10 front, 11 rear
+};
+
+class PlayerRedrawTest : public PlayerTest, public ::testing::WithParamInterface<RedrawCase> {};
+
+TEST_P(PlayerRedrawTest, RedrawAtPaneSizesPresentsThePicturesStandingOnlyWhileNoRunBringsThem)
+{
+    const auto& p = GetParam();
+    RecordingShape shape;
+    shape.frames = 300;
+    shape.dual = p.dual;
+    parser.SetScript(MakeRecording(shape));
+    Start();
+    engine.OpenFile(p.dual ? "REC_20140301_120000_D.avi" : "REC_20140301_120000_N.avi");
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    const auto redrawsSince = [&](size_t from) {
+        std::vector<int> channels;
+        const auto calls = decoder.Calls();
+        for (size_t i = from; i < calls.size(); ++i)
+            if (calls[i].channel >= 10)
+                channels.push_back(calls[i].channel);
+        return channels;
+    };
+
+    // Playing: the run's next pictures are made for the panes; nothing is drawn again.
+    size_t from = decoder.CallCount();
+    const size_t shownBefore = Shown(0).size();
+    engine.RedrawAtPaneSizes();
+    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= shownBefore + 10; }));
+    EXPECT_TRUE(redrawsSince(from).empty());
+
+    // Paused: the playback thread presents the pictures standing again, once.
+    engine.Pause();
+    from = decoder.CallCount();
+    engine.RedrawAtPaneSizes();
+    ASSERT_TRUE(WaitFor([&] { return redrawsSince(from).size() >= p.redrawn.size(); }));
+    EXPECT_EQ(redrawsSince(from), p.redrawn);
+    EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, PlayerRedrawTest,
+                         ::testing::Values(RedrawCase{"dual", true, {10, 11}}, RedrawCase{"single", false, {10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayerTest, SeekBeyondTheEndIsClampedToTheLastFrame)
 {
     RecordingShape shape;
