@@ -1,6 +1,7 @@
 #pragma once
 // The control ids of the main window: the one table that the window, its layouts
-// (LayoutRects) and the tests name its controls by. Pure data, any thread.
+// (LayoutRects), its tooltips (WindowTexts) and the tests name its controls by. Pure data, any
+// thread.
 
 enum : int {
     IDC_MINIMIZE = 1000,
