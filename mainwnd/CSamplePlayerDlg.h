@@ -44,8 +44,9 @@
 // frame; the seek bar and telemetry follow the picture standing, not the play clock), a layout
 // of its own would be a WindowLayout with its placements in LayoutRects. A trip playing is the
 // engine's: its positions, length and seeks are the trip's as the engine reports them, so the
-// states above serve it unchanged, and what the window shows of a trip alone (the time of day)
-// is a PositionReadout of its own.
+// states above serve it unchanged; what the window shows of a trip alone (the time of day) is a
+// PositionReadout of its own, and where the window must tell a trip from a recording, that is
+// one value of what is open, not a flag beside it.
 #include <QImage>
 #include <QStringList>
 #include <atomic>
@@ -180,7 +181,8 @@ public:
     // Places and shows the controls of a layout (full screen at the current client size), then
     // disables the pane commands (swap, map enlarge, map and rear choices).
     void SetLayout(WindowLayout layout);
-    // Places the three panes from their states and sets the choice boxes' check marks.
+    // Places the three panes in their slots and sets the choice boxes' check marks; nothing
+    // waits for the renderer to meet the panes' new sizes (CVideoPaneWidget's size handshake).
     void ApplyViewLayout();
     void SizeToBackground();
     void OnBnClickedFullScreen();
