@@ -19,6 +19,7 @@
 #include "media/CMorvParser.h"
 #include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/Shell.h"
 #include "tools/DemoCard.h"
 
 namespace {
@@ -28,28 +29,6 @@ using cardtest::RecordingShape;
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-bool HaveTool(const char* name)
-{
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::string RunAndCapture(const std::string& cmd, int* status)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = ::pclose(p);
-    return out;
 }
 
 // What the writer makes of the recording's video and audio packets written straight through.
@@ -328,18 +307,18 @@ TEST_F(ConvertRecordingTest, RealRecordingIsReadableByFfprobeAndFfmpeg)
 
     int status = 0;
     if (ffprobe) {
-        const std::string streams = RunAndCapture(
-            "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 '" + out + "'", &status);
+        const std::string streams =
+            Shell("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 " + Quote(out), &status);
         EXPECT_EQ(status, 0);
         // The layout always carries the (here empty) telemetry stream list.
         EXPECT_EQ(streams, "h264,video,320,180\nh264,video,160,90\npcm_s16le,audio\nunknown,subtitle,N/A,N/A\n");
-        const std::string frames = RunAndCapture(
-            "ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 '" + out + "'",
+        const std::string frames = Shell(
+            "ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 " + Quote(out),
             &status);
         EXPECT_EQ(std::atoi(frames.c_str()), r.frames);
     }
     if (ffmpeg) {
-        const std::string errors = RunAndCapture("ffmpeg -nostdin -v error -i '" + out + "' -map 0:v -map 0:a -f null - 2>&1", &status);
+        const std::string errors = Shell("ffmpeg -nostdin -v error -i " + Quote(out) + " -map 0:v -map 0:a -f null - 2>&1", &status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(errors, "");
     }

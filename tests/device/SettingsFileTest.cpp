@@ -16,6 +16,7 @@
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/FilesIn.h"
 #include "tests/support/NotRegularFiles.h"
 
 namespace {
@@ -32,19 +33,6 @@ std::string Read(const std::string& path)
 {
     const std::vector<uint8_t> bytes = ReadAll(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A card folder in the camera's layout; store: the camera's settings text ("" for none).

@@ -22,12 +22,6 @@ using namespace fakes;
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred pred)
-{
-    return WaitUntil(pred, std::chrono::seconds(8));
-}
-
 // Runs an engine call on its own thread; false when it has not returned within 5 s (then
 // unstick runs, so that the call can end before the test does).
 bool ReturnsSoon(const std::function<void()>& call, const std::function<void()>& unstick)
@@ -44,6 +38,13 @@ std::vector<AudioCall> CallsSince(RecordingAudio& audio, size_t from)
 {
     const auto all = audio.Calls();
     return std::vector<AudioCall>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+}
+
+RecordingShape Frames(int frames)
+{
+    RecordingShape shape;
+    shape.frames = frames;
+    return shape;
 }
 
 struct TextLine {
@@ -67,6 +68,13 @@ protected:
         engine.SetStatusCallback(&OnStatus, this);
         ASSERT_TRUE(engine.Startup(&front, &rear));
     }
+    // The engine started on a scripted recording of this shape, opened under this name.
+    void Play(const RecordingShape& shape, const char* name = "REC_20140301_120000_D.avi")
+    {
+        parser.SetScript(MakeRecording(shape));
+        Start();
+        engine.OpenFile(name);
+    }
     static void OnText(void* user, const char* line, int length, int timeMs)
     {
         auto* self = static_cast<PlayerTest*>(user);
@@ -88,7 +96,7 @@ protected:
         std::lock_guard<std::mutex> lk(textMutex);
         return texts;
     }
-    bool WaitEnd(int notices = 1) { return WaitFor([&] { return endNotices >= notices; }); }
+    bool WaitEnd(int notices = 1) { return WaitUntil([&] { return endNotices >= notices; }); }
     std::vector<uint32_t> Shown(int channel)
     {
         std::vector<uint32_t> ids;
@@ -113,11 +121,8 @@ protected:
 
 TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
 {
-    RecordingShape shape;
-    shape.frames = 120;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    RecordingShape shape = Frames(120);
+    Play(shape);
     ASSERT_TRUE(WaitEnd());
 
     std::vector<uint32_t> wantFront, wantRear;
@@ -127,7 +132,7 @@ TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
     }
     EXPECT_EQ(Shown(0), wantFront);
     EXPECT_EQ(Shown(1), wantRear);
-    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 12; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() == 12; }));
     std::vector<uint32_t> wantAudio;
     for (uint32_t i = 0; i < 12; ++i)
         wantAudio.push_back(i);
@@ -147,8 +152,7 @@ TEST_F(PlayerTest, ShowsEveryPictureOnceInOrderPlaysAllSoundAndEnds)
 // the rest keeps its time against the sound.
 TEST_F(PlayerTest, EmptyFrontPacketsHoldTheLastPictureInTheirPlace)
 {
-    RecordingShape shape;
-    shape.frames = 120;
+    RecordingShape shape = Frames(120);
     std::vector<Packet> script = MakeRecording(shape);
     for (Packet& p : script)
         if (p.tag == "00dc" && p.front >= 30 && p.front < 48)
@@ -168,7 +172,7 @@ TEST_F(PlayerTest, EmptyFrontPacketsHoldTheLastPictureInTheirPlace)
     EXPECT_EQ(Shown(1).size(), 120u);
     EXPECT_EQ(engine.m_nCurFrame.load(), shape.frames) << "each held place counts as a picture's time";
     EXPECT_EQ(engine.GetPlayTimeMs(), 1200);
-    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 12; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() == 12; }));
     // Paced like pictures: 120 frames at 100 fps (the pace runs a little fast by design, about
     // 1080 ms), not the 102 pictures alone (about 920 ms).
     EXPECT_GE(wallMs, 1000) << "the held places took no time";
@@ -177,11 +181,7 @@ TEST_F(PlayerTest, EmptyFrontPacketsHoldTheLastPictureInTheirPlace)
 
 TEST_F(PlayerTest, TextLinesArriveWithTheTimeOfThePicturesShownBeforeThem)
 {
-    RecordingShape shape;
-    shape.frames = 110;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    Play(Frames(110));
     ASSERT_TRUE(WaitEnd());
     const auto got = Texts();
     // Lines at frames 25, 50, 75, 100; the one before the first key frame is discarded.
@@ -198,14 +198,11 @@ TEST_F(PlayerTest, TextLinesArriveWithTheTimeOfThePicturesShownBeforeThem)
 
 TEST_F(PlayerTest, FrameRateZeroCountsAsThirtyWhereverTheEngineDivides)
 {
-    RecordingShape shape;
-    shape.frames = 30;
+    RecordingShape shape = Frames(30);
     shape.textEvery = 10;
-    parser.SetScript(MakeRecording(shape));
     parser.fps = 0;
     parser.infoHasFps = false;
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    Play(shape);
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(Shown(0).size(), 30u);
     EXPECT_EQ(engine.GetPlayTimeMs(), 30 * 1000 / 30);
@@ -217,9 +214,7 @@ TEST_F(PlayerTest, FrameRateZeroCountsAsThirtyWhereverTheEngineDivides)
 
 TEST_F(PlayerTest, WithoutSoundOutputPlaysThePicturesAndEnds)
 {
-    RecordingShape shape;
-    shape.frames = 80;
-    parser.SetScript(MakeRecording(shape));
+    parser.SetScript(MakeRecording(Frames(80)));
     Start(/*withAudio=*/false);
     engine.OpenFile("REC_20140301_120000_D.avi");
     ASSERT_TRUE(WaitEnd());
@@ -229,11 +224,7 @@ TEST_F(PlayerTest, WithoutSoundOutputPlaysThePicturesAndEnds)
 
 TEST_F(PlayerTest, FewerFrontPacketsThanThePreRollAreShownAtTheEnd)
 {
-    RecordingShape shape;
-    shape.frames = 5;  // pre-roll at 100 fps is 70 pictures
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    Play(Frames(5));  // pre-roll at 100 fps is 70 pictures
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(Shown(0), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(Shown(1).size(), 5u);
@@ -241,12 +232,8 @@ TEST_F(PlayerTest, FewerFrontPacketsThanThePreRollAreShownAtTheEnd)
 
 TEST_F(PlayerTest, PreRollIsCollectedBeforeTheFirstPicture)
 {
-    RecordingShape shape;
-    shape.frames = 200;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return !Shown(0).empty(); }));
+    Play(Frames(200));
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(0).empty(); }));
     // 700 ms at 100 fps: 70 front packets were read before picture 0 was shown.
     EXPECT_GE(parser.MaxFrontRead(), 69);
     engine.Pause();
@@ -256,8 +243,7 @@ TEST_F(PlayerTest, LeadingRearPicturesAndSoundAreDroppedUntilTheFrontKeyFrame)
 {
     std::vector<Packet> script = {Rear(0, true), Audio(100), Text("early"),
                                   Front(0, false), Rear(1, true), Audio(101)};
-    RecordingShape shape;
-    shape.frames = 30;
+    RecordingShape shape = Frames(30);
     shape.textEvery = 0;
     shape.audioEvery = 0;
     for (auto& p : MakeRecording(shape))
@@ -274,7 +260,7 @@ TEST_F(PlayerTest, LeadingRearPicturesAndSoundAreDroppedUntilTheFrontKeyFrame)
     ASSERT_EQ(shownRear.size(), 30u);
     EXPECT_EQ(shownRear.front(), 0x10000u);
     EXPECT_TRUE(Texts().empty()) << "a text line read before the key frame is discarded";
-    ASSERT_TRUE(WaitFor([&] { return !audio.Blocks().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !audio.Blocks().empty(); }));
     EXPECT_EQ(audio.Blocks(), (std::vector<uint32_t>{7}));
 }
 
@@ -309,9 +295,7 @@ struct BadInput {
 
 std::vector<BadInput> BadInputs()
 {
-    RecordingShape shape;
-    shape.frames = 30;
-    auto good = MakeRecording(shape);
+    auto good = MakeRecording(Frames(30));
 
     std::vector<BadInput> cases;
     {
@@ -373,12 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PlayerBadInputTest, ::testing::ValuesIn(Bad
 
 TEST_F(PlayerTest, DecoderRefusingAPictureEndsOnlyThatTurn)
 {
-    RecordingShape shape;
-    shape.frames = 40;
-    parser.SetScript(MakeRecording(shape));
     decoder.accept = [](int channel, uint32_t id) { return !(channel == 0 && id == 10); };
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    Play(Frames(40));
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(Shown(0).size(), 40u);
     EXPECT_EQ(engine.m_nCurFrame.load(), 40);
@@ -388,19 +368,15 @@ TEST_F(PlayerTest, DecoderRefusingAPictureEndsOnlyThatTurn)
 
 TEST_F(PlayerTest, TwoSeeksBeforeTheNextTurnCarryOutOnlyTheSecond)
 {
-    RecordingShape shape;
-    shape.frames = 300;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(Frames(300));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     parser.Hold();
     ASSERT_TRUE(parser.WaitParked(5000));
     engine.SeekTo(1000);
     engine.SeekTo(2400);
     parser.Release();
-    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).back() >= 240; }));
+    ASSERT_TRUE(WaitUntil([&] { return !parser.SeekCalls().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).back() >= 240; }));
     const auto seeks = parser.SeekCalls();
     ASSERT_EQ(seeks.size(), 1u);
     EXPECT_FLOAT_EQ(seeks[0], 2.4f);
@@ -409,20 +385,17 @@ TEST_F(PlayerTest, TwoSeeksBeforeTheNextTurnCarryOutOnlyTheSecond)
 
 TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
 {
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.gop = 50;  // the whole second that the parser reports starts a group
-    parser.SetScript(MakeRecording(shape));
     parser.reportsTime = true;
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     parser.Hold();
     ASSERT_TRUE(parser.WaitParked(5000));
     const int cur = engine.m_nCurFrame.load();
     engine.SkipForward(2);
     parser.Release();
-    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !parser.SeekCalls().empty(); }));
     // A picture may be shown between the read of the position and the next turn.
     const float seek = parser.SeekCalls()[0];
     EXPECT_GE(seek, (cur + 200) / 100.0f - 1e-4f);
@@ -430,7 +403,7 @@ TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
     // The parser lands on the whole second before it; the first picture shown is the one asked
     // for, counted as such.
     const int target = static_cast<int>(std::lround(seek * 100));
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).back() >= 200; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).back() >= 200; }));
     const auto calls = decoder.Calls();
     for (auto& c : calls)
         if (c.channel == 0 && c.id >= 200 && c.show) {
@@ -443,14 +416,12 @@ TEST_F(PlayerTest, SkipWhilePlayingIsAppliedAtTheNextTurn)
 
 TEST_F(PlayerTest, SeekRightAfterTheOpenIsCarriedOut)
 {
-    RecordingShape shape;
-    shape.frames = 300;
-    parser.SetScript(MakeRecording(shape));
+    parser.SetScript(MakeRecording(Frames(300)));
     Start();
     for (int round = 0; round < 5; ++round) {
         engine.OpenFile("REC_20140301_120000_D.avi");
         engine.SeekTo(1200);  // the idle step that may still be asleep must not drop it
-        ASSERT_TRUE(WaitFor([&] { return parser.SeekCalls().size() == static_cast<size_t>(round) + 1; }))
+        ASSERT_TRUE(WaitUntil([&] { return parser.SeekCalls().size() == static_cast<size_t>(round) + 1; }))
             << "round " << round;
         engine.Pause();
         engine.StopPlay();
@@ -473,8 +444,7 @@ class PlayerRunSoundTest : public PlayerTest, public ::testing::WithParamInterfa
 TEST_P(PlayerRunSoundTest, SoundWaitsForThePictureOfItsFirstPacket)
 {
     const RunSoundCase& c = GetParam();
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = c.audioEvery;
     parser.SetScript(MakeRecording(shape));
     // Shared with the playback thread, which may still call the decoder after the test body.
@@ -498,13 +468,13 @@ TEST_P(PlayerRunSoundTest, SoundWaitsForThePictureOfItsFirstPacket)
     Start();
     engine.OpenFile("REC_20140301_120000_D.avi");
     if (c.seekMs >= 0) {
-        ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
         engine.SeekTo(c.seekMs);
     }
-    ASSERT_TRUE(WaitFor([&] { return seen->runSound.load() >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return seen->runSound.load() >= 0; }));
     EXPECT_EQ(seen->runSound.load(), 0);
     // Released after that picture: the run's sound then plays.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto blocks = audio.Blocks();
         return std::find(blocks.begin(), blocks.end(), c.sound) != blocks.end();
     }));
@@ -521,8 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, PlayerRunSoundTest,
 
 TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
 {
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 5;
     parser.SetScript(MakeRecording(shape));
     auto heldAtPicture = std::make_shared<std::atomic<int>>(-1);
@@ -541,15 +510,15 @@ TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
     };
     Start();
     engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
-    ASSERT_TRUE(WaitFor([&] { return engine.GetStatus() == PlayerStatus::Playing && engine.GetRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetStatus() == PlayerStatus::Playing && engine.GetRunState() == 0; }));
     engine.SeekTo(1200);
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.m_nCurFrame.load() == 121; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0 && engine.m_nCurFrame.load() == 121; }));
     engine.Play();
-    ASSERT_TRUE(WaitFor([&] { return heldAtPicture->load() >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return heldAtPicture->load() >= 0; }));
     EXPECT_EQ(heldAtPicture->load(), 0);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto blocks = audio.Blocks();
         return std::find(blocks.begin(), blocks.end(), 38u) != blocks.end();
     }));
@@ -558,19 +527,16 @@ TEST_F(PlayerTest, PlayAfterAPausedSeekHoldsTheSoundReadAheadUntilItsPicture)
 
 TEST_F(PlayerTest, SeekDropsTheSoundHandedOnFromTheOldPlace)
 {
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 1;
-    parser.SetScript(MakeRecording(shape));
     audio.playDelayMs = 30;  // a device that takes a block every 30 ms: sound queues up
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     parser.Hold();
     ASSERT_TRUE(parser.WaitParked(5000));
     engine.SeekTo(2400);
     parser.Release();
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto b = audio.Blocks();
         return std::find(b.begin(), b.end(), 240u) != b.end();
     }));
@@ -608,19 +574,16 @@ class PlayerExactSeekTest : public PlayerTest, public ::testing::WithParamInterf
 TEST_P(PlayerExactSeekTest, FirstPictureShownIsTheOneAskedForWithItsSound)
 {
     const ExactSeekCase& c = GetParam();
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 4;
     shape.soundSamples = 320;  // 40 ms a packet: four frames at 100 fps
-    parser.SetScript(MakeRecording(shape));
     parser.reportsTime = c.reportsTime;
     parser.reportsLanding = c.reportsLanding;
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     if (c.paused) {
         engine.Pause();
-        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0; }));
     }
     parser.Hold();
     if (!c.paused)
@@ -631,9 +594,9 @@ TEST_P(PlayerExactSeekTest, FirstPictureShownIsTheOneAskedForWithItsSound)
         EXPECT_EQ(engine.GetPlayTimeMs(), c.seekMs) << "the position is the one asked for at once";
     parser.Release();
     if (c.paused)
-        ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Standing; }));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Standing; }));
     else
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             const auto s = Shown(0);
             return !s.empty() && s.back() >= c.firstShown + 10;
         }));
@@ -702,12 +665,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerTest, SkipWhilePausedIsDropped)
 {
-    RecordingShape shape;
-    shape.frames = 400;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(Frames(400));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine.SkipForward(1);
@@ -715,7 +674,7 @@ TEST_F(PlayerTest, SkipWhilePausedIsDropped)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // many idle steps of 10 ms
     engine.Play();
     const size_t before = Shown(0).size();
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= before + 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= before + 5; }));
     engine.Pause();
     EXPECT_TRUE(parser.SeekCalls().empty());
     // Play went on where it stopped.
@@ -736,15 +695,14 @@ class PlayerPausedSeekTest : public PlayerTest,
 TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
 {
     const auto& p = GetParam();
-    RecordingShape shape;
-    shape.frames = 300;
+    RecordingShape shape = Frames(300);
     shape.dual = p.dual;
     shape.audioEvery = 2;
     parser.SetScript(MakeRecording(shape));
     const char* name = p.dual ? "REC_20140301_120000_D.avi" : "REC_20140301_120000_N.avi";
     Start();
     engine.OpenFile(name);
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
     // The feeder drains what was pushed before the pause.
     size_t blocks = audio.Blocks().size();
@@ -758,7 +716,7 @@ TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
     const size_t callsBefore = decoder.CallCount();
 
     engine.SeekTo(1200);  // frame 120, a key frame
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0; }));
     EXPECT_EQ(engine.GetStatus(), p.status);
     const auto calls = decoder.Calls();
     std::vector<DecodeCall> step(calls.begin() + static_cast<long>(callsBefore), calls.end());
@@ -805,7 +763,7 @@ TEST_P(PlayerRedrawTest, RedrawAtPaneSizesPresentsThePicturesStandingOnlyWhileNo
     parser.SetScript(MakeRecording(shape));
     Start();
     engine.OpenFile(p.dual ? "REC_20140301_120000_D.avi" : "REC_20140301_120000_N.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     const auto redrawsSince = [&](size_t from) {
         std::vector<int> channels;
         const auto calls = decoder.Calls();
@@ -819,14 +777,14 @@ TEST_P(PlayerRedrawTest, RedrawAtPaneSizesPresentsThePicturesStandingOnlyWhileNo
     size_t from = decoder.CallCount();
     const size_t shownBefore = Shown(0).size();
     engine.RedrawAtPaneSizes();
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= shownBefore + 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= shownBefore + 10; }));
     EXPECT_TRUE(redrawsSince(from).empty());
 
     // Paused: the playback thread presents the pictures standing again, once.
     engine.Pause();
     from = decoder.CallCount();
     engine.RedrawAtPaneSizes();
-    ASSERT_TRUE(WaitFor([&] { return redrawsSince(from).size() >= p.redrawn.size(); }));
+    ASSERT_TRUE(WaitUntil([&] { return redrawsSince(from).size() >= p.redrawn.size(); }));
     EXPECT_EQ(redrawsSince(from), p.redrawn);
     EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
 }
@@ -837,30 +795,23 @@ INSTANTIATE_TEST_SUITE_P(Channels, PlayerRedrawTest,
 
 TEST_F(PlayerTest, SeekBeyondTheEndIsClampedToTheLastFrame)
 {
-    RecordingShape shape;
-    shape.frames = 100;
+    RecordingShape shape = Frames(100);
     shape.dual = false;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_N.avi");
+    Play(shape, "REC_20140301_120000_N.avi");
     engine.Pause();
     engine.SeekTo(1000000);
-    ASSERT_TRUE(WaitFor([&] { return !parser.SeekCalls().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !parser.SeekCalls().empty(); }));
     EXPECT_FLOAT_EQ(parser.SeekCalls()[0], 99 / 100.0f);
 }
 
 TEST_F(PlayerTest, WithUnknownFrameCountSeeksDoNothing)
 {
-    RecordingShape shape;
-    shape.frames = 200;
-    parser.SetScript(MakeRecording(shape));
     parser.infoHasFps = false;  // nFps0 stays 0: length and frame count unknown
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(Frames(200));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     engine.SkipForward(1);
     engine.SeekTo(1500);
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 20; }));
     engine.Pause();
     engine.SeekTo(500);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -872,13 +823,10 @@ TEST_F(PlayerTest, WithUnknownFrameCountSeeksDoNothing)
 
 TEST_F(PlayerTest, PauseStopsTheSoundAfterThePicturesWithoutWaitingForTheRunAndPlayGoesOn)
 {
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 1;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= 3; }));
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() >= 3; }));
     EXPECT_EQ(audio.Calls(), (std::vector<AudioCall>{{"Restart", 0}})) << "an open plays its sound";
     // The playback thread stops inside a read, holding its control lock.
     parser.Hold();
@@ -887,10 +835,10 @@ TEST_F(PlayerTest, PauseStopsTheSoundAfterThePicturesWithoutWaitingForTheRunAndP
     EXPECT_TRUE(paused) << "Pause waited for the playback thread";
     EXPECT_TRUE(audio.Paused());
     parser.Release();
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0; }));
     engine.Play();
     const size_t played = audio.Blocks().size();
-    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= played + 5; })) << "the sound goes on";
+    ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() >= played + 5; })) << "the sound goes on";
     engine.Pause();
     // Pause after the run state went idle, Restart before it plays again.
     EXPECT_EQ(CallsSince(audio, 1),
@@ -914,27 +862,24 @@ class PlayerPausedCallTest : public PlayerTest, public ::testing::WithParamInter
 TEST_P(PlayerPausedCallTest, DiscardsThePausedSoundAndReturns)
 {
     const PausedCallCase& c = GetParam();
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 1;
-    parser.SetScript(MakeRecording(shape));
     audio.playDelayMs = 15;  // a picture every 10 ms, a packet after each
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 5; }));
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 5; }));
     engine.Pause();
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Playing; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0 && engine.GetStatus() == PlayerStatus::Playing; }));
     const size_t before = audio.Calls().size();
     const size_t playedBefore = audio.Blocks().size();
     EXPECT_TRUE(ReturnsSoon([&] { c.call(engine); }, [&] { audio.Restart(); }))
         << "the call waited for sound that a paused output does not take";
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() != CKWOMediaPlayer::kStepping; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() != CKWOMediaPlayer::kStepping; }));
     EXPECT_EQ(CallsSince(audio, before), c.calls);
     EXPECT_EQ(audio.Paused(), c.staysPaused);
     if (std::string(c.name) == "Seek") {
         // Play goes on from the new place with its own sound only.
         engine.Play();
-        ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() >= playedBefore + 3; }));
+        ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() >= playedBefore + 3; }));
         engine.Pause();
         const auto blocks = audio.Blocks();
         for (size_t i = playedBefore; i < blocks.size(); ++i)
@@ -957,17 +902,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerTest, StopsSeekToZeroDoesNotRaiseTheEndNotice)
 {
-    RecordingShape shape;
-    shape.frames = 300;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(Frames(300));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     // The window's stop: the step that SeekTo(0) starts reads from the closed parser.
     engine.Pause();
     engine.StopPlay();
     engine.SeekTo(0);
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRunState() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     engine.StopPlay();
     EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
@@ -979,13 +920,11 @@ TEST_F(PlayerTest, StopsSeekToZeroDoesNotRaiseTheEndNotice)
 
 TEST_F(PlayerTest, StopDuringPlayLeavesStatusStopped)
 {
-    RecordingShape shape;
-    shape.frames = 300;
-    parser.SetScript(MakeRecording(shape));
+    parser.SetScript(MakeRecording(Frames(300)));
     Start();
     for (int round = 0; round < 5; ++round) {
         engine.OpenFile("REC_20140301_120000_D.avi");
-        ASSERT_TRUE(WaitFor([&] { return engine.GetStatus() == PlayerStatus::Playing; }));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetStatus() == PlayerStatus::Playing; }));
         engine.StopPlay();
         EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -998,25 +937,20 @@ TEST_F(PlayerTest, StopDuringPlayLeavesStatusStopped)
 
 TEST_F(PlayerTest, ShutdownReturnsWhileTheFeederIsBlockedInPlay)
 {
-    RecordingShape shape;
-    shape.frames = 400;
+    RecordingShape shape = Frames(400);
     shape.audioEvery = 1;
-    parser.SetScript(MakeRecording(shape));
     audio.playDelayMs = 400;  // a device that hardly frees blocks
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
+    Play(shape);
     // After the pre-roll the first picture waits for 70 queued blocks to drain.
-    ASSERT_TRUE(WaitFor([&] { return parser.MaxFrontRead() >= 69; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitUntil([&] { return parser.MaxFrontRead() >= 69; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio.InPlay() > 0; }));
     engine.Shutdown();
     EXPECT_EQ(parser.Calls("Stop"), 1);
 }
 
 TEST_F(PlayerTest, NewSoundFormatReopensTheOutput)
 {
-    RecordingShape shape;
-    shape.frames = 10;
-    parser.SetScript(MakeRecording(shape));
+    parser.SetScript(MakeRecording(Frames(10)));
     parser.rate = 16000;
     Start();
     EXPECT_EQ(audio.Opens(), 1);
@@ -1026,17 +960,13 @@ TEST_F(PlayerTest, NewSoundFormatReopensTheOutput)
     engine.OpenFile("REC_20140301_120001_D.avi");
     ASSERT_TRUE(WaitEnd(2));
     EXPECT_EQ(audio.Opens(), 2) << "same format: no reopen";
-    ASSERT_TRUE(WaitFor([&] { return audio.Blocks().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() == 2; }));
 }
 
 TEST_F(PlayerTest, CaptureWhileStandingOnAPictureGoesToTheDecoder)
 {
-    RecordingShape shape;
-    shape.frames = 100;
-    parser.SetScript(MakeRecording(shape));
-    Start();
-    engine.OpenFile("REC_20140301_120000_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return Shown(0).size() >= 3; }));
+    Play(Frames(100));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     EXPECT_TRUE(engine.CaptureFrame(0, "/tmp/unused.jpg"));
     EXPECT_EQ(decoder.captures, 1);
     engine.Pause();
@@ -1185,9 +1115,7 @@ TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
     VideoPane front{64, 36}, rear{32, 18};
     AsyncNotices notices;
     CKWOMediaPlayer engine;
-    RecordingShape shape;
-    shape.frames = 30;
-    parser.SetScript(MakeRecording(shape));
+    parser.SetScript(MakeRecording(Frames(30)));
     engine.m_pParser = &parser;
     engine.m_pDecoder = &decoder;
     engine.SetOpenedCallback(&AsyncNotices::OnOpened, &notices);
@@ -1196,7 +1124,7 @@ TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
 
     parser.CloseGate();
     const uint64_t first = engine.OpenFileAsync("REC_A_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return parser.Opened().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return parser.Opened().size() == 1; }));
     // While the first open waits, two more come: the one between is replaced before it begins.
     const uint64_t second = engine.OpenFileAsync("REC_B_D.avi");
     const uint64_t third = engine.OpenFileAsync("REC_C_S.avi");
@@ -1207,8 +1135,8 @@ TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
     EXPECT_TRUE(notices.With([&] { return notices.opened.empty(); }));
     parser.OpenGate();
 
-    ASSERT_TRUE(WaitFor([&] { return notices.With([&] { return !notices.endSerials.empty(); }); }));
-    ASSERT_TRUE(WaitFor([&] { return !engine.IsControlBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return notices.With([&] { return !notices.endSerials.empty(); }); }));
+    ASSERT_TRUE(WaitUntil([&] { return !engine.IsControlBusy(); }));
     EXPECT_EQ(parser.Opened(), (std::vector<std::string>{"REC_A_D.avi", "REC_C_S.avi"}));
     notices.With([&] {
         EXPECT_EQ(notices.opened, (std::vector<uint64_t>{first, third}));
@@ -1223,12 +1151,12 @@ TEST(AsyncOpen, RunsOnTheControlThreadAndOnlyTheNewestWaitingRequestIsOpened)
     // A stop is seen at once; the parser's close follows on the control thread.
     parser.CloseGate();
     engine.OpenFileAsync("REC_A_D.avi");
-    ASSERT_TRUE(WaitFor([&] { return parser.Opened().size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return parser.Opened().size() == 3; }));
     engine.StopPlayAsync();
     EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
     EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
     parser.OpenGate();
-    ASSERT_TRUE(WaitFor([&] { return !engine.IsControlBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !engine.IsControlBusy(); }));
     EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped) << "the stop came last";
     EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
     engine.Shutdown();

@@ -177,7 +177,6 @@ TEST(CMediaSync, WaitDrainDoesNotWaitForAStoppedFeeder)
 
 TEST(CMediaSync, SoundPacesThePushesThroughTheDevice)
 {
-    setenv("BLACKBOX_AUDIO", "null", 1);
     CWaveBox box;
     ASSERT_TRUE(box.Open(16, 8000));
     CMediaSync sync;
@@ -201,7 +200,6 @@ TEST(CMediaSync, SoundPacesThePushesThroughTheDevice)
 
 TEST(CMediaSync, WaitDrainDoesNotWaitWhileTheOutputIsPaused)
 {
-    setenv("BLACKBOX_AUDIO", "null", 1);
     CWaveBox box;
     ASSERT_TRUE(box.Open(16, 8000));
     box.Pause();

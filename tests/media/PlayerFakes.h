@@ -4,6 +4,7 @@
 // every block played and its pause, restart and discard calls. Every fake guards its state with its own mutex: the engine calls them on its
 // playback and feeder threads while the test reads them on its own.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -403,8 +404,15 @@ public:
         return m_opens;
     }
     int Reopen() override { return 0; }
+    // Calls to Play that have not returned yet (the feeder's thread inside the device).
+    int InPlay() const { return m_inPlay.load(); }
     void Play(const unsigned char* data, unsigned length) override
     {
+        struct Inside {
+            std::atomic<int>& count;
+            explicit Inside(std::atomic<int>& c) : count(c) { ++count; }
+            ~Inside() { --count; }
+        } inside(m_inPlay);
         std::unique_lock<std::mutex> lk(m_mutex);
         const int discards = m_discards;  // a Discard from here on drops this block
         if (playDelayMs) {
@@ -433,6 +441,7 @@ private:
     }
 
     CKWOMediaPlayer* m_engine;
+    std::atomic<int> m_inPlay{0};
     std::mutex m_mutex;  // guards everything below
     std::condition_variable m_cond;
     std::vector<uint32_t> m_blocks;

@@ -31,7 +31,6 @@ std::vector<unsigned char> Pattern(size_t bytes)
 
 class CWaveBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("BLACKBOX_AUDIO", "null", 1); }
     bool BothFree()
     {
         return WaitUntil([&] { return box.FreeBuffers() == 2; });

@@ -24,6 +24,8 @@
 #include "media/CTelemetryScan.h"
 #include "output/ClipExport.h"
 #include "platform/CardLib.h"
+#include "tests/support/FilesIn.h"
+#include "tests/support/Shell.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/RecordingDamage.h"
 
@@ -34,49 +36,6 @@ namespace {
 constexpr int kSeconds = 12;
 constexpr int kFps = 30;
 constexpr int kKeyInterval = 24;  // the demo encoder's
-
-std::string Shell(const std::string& cmd, int* status)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = ::pclose(p);
-    return out;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (!l.empty())
-            out.push_back(l);
-    return out;
-}
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // "codec_type,codec_name" of each stream.
 std::vector<std::string> Streams(const std::string& file)
@@ -541,7 +500,7 @@ TEST_F(ClipExportTest, BadRequestsEndWithAReasonAndNoFile)
             EXPECT_FALSE(o.reason.empty());
         }
         EXPECT_EQ(o.path, "");
-        EXPECT_TRUE(FilesIn(m_out).empty());
+        EXPECT_TRUE(fs::is_directory(m_out) && FilesIn(m_out).empty());
     }
     ClipRequest notMp4;
     notMp4.finalPath = m_out + "/clip.avi";
@@ -555,7 +514,7 @@ TEST_F(ClipExportTest, ACancelAndAFullDiskLeaveNoFile)
     r.until = 10;
     const ClipOutcome cancelled = Export(r, &StopAfterTen);
     EXPECT_EQ(cancelled.kind, ClipOutcome::Cancelled);
-    EXPECT_TRUE(FilesIn(m_out).empty());
+    EXPECT_TRUE(fs::is_directory(m_out) && FilesIn(m_out).empty());
 
     // A disk that takes 64 KiB of a file: the clip cannot be finished.
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -570,7 +529,7 @@ TEST_F(ClipExportTest, ACancelAndAFullDiskLeaveNoFile)
         EXPECT_EQ(full.kind, ClipOutcome::WriteFailed);
         EXPECT_EQ(full.errorNumber, EFBIG) << full.reason;
         EXPECT_NE(full.reason.find("File too large"), std::string::npos) << full.reason;
-        EXPECT_TRUE(FilesIn(m_out).empty());
+        EXPECT_TRUE(fs::is_directory(m_out) && FilesIn(m_out).empty());
     }
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);

@@ -82,7 +82,6 @@ TEST(TempoFilter, TakesOnlyTheTemposAndFormatsItCan)
 
 TEST(WaveBoxTempo, PlaysFasterAndCountsTheRecordedBytesPlayed)
 {
-    setenv("BLACKBOX_AUDIO", "null", 1);
     CWaveBox box;
     ASSERT_TRUE(box.Open(16, kRate));
     box.SetTempo(1.5);

@@ -17,6 +17,7 @@
 
 #include "TestPcm.h"
 #include "platform/WaveOut.h"
+#include "tests/support/NullAudio.h"
 
 namespace {
 
@@ -88,7 +89,6 @@ class WaveOutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("BLACKBOX_AUDIO", "null", 1);
         waveOutSetVolume(nullptr, 0xFFFFFFFFu);
     }
     void TearDown() override
@@ -433,14 +433,15 @@ TEST_F(WaveOutTest, ScalingKeepsSilenceAndSplitsStereoChannels)
 // The ALSA path, on ALSA's own "null" PCM where it exists (it needs no sound hardware).
 TEST(WaveOutAlsa, PlaysResetsAndClosesOnAnAlsaDevice)
 {
-    setenv("BLACKBOX_AUDIO", "alsa:null", 1);
     Events e;
     HWAVEOUT dev = nullptr;
     const WAVEFORMATEX f = Format(16, 8000);
-    ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&OnWave),
-                          reinterpret_cast<DWORD_PTR>(&e), CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
-    setenv("BLACKBOX_AUDIO", "null", 1);
+    {
+        const AudioDeviceScope alsa("alsa:null");
+        ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&OnWave),
+                              reinterpret_cast<DWORD_PTR>(&e), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+    }
     if (WaveOutIsNullDevice(dev)) {
         waveOutClose(dev);
         GTEST_SKIP() << "ALSA's null PCM does not open here";
@@ -516,7 +517,6 @@ TEST_P(WaveOutAlsaTiming, BlocksAreDoneWhenTheDeviceHasPlayedThem)
     TestPcmConfig config;
     ASSERT_TRUE(config.Ok());
     BbvTestPcmReset(c.latencyMs, c.staleDelayFrames);
-    setenv("BLACKBOX_AUDIO", "alsa:bbvtest", 1);
     Events e;
     std::vector<unsigned long long> playedAtDone;
     struct Probe {
@@ -533,10 +533,12 @@ TEST_P(WaveOutAlsaTiming, BlocksAreDoneWhenTheDeviceHasPlayedThem)
     };
     HWAVEOUT dev = nullptr;
     const WAVEFORMATEX f = Format(16, 48000, 2);  // 3840 bytes: 960 frames, 20 ms
-    ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(+onWave),
-                          reinterpret_cast<DWORD_PTR>(&probe), CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
-    setenv("BLACKBOX_AUDIO", "null", 1);
+    {
+        const AudioDeviceScope test("alsa:bbvtest");
+        ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(+onWave),
+                              reinterpret_cast<DWORD_PTR>(&probe), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+    }
     ASSERT_FALSE(WaveOutIsNullDevice(dev)) << "the test PCM did not open";
     ASSERT_EQ(BbvTestPcmOpens(), 1);
 
@@ -590,14 +592,15 @@ TEST(WaveOutAlsaPause, PausesInPlaceOnADeviceThatCan)
     TestPcmConfig config;
     ASSERT_TRUE(config.Ok());
     BbvTestPcmReset(0);
-    setenv("BLACKBOX_AUDIO", "alsa:bbvtest", 1);
     Events e;
     HWAVEOUT dev = nullptr;
     const WAVEFORMATEX f = Format(16, 48000, 2);
-    ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&OnWave),
-                          reinterpret_cast<DWORD_PTR>(&e), CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
-    setenv("BLACKBOX_AUDIO", "null", 1);
+    {
+        const AudioDeviceScope test("alsa:bbvtest");
+        ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&OnWave),
+                              reinterpret_cast<DWORD_PTR>(&e), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+    }
     ASSERT_FALSE(WaveOutIsNullDevice(dev));
     Block a(3840 * 10, 1);  // 200 ms
     ASSERT_EQ(waveOutPrepareHeader(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);

@@ -24,6 +24,7 @@
 
 #include "media/CAVIExtractor.h"
 #include "tests/support/CardFaults.h"
+#include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/CardCheck.h"
@@ -81,16 +82,6 @@ void WriteBytes(const std::string& path, const damage::Bytes& b)
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::map<std::string, long> Fields(const std::string& line)
 {
     std::map<std::string, long> f;
@@ -106,7 +97,6 @@ class CardFaultsCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 1);
         s_dir = ScratchDir("bbv_cardfaults");
         std::string path;
         // Pictures large enough that 40 % of the file is still a recording the list shows

@@ -21,6 +21,8 @@
 
 #include "media/CAVIExtractor.h"
 #include "output/ClipExport.h"
+#include "tests/support/FilesIn.h"
+#include "tests/support/Shell.h"
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/ClipCommand.h"
@@ -62,26 +64,6 @@ CommandRun RunProgram(const std::vector<std::string>& argv, const std::string& s
     r.out = SlurpText(outPath);
     r.err = SlurpText(errPath);
     return r;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (!l.empty())
-            out.push_back(l);
-    return out;
-}
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (fs::is_directory(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 std::string Bytes(const std::string& path)

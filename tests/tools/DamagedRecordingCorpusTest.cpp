@@ -23,6 +23,7 @@
 
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
+#include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/ExportCommand.h"
@@ -38,19 +39,6 @@ constexpr int kLimitSeconds = 90;  // everything runs several times slower under
 #else
 constexpr int kLimitSeconds = 30;
 #endif
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 damage::Bytes ReadBytes(const std::string& path)
 {
@@ -154,7 +142,6 @@ class DamagedRecordingCorpusTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 1);
         s_dir = ScratchDir("bbv_damage");
         std::string path;
         s_name = MakeSmallCard(s_dir + "/source", 3, &path);

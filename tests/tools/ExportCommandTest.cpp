@@ -19,6 +19,7 @@
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
 #include "tools/ExportCommand.h"
 
@@ -32,20 +33,6 @@ CommandRun Export(const std::vector<std::string>& args, const std::string& scrat
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Names in a folder, sorted ("." and ".." left out).
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::atomic<int> g_readsLeft{0};
 bool FailAfterSomeReads(const char*, uint64_t, size_t) { return g_readsLeft.fetch_sub(1) > 0; }

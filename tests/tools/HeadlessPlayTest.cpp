@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NullAudio.h"
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
 #include "tools/HeadlessPlay.h"
@@ -57,7 +58,6 @@ class HeadlessPlayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 1);
         s_dir = ScratchDir("bbv_headless");
         std::string path;
         s_name = MakeSmallCard(s_dir + "/card", 3, &path);
@@ -174,9 +174,11 @@ TEST_F(HeadlessPlayTest, PlaysAllTheSoundInSyncThroughASoundServer)
     const char* pcm = std::getenv("BBV_SOUND_SERVER_PCM");
     if (!pcm || !*pcm)
         GTEST_SKIP() << "no sound server named (BBV_SOUND_SERVER_PCM)";
-    setenv("BLACKBOX_AUDIO", (std::string("alsa:") + pcm).c_str(), 1);
-    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless"}, s_dir);
-    setenv("BLACKBOX_AUDIO", "null", 1);
+    CommandRun r;
+    {
+        const AudioDeviceScope server(std::string("alsa:") + pcm);
+        r = Play({"--card", s_dir + "/card", "--play", s_name, "--headless"}, s_dir);
+    }
     ASSERT_EQ(r.status, 0) << r.err;
     auto f = Fields(r.out);
     EXPECT_EQ(f["shown_front"], 90) << r.out;

@@ -47,7 +47,6 @@ protected:
 
 TEST_F(RecordingNameEntryTest, PlayAndExportRefuseNamesTheReaderWouldCutOrCannotHold)
 {
-    setenv("BLACKBOX_AUDIO", "null", 1);
     const struct {
         const char* name;
         const char* reason;

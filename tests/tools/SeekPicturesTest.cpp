@@ -189,7 +189,6 @@ class SeekPicturesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 1);
         s_dir = ScratchDir("bbv_seekpics");
         std::string path;
         s_name = MakeSmallCard(s_dir, 5, &path);

@@ -26,6 +26,7 @@
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "tests/platform/CardFixture.h"
+#include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
 #include "tools/CardCheck.h"
 #include "tools/CsvWriter.h"
@@ -63,19 +64,6 @@ size_t Count(const std::string& text, const std::string& what)
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++n;
     return n;
-}
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string Text(const std::string& path)
