@@ -16,7 +16,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
 namespace fs = std::filesystem;
 
 class CameraClockTest : public window_fixture::WindowFixture {
@@ -41,11 +40,7 @@ protected:
     {
         setenv("TZ", tz, 1);
         tzset();
-        m_dlg.reset();
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindow();
     }
     std::string ListDate(const char* name) { return List()->GetItemText(Row(name), 2); }
     std::string Identity() { return CardIdentityOf(s_card.string()); }
@@ -86,7 +81,7 @@ TEST_F(CameraClockTest, ProposalAndListDates)
         EXPECT_EQ(List()->GetItemText(Row(kDual), 1), kDual) << "the name stays";
         EXPECT_EQ(Button()->isVisible(), c.stored && c.button) << "a kept offset is shown at once";
         OpenRecording(kDual);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
         QTest::qWait(0);
         EXPECT_EQ(Button()->isVisible(), c.button != nullptr) << Button()->text().toStdString();
         if (c.button) {
@@ -107,8 +102,8 @@ TEST_F(CameraClockTest, OffsetSetInTheDialogIsShownEverywhere)
 {
     Restart("UTC");
     OpenRecording(kDual);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->CardClock().LastProposal().proposed; }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return Button()->isVisible(); }, 1000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardClock().LastProposal().proposed; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Button()->isVisible(); }, 1000));
     EXPECT_EQ(m_dlg->CardClock().LastProposal().offsetMinutes, -540);
     EXPECT_TRUE(Button()->toolTip().contains("runs 09:00 ahead of this computer's time zone (UTC+00:00)"))
         << Button()->toolTip().toStdString();

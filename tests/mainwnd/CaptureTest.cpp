@@ -10,8 +10,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
-
 class CaptureTest : public window_fixture::WindowFixture {
 protected:
     void SetUp() override
@@ -67,7 +65,7 @@ TEST_F(CaptureTest, ChosenNameGivesOneFilePerChannelAndTheEngineGoesOnAsBefore)
         if (c.before == 2) {
             m_dlg->SeekSlider()->SetValue(3);
             m_dlg->OnSliderChanged(IDC_SLIDER_SEEK, 3);
-            ASSERT_TRUE(WaitFor([&] { return Status() == PlayerStatus::Standing; }, 3000));
+            ASSERT_TRUE(WaitProcessingEvents([&] { return Status() == PlayerStatus::Standing; }, 3000));
         }
         m_script.ClearAsked();
         m_script.PushSaveFileName(m_dir + "/" + c.chosen);
@@ -91,7 +89,7 @@ TEST_F(CaptureTest, ChosenNameGivesOneFilePerChannelAndTheEngineGoesOnAsBefore)
             EXPECT_EQ(m_dlg->Player().GetRunState(), CKWOMediaPlayer::kIdle) << "a paused recording stays paused";
             EXPECT_TRUE(Item(IDC_PAUSE)->isHidden());
         } else {
-            EXPECT_TRUE(WaitFor([&] { return Status() == PlayerStatus::Playing; }, 3000)) << "playing resumes";
+            EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == PlayerStatus::Playing; }, 3000)) << "playing resumes";
             EXPECT_FALSE(Item(IDC_PAUSE)->isHidden());
             EXPECT_TRUE(Item(IDC_PLAY)->isHidden());
         }
@@ -116,7 +114,7 @@ TEST_F(CaptureTest, NothingWhileStoppedOrWithAnEmptyList)
     Click(IDC_CAPTURE);
     EXPECT_EQ(m_script.Asked().size(), 1u);
     EXPECT_EQ(QDir(m_dir).entryList(QDir::Files).size(), 0);
-    EXPECT_TRUE(WaitFor([&] { return Status() == PlayerStatus::Playing; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == PlayerStatus::Playing; }, 3000));
 }
 
 TEST_F(CaptureTest, AsksBeforeReplacingTheFilesItWrites)
@@ -144,7 +142,7 @@ TEST_F(CaptureTest, AsksBeforeReplacingTheFilesItWrites)
         EXPECT_FALSE(m_script.Asked()[1].text.contains("a_front.jpg"));
         EXPECT_EQ(QFileInfo::exists(m_dir + "/a_front.jpg"), c.written);
         EXPECT_EQ(QImage(rear).isNull(), !c.written);
-        EXPECT_TRUE(WaitFor([&] { return Status() == PlayerStatus::Playing; }, 3000));
+        EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == PlayerStatus::Playing; }, 3000));
     }
 }
 
@@ -174,7 +172,7 @@ TEST_F(CaptureTest, AFileThatCannotBeWrittenIsNamedWithTheReason)
         EXPECT_EQ(report.kind, CScriptedModalUi::Question::kMessageBox);
         EXPECT_TRUE(report.text.contains(c.failed)) << report.text.toStdString();
         EXPECT_TRUE(report.text.contains(c.reason)) << report.text.toStdString();
-        EXPECT_TRUE(WaitFor([&] { return Status() == PlayerStatus::Playing; }, 3000));
+        EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == PlayerStatus::Playing; }, 3000));
     }
     EXPECT_FALSE(QImage(m_dir + "/f_front.jpg").isNull()) << "the other channel is still saved";
 }

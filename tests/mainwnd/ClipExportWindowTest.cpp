@@ -30,50 +30,12 @@
 #include "platform/Profile.h"
 #include "skin/CBitmapSlider.h"
 #include "tests/mainwnd/WindowFixture.h"
+#include "tests/support/FilesIn.h"
+#include "tests/support/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using window_fixture::WaitFor;
-
-std::string Shell(const std::string& cmd, int* status)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = ::pclose(p);
-    return out;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool HaveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> FilesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A gate in the card reader: once closed, reads of the first half of the file whose path holds
 // the name block until it opens again (a slow card under the export; the playback, paused near
@@ -161,7 +123,7 @@ protected:
         m_dlg->Player().SeekTo(ms);
         // The step to the picture is over (the engine idle again) and it is the one at ms or the
         // next (a frame time on).
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(WaitProcessingEvents(
             [&] { return m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle && std::abs(Now() - ms) <= 70; },
             4000))
             << "at " << Now() << ", asked " << ms;
@@ -180,7 +142,7 @@ protected:
         QWidget* pane = m_dlg->FrontPane();
         QContextMenuEvent click(QContextMenuEvent::Mouse, pane->rect().center(), pane->mapToGlobal(pane->rect().center()));
         QApplication::sendEvent(pane, &click);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->VideoMenu()->isVisible(); }, 2000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->VideoMenu()->isVisible(); }, 2000));
         QAction* a = MenuAction(name);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isEnabled()) << name;
@@ -210,7 +172,7 @@ TEST_F(ClipExportWindowTest, MarksBySeparateKeysAndByTheVideoMenuAreDrawnOnTheSe
     // stands elsewhere.
     ASSERT_NO_FATAL_FAILURE(SeekTo(7000));
     CBitmapSlider* bar = m_dlg->SeekSlider();
-    ASSERT_TRUE(WaitFor([&] { return bar->GetValue() == 7; }, 2000)) << "the thumb at " << bar->GetValue();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return bar->GetValue() == 7; }, 2000)) << "the thumb at " << bar->GetValue();
     EXPECT_NEAR(bar->SpanStart(), m_dlg->ClipStartMs() / 1000.0, 1e-9);
     EXPECT_NEAR(bar->SpanEnd(), m_dlg->ClipEndMs() / 1000.0, 1e-9);
     const QImage marked = bar->grab().toImage();
@@ -322,7 +284,7 @@ TEST_F(ClipExportWindowTest, AMarkedClipGoesThroughTheDialogToAnMp4AndItsGpx)
     EXPECT_NE(note.find("key frame at or before the start mark"), std::string::npos) << note;
     EXPECT_EQ(layouts.size(), 5);
     EXPECT_FALSE(overlayWithTracks) << "two tracks cannot carry a drawn-in overlay";
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
 
     const ClipOutcome& o = m_dlg->LastClip();
     ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
@@ -401,7 +363,7 @@ TEST_F(ClipExportWindowTest, TheSameNameAgainIsAskedAboutAndANoKeepsTheDialogOpe
     // The one-channel recording gives its front only.
     EXPECT_EQ(layouts, QStringList{"Front camera only"});
     EXPECT_EQ(questions, 3);  // the dialog and the two questions about the file there
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
     ASSERT_EQ(m_dlg->LastClip().kind, ClipOutcome::Saved) << m_dlg->LastClip().reason;
     EXPECT_GT(fs::file_size(m_out / name), 1000u);
 }
@@ -411,7 +373,7 @@ TEST_F(ClipExportWindowTest, CancelLeavesNothingAndPlaybackWasNotHeld)
     ASSERT_NO_FATAL_FAILURE(OpenPaused(kDual));
     // The playback stands near the end, its reader past the first half of the file.
     ASSERT_NO_FATAL_FAILURE(SeekTo(7000));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     const fs::path source = s_card / "REC" / kDual;
     {
         std::lock_guard<std::mutex> g(g_gateLock);
@@ -429,7 +391,7 @@ TEST_F(ClipExportWindowTest, CancelLeavesNothingAndPlaybackWasNotHeld)
     });
     ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipExport"));
     ASSERT_TRUE(m_dlg->IsExportingClip());
-    ASSERT_TRUE(WaitFor([&] { return g_gateHolding.load(); }, 5000)) << "the export never read the card";
+    ASSERT_TRUE(WaitProcessingEvents([&] { return g_gateHolding.load(); }, 5000)) << "the export never read the card";
     CProgressDlg* progress = m_dlg->ClipProgressDlg();
     ASSERT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->windowTitle(), "Export clip");
@@ -442,7 +404,7 @@ TEST_F(ClipExportWindowTest, CancelLeavesNothingAndPlaybackWasNotHeld)
     EXPECT_EQ(cancel->text(), "Cancel");
     cancel->click();
     g_gateClosed.store(false);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
     EXPECT_EQ(m_dlg->LastClip().kind, ClipOutcome::Cancelled) << m_dlg->LastClip().reason;
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(FilesIn(m_out).empty()) << FilesIn(m_out).front();
@@ -453,7 +415,7 @@ TEST_F(ClipExportWindowTest, AFailedReadInsideTheClipKeepsItAsPartialAndTheSumma
 {
     ASSERT_NO_FATAL_FAILURE(OpenPaused(kDual));
     ASSERT_NO_FATAL_FAILURE(SeekTo(7000));  // the playback's reader is past the bad stretch
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     const uint64_t size = fs::file_size(s_card / "REC" / kDual);
     {
         std::lock_guard<std::mutex> g(g_gateLock);
@@ -468,7 +430,7 @@ TEST_F(ClipExportWindowTest, AFailedReadInsideTheClipKeepsItAsPartialAndTheSumma
         return IDCANCEL;
     });
     ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipExport"));
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
     CardLib_SetReadHook(nullptr);
 
     const ClipOutcome& o = m_dlg->LastClip();
@@ -490,7 +452,7 @@ TEST_F(ClipExportWindowTest, ClosingTheWindowDuringAnExportEndsItAndLeavesNothin
 {
     ASSERT_NO_FATAL_FAILURE(OpenPaused(kDual));
     ASSERT_NO_FATAL_FAILURE(SeekTo(7000));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     {
         std::lock_guard<std::mutex> g(g_gateLock);
         g_gateName = kDual;
@@ -505,7 +467,7 @@ TEST_F(ClipExportWindowTest, ClosingTheWindowDuringAnExportEndsItAndLeavesNothin
         return IDCANCEL;
     });
     ASSERT_NO_FATAL_FAILURE(PickFromMenu("clipExport"));
-    ASSERT_TRUE(WaitFor([&] { return g_gateHolding.load(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return g_gateHolding.load(); }, 5000));
     // The destruction waits for the worker, which ends once its read returns.
     std::thread opener([] {
         usleep(200 * 1000);

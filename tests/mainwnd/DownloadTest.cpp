@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -36,20 +35,12 @@
 #include "platform/ui/CScriptedModalUi.h"
 #include "platform/ui/ModalUi.h"
 #include "tools/DemoCard.h"
-#include "tests/support/TestApplication.h"
+#include "tests/mainwnd/WindowFixture.h"
+#include "tests/support/FilesIn.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return pred();
-}
 
 // A gate in the card reader: reads of the file whose path holds g_gateName block after
 // g_gateAfter of them while the gate is closed (a slow card), so that a test can act in the
@@ -123,17 +114,7 @@ FileShape ShapeOf(const fs::path& file)
     return s;
 }
 
-std::vector<std::string> FilesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public window_fixture::WindowTest {
 protected:
     static constexpr const char* kA = "REC_20261229_100000_D.avi";
     static constexpr const char* kB = "REC_20261229_101000_S.avi";
@@ -143,11 +124,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 0);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        TestApplication();
+        window_fixture::PrepareWindowSuite(window_fixture::Map::None);
         s_root = fs::temp_directory_path() / ("bbv-download-" + std::to_string(getpid()));
         fs::remove_all(s_root);
         fs::create_directories(s_root / "config");
@@ -193,7 +170,7 @@ protected:
 
     void SetUp() override
     {
-        m_scope = std::make_unique<ModalUiScope>(&m_script);
+        WindowTest::SetUp();
         m_out = s_root / ("out-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_out);
         fs::create_directories(m_out);
@@ -207,31 +184,19 @@ protected:
     {
         OpenGate();
         CardLib_SetReadHook(nullptr);
-        m_dlg.reset();
-        m_scope.reset();
+        WindowTest::TearDown();
         CardLib_SetCardFolder("");
     }
 
     void StartWindow(const fs::path& card)
     {
-        CardLib_SetCardFolder(card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(card);
         Click(IDC_DRIVING);
         ASSERT_GT(List()->GetItemCount(), 0);
         // The list's probe reads every row off the UI thread: done before a test's read hook counts.
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListProbing() && m_dlg->ProbeWorkers() == 0; }, 10000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListProbing() && m_dlg->ProbeWorkers() == 0; }, 10000));
     }
 
-    void Click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
-    }
-    void Click(int id) { Click(m_dlg->GetDlgItem(id)); }
-    CRecordingListView* List() { return m_dlg->List(); }
     QProgressBar* FilesBar() { return m_dlg->ProgressDlg()->GetDlgItemAs<QProgressBar>(IDC_PROGRESS_FILES); }
     QProgressBar* FramesBar() { return m_dlg->ProgressDlg()->GetDlgItemAs<QProgressBar>(IDC_PROGRESS_FRAMES); }
 
@@ -254,7 +219,9 @@ protected:
         m_script.PushFolder(QString::fromStdString(folder.string()));
         Click(IDC_DOWNLOAD);
     }
-    bool WaitForEnd(int ms = 30000) { return WaitFor([&] { return !m_dlg->IsExporting(); }, ms); }
+    // The download button marks the download as running before its click returns (or refuses it
+    // at once): this waits from the click on, for the summary.
+    bool WaitForEnd(int ms = 30000) { return WaitProcessingEvents([&] { return !m_dlg->IsExporting(); }, ms); }
     std::vector<QString> MessageTexts() const
     {
         std::vector<QString> texts;
@@ -265,9 +232,6 @@ protected:
     }
 
     static inline fs::path s_root;
-    CScriptedModalUi m_script;
-    std::unique_ptr<ModalUiScope> m_scope;
-    std::unique_ptr<CSamplePlayerDlg> m_dlg;
     fs::path m_out;
 };
 
@@ -287,7 +251,7 @@ TEST_F(DownloadTest, TickedRecordingsBecomeFilesOfTheirNamesInListOrder)
     QObject::connect(FilesBar(), &QProgressBar::valueChanged, [&] { shown = shown || m_dlg->ProgressDlg()->isVisible(); });
 
     Download(m_out);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->IsExporting(); }, 2000) || !m_dlg->LastDownload().empty());
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->IsExporting(); }, 2000) || !m_dlg->LastDownload().empty());
     ASSERT_TRUE(WaitForEnd());
 
     EXPECT_EQ(filesBar, (std::vector<int>{1, 2, 3}));
@@ -382,7 +346,7 @@ TEST_F(DownloadTest, CommandsDuringADownloadAreRefused)
     const std::vector<std::string> ticked = Tick();
     CloseGateOn(ticked[0], 10);
     Download(m_out);
-    ASSERT_TRUE(WaitFor([&] { return g_gateHolding.load(); }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return g_gateHolding.load(); }, 10000));
     ASSERT_TRUE(m_dlg->IsExporting());
     m_script.ClearAsked();
 
@@ -422,10 +386,10 @@ TEST_F(DownloadTest, CancelStopsAtTheNextFrontFrameAndKeepsAPartialFile)
     });
     CloseGateOn(ticked[0], 40);
     Download(m_out);
-    ASSERT_TRUE(WaitFor([&] { return g_gateHolding.load(); }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return g_gateHolding.load(); }, 10000));
     // The worker has written what was read before the gate: the bar stands still.
     int frames = -1;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitProcessingEvents(
         [&] {
             const int now = FramesBar()->value();
             QTest::qWait(200);
@@ -435,7 +399,9 @@ TEST_F(DownloadTest, CancelStopsAtTheNextFrontFrameAndKeepsAPartialFile)
         },
         10000));
     ASSERT_TRUE(m_dlg->ProgressDlg()->isVisible());
-    Click(m_dlg->ProgressDlg()->GetDlgItem(IDC_PROGRESS_CANCEL));
+    QWidget* cancel = m_dlg->ProgressDlg()->GetDlgItem(IDC_PROGRESS_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton, Qt::NoModifier, cancel->rect().center());
     OpenGate();
     ASSERT_TRUE(WaitForEnd());
 
@@ -508,7 +474,7 @@ TEST_F(DownloadTest, FolderThatGoesAwayEndsTheDownloadWithASummary)
     fs::create_directories(target);
     CloseGateOn(ticked[0], 20);
     Download(target);
-    ASSERT_TRUE(WaitFor([&] { return g_gateHolding.load(); }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return g_gateHolding.load(); }, 10000));
     fs::remove_all(target);
     OpenGate();
     ASSERT_TRUE(WaitForEnd());
@@ -563,7 +529,7 @@ TEST_F(DownloadTest, AKilledDownloadLeavesOnlyATemporaryFileThatTheNextOneRemove
         const std::vector<std::string> ticked = Tick();
         CloseGateOn(ticked[0], 40);
         Download(into);
-        WaitFor([] { return false; }, 120000);  // until killed
+        QTest::qWait(120000);  // until killed
         ::_exit(3);
     }
     std::fflush(stdout);
@@ -574,7 +540,7 @@ TEST_F(DownloadTest, AKilledDownloadLeavesOnlyATemporaryFileThatTheNextOneRemove
         ::execl("/proc/self/exe", "mainwnd_tests", "--gtest_filter=DownloadTest.AKilledDownload*", nullptr);
         ::_exit(127);
     }
-    const bool writing = WaitFor(
+    const bool writing = WaitProcessingEvents(
         [&] {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(m_out, ec))
@@ -624,7 +590,6 @@ TEST_F(DownloadTest, SameNameFilesAreAskedAboutOnce)
         m_script.ClearAsked();
         m_script.PushMessageBoxAnswer(c.answer);
         Download(m_out);
-        QTest::qWait(200);
         ASSERT_TRUE(WaitForEnd());
         const std::vector<QString> boxes = MessageTexts();
         ASSERT_GE(boxes.size(), 1u);
@@ -669,7 +634,6 @@ TEST_F(DownloadTest, PathsTooLongForTheBufferAreRefusedWithAMessage)
         fs::create_directories(folder);
         m_script.ClearAsked();
         Download(folder);
-        QTest::qWait(200);
         ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(fs::exists(fs::path(folder) / kB), c.written);
         const std::vector<QString> boxes = MessageTexts();

@@ -18,22 +18,18 @@
 #include "tests/mainwnd/WindowFixture.h"
 #include "tools/DemoCard.h"
 #include "tools/DemoDrive.h"
-#include "tests/support/TestApplication.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using window_fixture::WaitFor;
 
 constexpr int kSeconds = 40;  // the jolt at 20 s, past what a ten-second skip reaches
 
-class EventMarksTest : public ::testing::Test {
+class EventMarksTest : public window_fixture::WindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 0);
-        setenv("LANG", "en_US.UTF-8", 1);
-        TestApplication();
+        window_fixture::PrepareWindowSuite(window_fixture::Map::None);
         if (!s_card.empty())
             return;
         const fs::path card = fs::temp_directory_path() / ("bbv-marks-card-" + std::to_string(getpid()));
@@ -62,35 +58,10 @@ protected:
 
     void SetUp() override
     {
-        m_scope = std::make_unique<ModalUiScope>(&m_script);
-        CardLib_SetCardFolder(s_card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-    }
-    void TearDown() override
-    {
-        m_dlg.reset();
-        m_scope.reset();
+        WindowTest::SetUp();
+        ShowWindowOn(s_card);
     }
 
-    void Open(const std::string& name)
-    {
-        QWidget* driving = m_dlg->GetDlgItem(IDC_DRIVING);
-        QTest::mouseClick(driving, Qt::LeftButton, Qt::NoModifier, driving->rect().center());
-        CRecordingListView* list = m_dlg->List();
-        int row = -1;
-        for (int i = 0; i < list->GetItemCount(); ++i)
-            if (list->GetItemText(i, 1) == name)
-                row = i;
-        ASSERT_GE(row, 0) << name;
-        const QRect r = list->visualItemRect(list->topLevelItem(row));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_EQ(m_dlg->CurItem(), row);
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000));
-    }
     static double BrakeSeconds()
     {
         DemoDrive::Params p;
@@ -102,24 +73,21 @@ protected:
 
     static inline fs::path s_card;
     static inline std::string s_braking, s_calm;
-    CScriptedModalUi m_script;
-    std::unique_ptr<ModalUiScope> m_scope;
-    std::unique_ptr<CSamplePlayerDlg> m_dlg;
 };
 
 TEST_F(EventMarksTest, TheBrakingJoltIsAMarkOnTheSeekBar)
 {
-    Open(s_braking);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    OpenRecording(s_braking);
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     ASSERT_EQ(m_dlg->EventMarks().size(), 1u);
     EXPECT_NEAR(m_dlg->EventMarks()[0] / 1000.0, BrakeSeconds(), 0.5);
     ASSERT_EQ(m_dlg->SeekSlider()->Marks().size(), 1u);
     EXPECT_EQ(m_dlg->SeekSlider()->Marks()[0], int(m_dlg->EventMarks()[0] / 1000));
 
     // The next open drops the marks of the last and brings its own: none for a calm drive.
-    Open(s_calm);
+    OpenRecording(s_calm);
     EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     EXPECT_EQ(m_dlg->TelemetryScan()->name, s_calm);
     EXPECT_TRUE(m_dlg->EventMarks().empty());
     EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
@@ -127,18 +95,18 @@ TEST_F(EventMarksTest, TheBrakingJoltIsAMarkOnTheSeekBar)
 
 TEST_F(EventMarksTest, CtrlRightLandsOnTheMarkAndCtrlLeftGoesBackBeforeIt)
 {
-    Open(s_braking);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->EventMarks().empty(); }, 5000));
+    OpenRecording(s_braking);
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->EventMarks().empty(); }, 5000));
     const int mark = int(m_dlg->EventMarks()[0]);
     ASSERT_LT(Now(), mark - 2000) << "the test needs to start well before the mark";
 
     QTest::keyClick(m_dlg.get(), Qt::Key_Right, Qt::ControlModifier);
     // The jump lands on the mark's frame (less than a frame time before it), not on the key frame
     // of its group nor a whole second earlier; a ten-second skip would pass it.
-    ASSERT_TRUE(WaitFor([&] { return Now() >= mark - 1500; }, 3000)) << Now();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Now() >= mark - 1500; }, 3000)) << Now();
     EXPECT_GE(Now(), mark - 34);
     EXPECT_LE(Now(), mark + 700);
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() == Now() / 1000; }, 1000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->SeekSlider()->GetValue() == Now() / 1000; }, 1000));
 
     // No mark after it: Ctrl+Right does nothing more, and neither skips ten seconds.
     QTest::keyClick(m_dlg.get(), Qt::Key_Right, Qt::ControlModifier);

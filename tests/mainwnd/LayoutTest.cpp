@@ -18,8 +18,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
-
 // The panes' slots, short for the tables.
 constexpr PaneSlot H = PaneSlot::Hidden, L = PaneSlot::Large, S = PaneSlot::Small;
 
@@ -132,7 +130,7 @@ protected:
     {
         OpenRecording(name);
         ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
-        ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 5000));
         WaitForHold();
     }
     QImage Shot()
@@ -330,7 +328,7 @@ TEST_F(LayoutTest, APaneMovedWhileNoPictureComesGetsThePictureStandingMadeForIts
         else
             Click(IDC_PAUSE);
         WaitForHold();
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle; }, 3000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle; }, 3000));
         const int frame = m_dlg->Player().GetPictureFrame();
         const uint64_t presented = m_dlg->FrontPane()->Pane()->PresentCount();
         c.move();
@@ -339,7 +337,7 @@ TEST_F(LayoutTest, APaneMovedWhileNoPictureComesGetsThePictureStandingMadeForIts
             if (pane->isVisible())
                 shown.push_back(pane);
         ASSERT_FALSE(shown.empty());
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(WaitProcessingEvents([&] {
             return std::all_of(shown.begin(), shown.end(), madeForItsSize);
         }, 3000));
         EXPECT_GT(m_dlg->FrontPane()->Pane()->PresentCount(), presented);
@@ -481,7 +479,7 @@ TEST_F(LayoutTest, FullScreenKeepsTheNormalRectangleAndTheLayoutsDisableThePaneC
         EXPECT_EQ(m_dlg->size(), QSize(975, 635));
         // Playing again, the next valid fix makes the commands usable again.
         Click(IDC_PLAY);
-        EXPECT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 3000));
+        EXPECT_TRUE(WaitProcessingEvents([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 3000));
         EXPECT_EQ(Item(IDC_MAP_CHOICE)->isEnabled(), c.twoChannels);
         EXPECT_EQ(Item(IDC_REAR_CHOICE)->isEnabled(), c.twoChannels);
         WaitForHold();

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTest>
@@ -30,35 +29,21 @@
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
 #include "tools/DemoCard.h"
-#include "tests/support/TestApplication.h"
+#include "tests/mainwnd/WindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Waits (processing events) until pred holds or ms have passed; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return pred();
-}
-
 // A longer two-channel recording for the skip and seek cases (the small card's are 4 s).
 const char kLongName[] = "REC_20261227_100000_D.avi";
 const int kLongSeconds = 24;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public window_fixture::WindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 0);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        TestApplication();
+        window_fixture::PrepareWindowSuite(window_fixture::Map::None);
 
         s_card = fs::temp_directory_path() / ("bbv-mainwnd-card-" + std::to_string(getpid()));
         s_empty = fs::temp_directory_path() / ("bbv-mainwnd-empty-" + std::to_string(getpid()));
@@ -88,65 +73,13 @@ protected:
 
     void SetUp() override
     {
-        m_scope = std::make_unique<ModalUiScope>(&m_script);
-        Open(s_card);
+        WindowTest::SetUp();
+        ShowWindowOn(s_card);
     }
 
-    void Open(const fs::path& card)
-    {
-        m_dlg.reset();
-        CardLib_SetCardFolder(card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-    }
-
-    void TearDown() override
-    {
-        m_dlg.reset();
-        m_scope.reset();
-    }
-
-    template <class T> T* Item(int id) { return m_dlg->GetDlgItemAs<T>(id); }
-    void Click(int id)
-    {
-        QWidget* w = m_dlg->GetDlgItem(id);
-        ASSERT_NE(w, nullptr) << id;
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
-    }
-    CRecordingListView* List() { return m_dlg->List(); }
     QWidget* Window() { return m_dlg.get(); }
-    int Row(const std::string& name)
-    {
-        for (int i = 0; i < List()->GetItemCount(); ++i)
-            if (List()->GetItemText(i, 1) == name)
-                return i;
-        return -1;
-    }
-    void DoubleClickRow(int row)
-    {
-        QTreeWidgetItem* item = List()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        const QRect r = List()->visualItemRect(item);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        // The simulated double click leaves the toolkit's button state "held"; a person's
-        // double click ends with the button up.
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_GE(GetKeyState(VK_LBUTTON), 0);
-        WaitForOpen();
-    }
     bool PlayVisible() { return !Item<QWidget>(IDC_PLAY)->isHidden(); }
-    bool PicturesArrive(CVideoPaneWidget* pane, int ms = 3000)
-    {
-        const uint64_t before = pane->Pane()->PresentCount();
-        return WaitFor([&] { return pane->Pane()->PresentCount() > before + 2; }, ms);
-    }
     void Key(QWidget* to, Qt::Key key) { QTest::keyClick(to, key); }
-    // After play or pause the window takes the next command only once its short hold is over.
-    void WaitForHold() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsTransportHeld(); }, 3000)); }
-    // The open goes to the engine's control thread; the window shows it when it is done.
-    void WaitForOpen() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000)); }
     static DWORD Volume()
     {
         DWORD v = 0;
@@ -155,9 +88,6 @@ protected:
     }
 
     static fs::path s_card, s_empty;
-    CScriptedModalUi m_script;
-    std::unique_ptr<ModalUiScope> m_scope;
-    std::unique_ptr<CSamplePlayerDlg> m_dlg;
 };
 
 fs::path MainWindowTest::s_card;
@@ -269,7 +199,7 @@ TEST_F(MainWindowTest, OpenButtonAndF2ListDrivingRecordings)
 
 TEST_F(MainWindowTest, OpenWithoutCardShowsTheMessage)
 {
-    Open(s_empty);
+    ShowWindowOn(s_empty);
     EXPECT_EQ(m_dlg->CardByte(), 0);
     Click(IDC_OPEN);
     ASSERT_EQ(m_script.Asked().size(), 1u);
@@ -298,9 +228,9 @@ TEST_F(MainWindowTest, DoubleClickOpensAndPlaysBothChannels)
     EXPECT_EQ(m_dlg->RearPane()->geometry(), QRect(650, 268, 320, 180));
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     EXPECT_TRUE(PicturesArrive(m_dlg->RearPane()));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
     // The speed follows the newest valid GPS record.
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED).endsWith("Km/h") &&
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_SPEED).endsWith("Km/h") &&
                                      m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 3000));
 
     // Double-click below the last row changes nothing.
@@ -346,9 +276,9 @@ TEST_F(MainWindowTest, PositionDisplayRunsWhenTheDoubleClicksReleaseIsLost)
     ASSERT_LT(GetKeyState(VK_LBUTTON), 0);
     WaitForOpen();
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() > 0; }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_ELAPSED) != "00:00:00"; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->SeekSlider()->GetValue() > 0; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 3000));
     QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -370,7 +300,7 @@ TEST_F(MainWindowTest, StopLeavesNoMirrorAndNoSpeedBehind)
     DoubleClickRow(row);
     Click(IDC_REAR_MIRROR);
     ASSERT_EQ(m_dlg->Decoder().GetFlipMode(1), 3);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
     Click(IDC_STOP);
     EXPECT_EQ(Item<CxSkinButton>(IDC_REAR_MIRROR)->GetCheck(), 0);
     EXPECT_EQ(m_dlg->Decoder().GetFlipMode(1), 0) << "the box says unmirrored";
@@ -452,7 +382,7 @@ TEST_F(MainWindowTest, PlayHoldsLaterCommandsButNotTheWindow)
         c.pause();
         EXPECT_FALSE(PlayVisible()) << "the pause waits for the end of the hold";
 
-        ASSERT_TRUE(WaitFor([&] { return PlayVisible(); }, 3000)) << "and then runs";
+        ASSERT_TRUE(WaitProcessingEvents([&] { return PlayVisible(); }, 3000)) << "and then runs";
         EXPECT_TRUE(timerRanWhileHeld) << "timers go on during the hold";
         EXPECT_GT(paints.count, 0) << "so does painting";
         EXPECT_TRUE(m_dlg->IsTimerRunning(TIMER_POSITION));
@@ -475,7 +405,7 @@ TEST_F(MainWindowTest, ASeekDroppedDuringTheHoldGoesWhereTheUserLetGo)
     m_dlg->PostMessage(WM_SLIDER_CHANGED, IDC_SLIDER_SEEK, 16);
     QCoreApplication::sendPostedEvents();
     seek->SetValue(1);
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 14000; }, 5000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= 14000; }, 5000));
 }
 
 TEST_F(MainWindowTest, PlayOnTheLastRowSelectsEveryRow)
@@ -523,7 +453,7 @@ TEST_F(MainWindowTest, EndOfRecordingMovesToTheNextNewer)
     const int start = rows - 1;  // the oldest: a 4 s recording of the small card
     DoubleClickRow(start);
     ASSERT_EQ(m_dlg->CurItem(), start);
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == start - 1; }, 15000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->CurItem() == start - 1; }, 15000));
     EXPECT_EQ(List()->GetFirstSelected(), start - 1);
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
 }
@@ -586,13 +516,13 @@ TEST_F(MainWindowTest, TenSecondSkipsKeepOffTheEnds)
     EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), 5000);
 
     Click(IDC_FORWARD);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 10000; }, 3000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= 10000; }, 3000));
     const int afterForward = m_dlg->Player().GetPlayTimeMs();
     EXPECT_LT(afterForward, 14000);
 
     // Inside the last 10 s (14 s or later of 24) "-> SEC" does nothing; Right is the same.
     Click(IDC_FORWARD);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= 18000; }, 3000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= 18000; }, 3000));
     const int late = m_dlg->Player().GetPlayTimeMs();
     Key(Window(), Qt::Key_Right);
     QTest::qWait(200);
@@ -600,7 +530,7 @@ TEST_F(MainWindowTest, TenSecondSkipsKeepOffTheEnds)
 
     // Back from there (Left key): ten seconds earlier.
     Key(List(), Qt::Key_Left);
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() < late - 5000; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() < late - 5000; }, 3000));
 }
 
 TEST_F(MainWindowTest, SeekBarDragHoldsTheThumbAndReleaseSeeks)
@@ -621,8 +551,8 @@ TEST_F(MainWindowTest, SeekBarDragHoldsTheThumbAndReleaseSeeks)
     EXPECT_EQ(seek->GetValue(), dragged);
     EXPECT_LT(m_dlg->Player().GetPlayTimeMs(), 8000);
     QTest::mouseRelease(seek, Qt::LeftButton, Qt::NoModifier, QPoint(target, y));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= (dragged - 2) * 1000; }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->SeekSlider()->GetValue() >= dragged - 2; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= (dragged - 2) * 1000; }, 3000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->SeekSlider()->GetValue() >= dragged - 2; }, 3000));
 }
 
 TEST_F(MainWindowTest, VolumeAndMuteFollowEachOther)
@@ -650,7 +580,7 @@ TEST_F(MainWindowTest, VolumeAndMuteFollowEachOther)
     QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(volume->ValueToPixel(40), y));
     QTest::mouseMove(volume, QPoint(0, y));
     QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(0, y));
-    QTest::qWait(50);
+    EXPECT_TRUE(WaitProcessingEvents([&] { return volume->GetValue() == 0 && mute->GetCheck() == 1 && Volume() == 0u; }, 2000));
     EXPECT_EQ(volume->GetValue(), 0);
     EXPECT_EQ(mute->GetCheck(), 1);
     EXPECT_EQ(Volume(), 0u);
@@ -730,11 +660,11 @@ TEST_F(MainWindowTest, RemovedCardKeepsTheListAndOpensNothing)
     fs::remove_all(card);
     fs::create_directories(card / "REC");
     fs::copy_file(s_card / "REC" / kLongName, card / "REC" / kLongName);
-    Open(card);
+    ShowWindowOn(card);
     Click(IDC_DRIVING);
     ASSERT_EQ(List()->GetItemCount(), 1);
     fs::remove_all(card);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2500));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() == 0; }, 2500));
     EXPECT_EQ(List()->GetItemCount(), 1);
     DoubleClickRow(0);  // reported as opened, nothing plays
     EXPECT_EQ(m_dlg->CurItem(), 0);
@@ -759,7 +689,7 @@ TEST_F(MainWindowTest, LocaleChoosesTheTexts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         setenv("LANG", c.locale, 1);
-        Open(s_card);
+        ShowWindowOn(s_card);
         EXPECT_EQ(List()->headerItem()->text(0), QString::fromUtf8(c.type));
         EXPECT_EQ(List()->headerItem()->text(2), QString::fromUtf8(c.date));
         EXPECT_EQ(List()->headerItem()->text(3), QString::fromUtf8(c.rear));
@@ -788,7 +718,7 @@ TEST_F(MainWindowTest, UnreadableRecordingsAndOddNamesAreSkippedAtTheirEnd)
         std::fclose(f);
         fs::resize_file(p, 600 * 1024);
     }
-    Open(card);
+    ShowWindowOn(card);
     Click(IDC_DRIVING);
     ASSERT_EQ(List()->GetItemCount(), 3);
     EXPECT_EQ(List()->GetItemText(0, 1), "REC_20261228_120000_D.avi");
@@ -798,7 +728,7 @@ TEST_F(MainWindowTest, UnreadableRecordingsAndOddNamesAreSkippedAtTheirEnd)
 
     // Row 0 ends at once, NEXT wraps to the odd name (row 2), which ends too, then row 1 plays.
     DoubleClickRow(0);
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 1; }, 8000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->CurItem() == 1; }, 8000));
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     EXPECT_EQ(m_dlg->CurItem(), 1);
     m_dlg.reset();

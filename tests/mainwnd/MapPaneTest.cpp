@@ -60,18 +60,18 @@ TEST_F(MapPaneTest, OneChannelShowsTheMapInTheSmallSlotWithMarkerAndTrack)
     EXPECT_EQ(Map()->geometry(), kHidden);
     EXPECT_TRUE(Map()->HasView());
     EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
     EXPECT_TRUE(Item(IDC_MAP_ENLARGE)->isEnabled());
     EXPECT_FALSE(Item(IDC_MAP_CHOICE)->isEnabled());
     EXPECT_FALSE(Item(IDC_REAR_CHOICE)->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
     const std::set<std::string> fixes = ScannedFixes();
     ASSERT_FALSE(fixes.empty());
     // The marker stands on one of the recording's fixes (it moves on while playing).
-    ASSERT_TRUE(WaitFor([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
+    ASSERT_TRUE(WaitProcessingEvents([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
         << Page("MarkerPosition()");
-    ASSERT_TRUE(WaitFor([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
     EXPECT_GT(Map()->TrackPoints(), 1u);
     // The page grew with the pane.
     EXPECT_EQ(Map()->CallJavaScriptWait("Resize()", 5000), "");
@@ -82,18 +82,18 @@ TEST_F(MapPaneTest, TheMapDrawsInAWindowOfItsOwnAndOnlyWhileItIsSeen)
     // A web view composites the window that holds it through OpenGL on every flush (software
     // GL without a driver): the main window's own drawing stays raster, hidden map or shown.
     OpenRecording(kDual);
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_CHOICE)->isEnabled(); }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Item(IDC_MAP_CHOICE)->isEnabled(); }, 8000));
     EXPECT_NE(Map()->View()->window(), m_dlg.get());
     EXPECT_FALSE(Map()->View()->isVisible()) << "a hidden map still draws";
     EXPECT_EQ(m_dlg->windowHandle()->surfaceType(), QSurface::RasterSurface);
     Click(IDC_MAP_CHOICE);
     ASSERT_EQ(m_dlg->MapView(), PaneSlot::Small);
     EXPECT_EQ(Map()->geometry(), kSmall);
-    ASSERT_TRUE(WaitFor([&] { return Map()->View()->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->View()->isVisible(); }, 2000));
     EXPECT_EQ(Map()->View()->size(), kSmall.size());
     EXPECT_EQ(m_dlg->windowHandle()->surfaceType(), QSurface::RasterSurface);
-    ASSERT_TRUE(WaitFor([&] { return Page("MapReady()") == "yes"; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Page("MapReady()") == "yes"; }, 5000));
     Click(IDC_REAR_CHOICE);
     EXPECT_EQ(Map()->geometry(), kHidden);
     EXPECT_FALSE(Map()->View()->isVisible());
@@ -102,7 +102,7 @@ TEST_F(MapPaneTest, TheMapDrawsInAWindowOfItsOwnAndOnlyWhileItIsSeen)
 TEST_F(MapPaneTest, TwoChannelsEnableTheChoiceBoxesAndKeepTheMapHidden)
 {
     OpenRecording(kDual);
-    ASSERT_TRUE(WaitFor([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Item(IDC_MAP_ENLARGE)->isEnabled(); }, 8000));
     EXPECT_TRUE(Item(IDC_MAP_CHOICE)->isEnabled());
     EXPECT_TRUE(Item(IDC_REAR_CHOICE)->isEnabled());
     EXPECT_EQ(Map()->geometry(), kHidden);
@@ -112,8 +112,8 @@ TEST_F(MapPaneTest, TwoChannelsEnableTheChoiceBoxesAndKeepTheMapHidden)
 TEST_F(MapPaneTest, EachOpenReloadsAndHidesTheMap)
 {
     OpenRecording(kSingle);
-    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000));
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->geometry() == kSmall; }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() != nullptr; }, 10000));
     OpenRecording(kDual);
     EXPECT_EQ(Map()->geometry(), kHidden);
     EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
@@ -121,18 +121,18 @@ TEST_F(MapPaneTest, EachOpenReloadsAndHidesTheMap)
     // is in (on the small card it may be already).
     const bool scanned = m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual;
     EXPECT_TRUE(scanned || Map()->TrackPoints() == 0u) << Map()->TrackPoints();
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() && m_dlg->TelemetryScan()->name == kDual; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Page("TrackLength()") == std::to_string(Map()->TrackPoints()); }, 5000));
     EXPECT_EQ(Map()->TrackPoints(), ScannedFixes().size());
 }
 
 TEST_F(MapPaneTest, PausedOrStoppedTheMarkerStaysWhereItWas)
 {
     OpenRecording(kSingle);
-    ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000));
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return Page("MarkerPosition()") != "37.566048,126.977930"; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->geometry() == kSmall; }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Page("MarkerPosition()") != "37.566048,126.977930"; }, 5000));
     WaitForHold();
     Click(IDC_PAUSE);
     WaitForHold();
@@ -164,22 +164,17 @@ TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
     const std::string name = DemoRecordingFileName(spec);
     std::string error;
     ASSERT_TRUE(WriteDemoRecording((card / "REC" / name).string(), spec, &error)) << error;
-    m_dlg.reset();
-    CardLib_SetCardFolder(card.string());
-    m_dlg = std::make_unique<CSamplePlayerDlg>();
-    m_dlg->OnInitDialog();
-    m_dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    ShowWindowOn(card);
 
     OpenRecording(name);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
     EXPECT_TRUE(m_dlg->TelemetryScan()->gps.empty());
     EXPECT_FALSE(m_dlg->TelemetryScan()->gsensor.empty());
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
     // It plays on: pictures arrive and the graph is drawn, the map stays hidden and unmoved.
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     const long long redraws = m_dlg->Graph()->RedrawCount();
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Graph()->RedrawCount() > redraws; }, 3000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Graph()->RedrawCount() > redraws; }, 3000));
     EXPECT_EQ(Map()->geometry(), kHidden);
     EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
     EXPECT_EQ(Map()->TrackPoints(), 0u);
@@ -258,24 +253,19 @@ TEST_F(MapPaneTest, FixesOfEveryReceiverShowAndDamagedOnesNever)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path card = CardWithSentences(s_card, kSingle, c.rewrite);
-        m_dlg.reset();
-        CardLib_SetCardFolder(card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(card);
 
         OpenRecording(kSingle);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
         EXPECT_GT(m_dlg->TelemetryScan()->gps.size(), 4u) << "every sentence is a GPS record";
         if (c.shown) {
-            ASSERT_TRUE(WaitFor([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
-            ASSERT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
+            ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->geometry() == kSmall; }, 8000)) << "the map never showed";
+            ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_SPEED) != "Km/h"; }, 5000));
             EXPECT_GT(Map()->TrackPoints(), 1u);
             EXPECT_EQ(Map()->TrackPoints(), ScannedFixes().size());
         } else {
             // Lines keep arriving; none of them is a fix.
-            ASSERT_TRUE(WaitFor([&] { return m_dlg->TextData().GPSCount() >= 3; }, 8000));
+            ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TextData().GPSCount() >= 3; }, 8000));
             m_dlg->UpdatePosition();
             EXPECT_EQ(Map()->geometry(), kHidden);
             EXPECT_FALSE(Item(IDC_MAP_ENLARGE)->isEnabled());
@@ -291,24 +281,24 @@ TEST_F(MapPaneTest, FixesOfEveryReceiverShowAndDamagedOnesNever)
 TEST_F(MapPaneTest, APageProcessThatDiesLeavesTheWindowPlayingAndTheNextOpenReloads)
 {
     OpenRecording(kSingle);
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
     const qint64 pid = Map()->Document()->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() == nullptr; }, 5000)) << "the page's end went unnoticed";
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() == nullptr; }, 5000)) << "the page's end went unnoticed";
     // The window plays on; the marker's moves and a new track end quietly.
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     m_dlg->UpdatePosition();
     EXPECT_EQ(Page("MarkerPosition()"), "");
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
     EXPECT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     // The next open loads the page again in a new process, and the marker follows again.
     OpenRecording(kSingle);
-    ASSERT_TRUE(WaitFor([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Map()->Document() && Page("MapReady()") == "yes"; }, 10000));
     EXPECT_NE(Map()->Document()->renderProcessPid(), pid);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() && Page("TrackLength()") != "0"; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() && Page("TrackLength()") != "0"; }, 10000));
     const std::set<std::string> fixes = ScannedFixes();
-    ASSERT_TRUE(WaitFor([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
+    ASSERT_TRUE(WaitProcessingEvents([&] { return fixes.count(Page("MarkerPosition()")) == 1; }, 5000))
         << Page("MarkerPosition()");
 }
 

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "mainwnd/CProgressDlg.h"
 #include "media/CTelemetryScan.h"
@@ -216,32 +218,25 @@ TEST_F(NewUserWindowTest, TheMarksGraphAndTrackGoWithTheRecording)
          [&] {
              const char before = m_dlg->CardByte();
              CardLib_SetCardFolder(s_card.string());
-             ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() != before && m_dlg->CardByte() != 0; }, 3000));
+             ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != before && m_dlg->CardByte() != 0; }, 3000));
          }},
     };
     for (const auto& e : ends) {
         SCOPED_TRACE(e.how);
-        m_dlg.reset();
-        CardLib_SetCardFolder(BrakingCard().string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(BrakingCard());
         Click(IDC_DRIVING);
         ASSERT_EQ(List()->GetItemCount(), 1);
-        const QRect r = List()->visualItemRect(List()->topLevelItem(0));
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        DoubleClickRow(0);
         ASSERT_EQ(m_dlg->CurItem(), 0);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
-        ASSERT_TRUE(WaitFor([&] { return LinePixels(m_dlg->Graph()) > 0; }, 4000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return LinePixels(m_dlg->Graph()) > 0; }, 4000));
         ASSERT_FALSE(m_dlg->EventMarks().empty());
         ASSERT_FALSE(m_dlg->SeekSlider()->Marks().empty());
         ASSERT_GT(m_dlg->Map()->TrackPoints(), 0u);
         WaitForHold();
 
         e.end();
-        QTest::qWait(50);
+        EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() == nullptr && LinePixels(m_dlg->Graph()) == 0; }, 2000));
         EXPECT_EQ(m_dlg->TelemetryScan(), nullptr);
         EXPECT_TRUE(m_dlg->EventMarks().empty());
         EXPECT_TRUE(m_dlg->SeekSlider()->Marks().empty());
@@ -266,11 +261,7 @@ TEST_F(NewUserWindowTest, ADownloadSpeaksTheUsersLanguageAndGivesTheTitleBack)
     for (const auto& l : languages) {
         SCOPED_TRACE(l.lang);
         setenv("LANG", l.lang, 1);
-        m_dlg.reset();
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindow();
         const QString title = m_dlg->windowTitle();
         m_script.ClearAsked();
 
@@ -291,7 +282,7 @@ TEST_F(NewUserWindowTest, ADownloadSpeaksTheUsersLanguageAndGivesTheTitleBack)
         const auto buttons = m_dlg->ProgressDlg()->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text().toStdString(), l.cancel);
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsExporting(); }, 30000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExporting(); }, 30000));
         ASSERT_EQ(m_dlg->LastDownload().size(), 1u);
         EXPECT_EQ(m_dlg->windowTitle(), title) << "the title is the viewer's again";
         List()->SetChecked(Row(kSingle), false);
@@ -349,7 +340,7 @@ TEST_F(NewUserWindowTest, AFolderThatIsNotACardIsRefusedAndTheCardStays)
             SCOPED_TRACE(std::string(w.how) + ": " + f.what);
             m_script.ClearAsked();
             w.name(f.folder);
-            ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+            ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
             const auto& asked = m_script.Asked();
             ASSERT_FALSE(asked.empty());
             const QString text = asked.back().text;
@@ -370,7 +361,7 @@ TEST_F(NewUserWindowTest, AFolderThatIsNotACardIsRefusedAndTheCardStays)
     fs::create_directories(fs::path(second) / "REC");
     fs::copy_file(s_card / "REC" / kSingle, fs::path(second) / "REC" / kSingle);
     m_dlg->OpenCardFolder(second);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     EXPECT_TRUE(m_script.Asked().empty());
     ASSERT_EQ(List()->GetItemCount(), 1);
     EXPECT_EQ(List()->GetItemText(0, 1), kSingle);
@@ -415,10 +406,10 @@ TEST_F(NewUserWindowTest, AfterASeekTheTelemetryIsThatOfTheNewPosition)
     for (const auto& s : seeks) {
         SCOPED_TRACE(s.what);
         OpenRecording(kDual);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
         const auto scan = m_dlg->TelemetryScan();
         ASSERT_GT(scan->gps.size(), 4u);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() >= s.from * 1000; }, 10000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= s.from * 1000; }, 10000));
         WaitForHold();
         CGPSData before;
         ASSERT_TRUE(m_dlg->TextData().LastGPS(&before));
@@ -518,15 +509,10 @@ TEST_F(NewUserWindowTest, TheInfoPanelDescribesTheOpenRecording)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_dlg.reset();
-        CardLib_SetCardFolder(c.card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(c.card);
         EXPECT_EQ(m_dlg->LabelText(IDC_RECORDING_PANEL).toStdString(), "Nothing open");
         OpenRecording(c.name);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
         EXPECT_EQ(m_dlg->LabelText(IDC_RECORDING_PANEL).toStdString(), c.text);
         WaitForHold();
         Click(IDC_STOP);
@@ -540,7 +526,7 @@ TEST_F(NewUserWindowTest, TheSmallSlotBoxNamesTheVideoItShows)
     OpenRecording(kDual);
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     // The pane commands become usable with the first valid fix.
-    ASSERT_TRUE(WaitFor([&] { return Item(IDC_REAR_CHOICE)->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Item(IDC_REAR_CHOICE)->isEnabled(); }, 5000));
     WaitForHold();
     auto box = [&] { return Item<CxSkinButton>(IDC_REAR_CHOICE)->NormalBitmapId(); };
     EXPECT_EQ(box(), IDB_CHK_REAR) << "the rear video in the small slot";
@@ -571,11 +557,7 @@ TEST_F(NewUserWindowTest, TheSkinsWordsFollowTheLanguage)
     for (const char* lang : {"ko_KR.UTF-8", "en_US.UTF-8"}) {
         SCOPED_TRACE(lang);
         setenv("LANG", lang, 1);
-        m_dlg.reset();
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindow();
         const bool korean = lang[0] == 'k';
         EXPECT_EQ(SkinIsKorean(), korean);
         // The kind button as the window shows it is the art of the window's language.

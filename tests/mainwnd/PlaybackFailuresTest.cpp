@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <cstdlib>
@@ -23,20 +22,11 @@
 #include "platform/ui/ModalUi.h"
 #include "tools/DemoCard.h"
 #include "tools/RecordingDamage.h"
-#include "tests/support/TestApplication.h"
+#include "tests/mainwnd/WindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return pred();
-}
 
 // Reads of one file fail from a byte offset on (a card fault in the middle of a recording).
 std::mutex g_faultLock;  // guards g_faultPath
@@ -65,15 +55,11 @@ void FailReadsOf(const std::string& path, uint64_t from)
     CardLib_SetReadHook(&FailingRead);
 }
 
-class PlaybackFailures : public ::testing::Test {
+class PlaybackFailures : public window_fixture::WindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 0);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        TestApplication();
+        window_fixture::PrepareWindowSuite(window_fixture::Map::None);
         s_recording = fs::temp_directory_path() / ("bbv-failures-rec-" + std::to_string(getpid()) + ".avi");
         DemoRecordingSpec spec;
         spec.kind = 1;
@@ -90,7 +76,7 @@ protected:
 
     void SetUp() override
     {
-        m_scope = std::make_unique<ModalUiScope>(&m_script);
+        WindowTest::SetUp();
         m_card = fs::temp_directory_path() / ("bbv-failures-card-" + std::to_string(getpid()));
         fs::remove_all(m_card);
         fs::create_directories(m_card / "REC");
@@ -99,7 +85,7 @@ protected:
     {
         m_dlg.reset();
         CardLib_SetReadHook(nullptr);
-        m_scope.reset();
+        WindowTest::TearDown();
         std::error_code ec;
         fs::remove_all(m_card, ec);
     }
@@ -118,36 +104,14 @@ protected:
     }
     void Open()
     {
-        CardLib_SetCardFolder(m_card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(m_card);
         QTest::mouseClick(m_dlg->GetDlgItem(IDC_DRIVING), Qt::LeftButton);
-    }
-    CRecordingListView* List() { return m_dlg->List(); }
-    int Row(const std::string& name)
-    {
-        for (int i = 0; i < List()->GetItemCount(); ++i)
-            if (List()->GetItemText(i, 1) == name)
-                return i;
-        return -1;
-    }
-    void DoubleClickRow(int row)
-    {
-        QTreeWidgetItem* item = List()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        const QRect r = List()->visualItemRect(item);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        // The open goes to the engine's control thread; the window shows it when it is done.
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsOpening(); }, 5000));
     }
     bool PlayVisible() { return !m_dlg->GetDlgItem(IDC_PLAY)->isHidden(); }
     bool PicturesArrive(int ms = 3000)
     {
         const uint64_t before = m_dlg->FrontPane()->Pane()->PresentCount();
-        return WaitFor([&] { return m_dlg->FrontPane()->Pane()->PresentCount() > before + 2; }, ms);
+        return WaitProcessingEvents([&] { return m_dlg->FrontPane()->Pane()->PresentCount() > before + 2; }, ms);
     }
     std::string Status() { return m_dlg->StatusMessage().toStdString(); }
     // The brightest grey level drawn in a row (white text: 255; a dimmed row stays far below).
@@ -177,9 +141,6 @@ protected:
 
     static fs::path s_recording;
     fs::path m_card;
-    CScriptedModalUi m_script;
-    std::unique_ptr<ModalUiScope> m_scope;
-    std::unique_ptr<CSamplePlayerDlg> m_dlg;
 };
 
 fs::path PlaybackFailures::s_recording;
@@ -192,10 +153,10 @@ TEST_F(PlaybackFailures, ARoundOfUnplayableRecordingsStopsAndSaysSo)
     ASSERT_NE(f, nullptr);  // zero length: listed after its probe
     std::fclose(f);
     Open();
-    ASSERT_TRUE(WaitFor([&] { return List()->GetItemCount() == 3; }, 5000));  // after the probe
+    ASSERT_TRUE(WaitProcessingEvents([&] { return List()->GetItemCount() == 3; }, 5000));  // after the probe
 
     DoubleClickRow(0);
-    ASSERT_TRUE(WaitFor([&] { return PlayVisible() && m_dlg->CurItem() == -1; }, 8000)) << Status();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return PlayVisible() && m_dlg->CurItem() == -1; }, 8000)) << Status();
     EXPECT_EQ(Status(), "None of the 3 recordings in the list can be played");
     EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
     EXPECT_TRUE(m_dlg->FrontPane()->isHidden());
@@ -218,7 +179,7 @@ TEST_F(PlaybackFailures, AnUnplayableRecordingIsSkippedWithItsNameAndReason)
 
     DoubleClickRow(0);
     // NEXT from the newest wraps to the oldest: the playable one.
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 1; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CurItem() == 1; }, 5000));
     EXPECT_TRUE(PicturesArrive());
     EXPECT_EQ(Status(), "Skipped REC_20261228_120000_D.avi: not a recording (no RIFF AVI data)");
     EXPECT_TRUE(m_script.Asked().empty());
@@ -262,7 +223,7 @@ TEST_F(PlaybackFailures, ARefusedNameScansNoTelemetry)
     Recording("REC_20261228_120000,D.avi");
     Open();
     DoubleClickRow(Row("REC_20261227_100000_D.avi"));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 5000));
     m_dlg->OpenRecording("REC_20261228_120000,D.avi");
     EXPECT_EQ(m_dlg->TelemetryScan(), nullptr);
     QTest::qWait(500);
@@ -294,10 +255,10 @@ TEST_F(PlaybackFailures, ARecordingPlayedWithGapsSaysSoAtItsEnd)
     DoubleClickRow(row);
     ASSERT_TRUE(PicturesArrive()) << Status();
     EXPECT_TRUE(Status().empty()) << Status();
-    ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !Status().empty(); }, 8000));
     EXPECT_EQ(Status().rfind(damaged + " played with gaps: ", 0), 0u) << Status();
     EXPECT_NE(Status().find(" frames damaged or too large"), std::string::npos) << Status();
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
     EXPECT_TRUE(PicturesArrive());
     EXPECT_TRUE(m_script.Asked().empty()) << "no message box";
 }
@@ -336,9 +297,9 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
         EXPECT_TRUE(Status().empty()) << Status();
         if (c.cardGoes) {
             fs::remove_all(m_card);
-            ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2500));
+            ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() == 0; }, 2500));
         }
-        ASSERT_TRUE(WaitFor([&] { return !Status().empty(); }, 8000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !Status().empty(); }, 8000));
         if (c.readsFail) {
             EXPECT_NE(Status().find("Playback of " + failing + " stopped at 00:00:0"), std::string::npos) << Status();
             EXPECT_NE(Status().find("a read from the card failed"), std::string::npos) << Status();
@@ -346,13 +307,13 @@ TEST_F(PlaybackFailures, ReadsThatFailInTheMiddleEndWithAMessage)
             EXPECT_EQ(Status(), "Playback stopped: there is no card");
         }
         if (c.cardGoes) {
-            EXPECT_TRUE(WaitFor([&] { return PlayVisible(); }, 2000)) << "stopped: nothing more can be read";
+            EXPECT_TRUE(WaitProcessingEvents([&] { return PlayVisible(); }, 2000)) << "stopped: nothing more can be read";
             EXPECT_EQ(m_dlg->CurItem(), -1);
             // A row of the card that went, opened by hand: nothing plays, and the line says why.
             DoubleClickRow(Row(other));
             EXPECT_EQ(Status(), "Not opened " + other + ": there is no card");
         } else {
-            EXPECT_TRUE(WaitFor([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
+            EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->CurItem() == 0; }, 3000)) << "the next recording plays";
             EXPECT_TRUE(PicturesArrive());
             EXPECT_EQ(List()->Failure(row).toStdString().rfind("stopped at 00:00:0", 0), 0u) << List()->Failure(row).toStdString();
             EXPECT_NE(List()->Failure(row).toStdString().find("a read from the card failed"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
 using window_fixture::WindowFixture;
 namespace fs = std::filesystem;
 
@@ -708,12 +708,7 @@ protected:
     }
     void Reopen(const std::string& folder)
     {
-        m_dlg.reset();
-        CardLib_SetCardFolder(folder);
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(folder);
     }
     fs::path SettingsFile() const { return m_card / "SETTING" / "blackbox.cfg"; }
     // The settings command: its drive dialog answered at once, its read of the card off the UI
@@ -721,9 +716,9 @@ protected:
     void ClickSettings()
     {
         Click(IDC_SETTINGS);
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
     }
-    void WaitForConfig() { ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsConfigPending(); }, 5000)); }
+    void WaitForConfig() { ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsConfigPending(); }, 5000)); }
     int GetDlgSlider(int id) { return m_dlg->GetDlgItemAs<CBitmapSlider>(id)->GetValue(); }
     // Every open of a file whose path ends in `tail` stands for a card read that stalls: it
     // waits (on the thread that reads) until the test releases it, or 10 s at most.
@@ -760,7 +755,7 @@ protected:
         } paint;
         m_dlg->installEventFilter(&paint);
         m_dlg->update();
-        EXPECT_TRUE(WaitFor([&] { return paint.seen; }, 2000));
+        EXPECT_TRUE(WaitProcessingEvents([&] { return paint.seen; }, 2000));
         m_dlg->removeEventFilter(&paint);
     }
     std::atomic<bool> m_release{true}, m_stalledOnUiThread{false};
@@ -809,7 +804,7 @@ TEST_F(SettingsWindowTest, TheSettingsButtonLeadsThroughBothDialogsToTheCard)
         return IDCANCEL;
     });
     QTest::keyClick(m_dlg.get(), Qt::Key_F3);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
     EXPECT_EQ(m_script.Asked().size(), 2u);
     EXPECT_EQ(shares, "40");
 }
@@ -835,7 +830,7 @@ TEST_F(SettingsWindowTest, TheCardsSettingsAreReadWhileTheWindowAnswers)
             return IDCANCEL;
         });
         Click(IDC_SETTINGS);
-        ASSERT_TRUE(WaitFor([&] { return m_stalled.load() > 0; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_stalled.load() > 0; }, 5000));
         EXPECT_FALSE(m_stalledOnUiThread.load());
         EXPECT_TRUE(m_dlg->IsReadingCameraSettings());
         EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Reading the camera's settings on " + QString::fromStdString(m_card.string())))
@@ -846,7 +841,7 @@ TEST_F(SettingsWindowTest, TheCardsSettingsAreReadWhileTheWindowAnswers)
         EXPECT_EQ(m_script.Asked().size(), 1u);
         EXPECT_TRUE(m_dlg->StatusMessage().startsWith("Still reading the camera's settings"));
         m_release = true;
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsReadingCameraSettings(); }, 5000));
         ASSERT_EQ(m_script.Asked().size(), 2u);
         EXPECT_EQ(m_script.Asked()[1].kind, CScriptedModalUi::Question::kDialog);
         EXPECT_EQ(shares, "50");
@@ -862,7 +857,7 @@ TEST_F(SettingsWindowTest, ConfigCfgIsReadWhileTheWindowAnswers)
     Write("config.cfg", text);
     StallReadsOf("config.cfg");
     Reopen(m_card.string());
-    ASSERT_TRUE(WaitFor([&] { return m_stalled.load() > 0; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_stalled.load() > 0; }, 5000));
     EXPECT_FALSE(m_stalledOnUiThread.load());
     EXPECT_TRUE(m_dlg->IsConfigPending());
     EXPECT_EQ(m_dlg->VolumeSlider()->GetValue(), 50);
@@ -946,7 +941,7 @@ TEST_F(SettingsWindowTest, ViewerSettingsAreRestoredAndSavedByTheCloseCommand)
     EXPECT_EQ(Volume(), WaveVolumeValue(50)) << "the sound starts at the slider's level";
     m_script.PushMessageBoxAnswer(IDNO);
     Click(IDC_CLOSE);
-    EXPECT_TRUE(WaitFor([] { return Read("config.cfg") == "[config]\r\nbrightness=0\r\nvolume=50\r\n"; }, 5000))
+    EXPECT_TRUE(WaitProcessingEvents([] { return Read("config.cfg") == "[config]\r\nbrightness=0\r\nvolume=50\r\n"; }, 5000))
         << Read("config.cfg");
 
     const struct {
@@ -1020,7 +1015,7 @@ TEST_F(SettingsWindowTest, ACardMountedWhileRunningIsTheCardWithinTwoPolls)
     fs::copy_file(m_card / "REC" / kSingle, fs::path(mount) / "REC" / kSingle);
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() != before; }, 2300));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != before; }, 2300));
     EXPECT_LE(t.elapsed(), 2300);
     EXPECT_NE(m_dlg->CardByte(), 0);
     EXPECT_EQ(List()->GetItemCount(), 0) << "no row of the old card can be opened";
@@ -1039,7 +1034,7 @@ TEST_F(SettingsWindowTest, ACardMountedWhileRunningIsTheCardWithinTwoPolls)
 
     // Taken out: no card, and the list stays.
     m_machine->UnmountAll();
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() == 0; }, 2300));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() == 0; }, 2300));
     EXPECT_EQ(List()->GetItemCount(), 1);
 }
 
@@ -1050,7 +1045,7 @@ TEST_F(SettingsWindowTest, CtrlOAndADroppedFolderOpenTheCard)
     QTest::keyClick(m_dlg.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(m_script.Asked().size(), 1u);
     EXPECT_EQ(m_script.Asked()[0].kind, CScriptedModalUi::Question::kFolder);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     ASSERT_EQ(List()->GetItemCount(), 1);  // the chosen card's driving recordings
     EXPECT_EQ(List()->GetItemText(0, 1), kSingle);
 
@@ -1067,7 +1062,7 @@ TEST_F(SettingsWindowTest, CtrlOAndADroppedFolderOpenTheCard)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_dlg.get(), &drop);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     EXPECT_EQ(List()->GetItemCount(), 2);  // the dropped card's
 
     // A file is no card folder: refused at the drop, and the card stays.
@@ -1079,7 +1074,7 @@ TEST_F(SettingsWindowTest, CtrlOAndADroppedFolderOpenTheCard)
     QCoreApplication::sendEvent(m_dlg.get(), &fileEnter);
     QDropEvent fileDrop(QPointF(100, 100), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_dlg.get(), &fileDrop);
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsCheckingCardFolder(); }, 5000));
     ASSERT_EQ(m_script.Asked().size(), 1u);
     EXPECT_TRUE(m_script.Asked()[0].text.contains(QString::fromStdString(recording)));
     EXPECT_EQ(List()->GetItemCount(), 2);

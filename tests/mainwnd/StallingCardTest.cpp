@@ -19,7 +19,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
 using window_fixture::WindowFixture;
 namespace fs = std::filesystem;
 
@@ -118,14 +117,14 @@ protected:
     void ListDriving()
     {
         Click(IDC_DRIVING);
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListProbing() && m_dlg->ProbeWorkers() == 0; }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListProbing() && m_dlg->ProbeWorkers() == 0; }, 5000));
     }
     // Opens `name` with its first read held.
     void OpenStalled(const std::string& name)
     {
         Stall(name);
         DoubleClick(name);
-        ASSERT_TRUE(WaitFor([] { return Holding() > 0; }, 5000)) << "the open reads " << name;
+        ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the open reads " << name;
         ASSERT_TRUE(m_dlg->IsOpening());
     }
     std::string Status() { return m_dlg->StatusMessage().toStdString(); }
@@ -136,13 +135,13 @@ TEST_F(StallingCardTest, WhileAnOpenStallsTheWindowAnswersAndPlaysWhatWasAskedLa
 {
     ListDriving();
     OpenStalled(kDual);
-    EXPECT_TRUE(WaitFor([&] { return Status() == Opening(kDual); }, 2000)) << Status();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == Opening(kDual); }, 2000)) << Status();
 
     // It repaints and its buttons answer while the read is held.
     PaintCounter counter;
     m_dlg->installEventFilter(&counter);
     m_dlg->update();
-    EXPECT_TRUE(WaitFor([&] { return counter.paints > 0; }, 2000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return counter.paints > 0; }, 2000));
     m_dlg->removeEventFilter(&counter);
     Click(IDC_EVENT);
     EXPECT_EQ(m_dlg->ListedKind(), CARD_KIND_EVENT);
@@ -158,7 +157,7 @@ TEST_F(StallingCardTest, WhileAnOpenStallsTheWindowAnswersAndPlaysWhatWasAskedLa
 
     // Another double-click replaces the open: the viewer plays what was asked last.
     DoubleClick(kSingle);
-    EXPECT_TRUE(WaitFor([&] { return Status() == Opening(kSingle); }, 2000)) << Status();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == Opening(kSingle); }, 2000)) << Status();
     EXPECT_GT(Holding(), 0);
     Release();
     WaitForOpen();
@@ -183,7 +182,7 @@ TEST_F(StallingCardTest, StopDropsAStalledOpen)
     EXPECT_FALSE(Item(IDC_PLAY)->isHidden()) << "the play button is back";
     EXPECT_EQ(m_dlg->CurItem(), -1);
     Release();
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->Player().IsControlBusy(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->Player().IsControlBusy(); }, 5000));
     QTest::qWait(300);
     EXPECT_FALSE(TimedOut());
     EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
@@ -220,11 +219,7 @@ protected:
             });
             return dir;
         }();
-        CardLib_SetCardFolder(card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(card);
     }
 };
 
@@ -233,12 +228,12 @@ TEST_F(StallDuringPlayTest, AReadThatStallsDuringPlayHoldsNeitherStopNorTheNextO
     OpenRecording(kBig);
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     Stall(kBig);
-    ASSERT_TRUE(WaitFor([] { return Holding() > 0; }, 5000)) << "the reader reads on";
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the reader reads on";
     Click(IDC_STOP);
     EXPECT_FALSE(Item(IDC_PLAY)->isHidden());
     DoubleClick(kSingle);
     EXPECT_TRUE(m_dlg->IsOpening());
-    EXPECT_TRUE(WaitFor([&] { return Status() == Opening(kSingle); }, 2000)) << Status();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Status() == Opening(kSingle); }, 2000)) << Status();
     EXPECT_GT(Holding(), 0) << "while the reader's read was still held";
     Release();
     WaitForOpen();
@@ -283,11 +278,7 @@ protected:
     }
     void StartWindow(const fs::path& card)
     {
-        CardLib_SetCardFolder(card.string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindowOn(card);
     }
     void File(const std::string& name, uintmax_t bytes, const char* text = "not a recording")
     {
@@ -313,10 +304,10 @@ TEST_F(ListWordsTest, RowsTheViewerCannotPlayAreDimmedWithTheReasonProbedOffTheU
     Click(IDC_DRIVING);
     // The rows are there at once; the probe's read of the damaged one is still held.
     ASSERT_EQ(List()->GetItemCount(), 2);
-    ASSERT_TRUE(WaitFor([] { return Holding() > 0; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000));
     EXPECT_EQ(List()->Failure(Row(garbage)), "");
     Release();
-    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListProbing(); }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListProbing(); }, 5000));
     EXPECT_FALSE(TimedOut());
     EXPECT_EQ(List()->Failure(Row(garbage)), "not a recording (no RIFF AVI data)");
     EXPECT_EQ(List()->Failure(Row(kDual)), "") << "a good row looks good";
@@ -354,7 +345,7 @@ TEST_F(ListWordsTest, AnEmptyListSaysWhy)
             File(f.first, f.second);
         StartWindow(m_card);
         Click(c.kind == CARD_KIND_EVENT ? IDC_EVENT : IDC_DRIVING);
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListProbing(); }, 5000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListProbing(); }, 5000));
         EXPECT_EQ(List()->GetItemCount(), 0);
         EXPECT_EQ(List()->EmptyText().toStdString(), c.words);
         m_dlg.reset();

@@ -11,8 +11,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
-
 class StudyKeysTest : public window_fixture::WindowFixture {
 protected:
     QString Elapsed() { return Item<QLabel>(IDC_ELAPSED)->text(); }
@@ -35,10 +33,10 @@ TEST_F(StudyKeysTest, PeriodAndCommaStepAPictureAndTheTimeReadsToTheFrame)
     OpenRecording(kDual);
     WaitForHold();
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPlayTimeMs() > 1200; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() > 1200; }, 5000));
 
     QTest::keyClick(m_dlg.get(), Qt::Key_Period);
-    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Idle(); }, 3000));
     int frame = m_dlg->Player().GetPictureFrame();
     EXPECT_TRUE(Item(IDC_PLAY)->isVisible()) << "the step paused play";
     EXPECT_EQ(Elapsed(), FrameLabel(frame));
@@ -51,7 +49,7 @@ TEST_F(StudyKeysTest, PeriodAndCommaStepAPictureAndTheTimeReadsToTheFrame)
         const uint64_t painted = m_dlg->FrontPane()->Pane()->PresentCount();
         QTest::keyClick(m_dlg.get(), s.key);
         frame += s.move;
-        ASSERT_TRUE(WaitFor([&] { return Idle() && m_dlg->FrontPane()->Pane()->PresentCount() > painted; }, 3000));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return Idle() && m_dlg->FrontPane()->Pane()->PresentCount() > painted; }, 3000));
         EXPECT_EQ(m_dlg->Player().GetPictureFrame(), frame);
         EXPECT_EQ(Elapsed(), FrameLabel(frame));
         EXPECT_EQ(m_dlg->SeekSlider()->GetValue(), frame / 30);
@@ -59,9 +57,9 @@ TEST_F(StudyKeysTest, PeriodAndCommaStepAPictureAndTheTimeReadsToTheFrame)
 
     // Space plays on from the picture stepped to; the label is back to whole seconds.
     QTest::keyClick(m_dlg.get(), Qt::Key_Space);
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Player().GetPictureFrame() > frame + 10; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPictureFrame() > frame + 10; }, 5000));
     EXPECT_LT(m_dlg->Player().GetPictureFrame(), frame + 60);
-    ASSERT_TRUE(WaitFor([&] { return Elapsed().size() == 8; }, 2000)) << Elapsed().toStdString();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Elapsed().size() == 8; }, 2000)) << Elapsed().toStdString();
 }
 
 TEST_F(StudyKeysTest, BracketsHalveAndDoubleTheSpeedWithinItsBoundsAndBackspaceResets)

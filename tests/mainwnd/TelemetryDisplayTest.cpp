@@ -16,7 +16,6 @@ class TelemetryDisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BLACKBOX_AUDIO", "null", 0);
         TestApplication();
     }
     void SetUp() override { m_dlg.OnInitDialog(); }

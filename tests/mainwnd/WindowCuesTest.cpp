@@ -12,18 +12,12 @@
 
 namespace {
 
-using window_fixture::WaitFor;
-
 class WindowCuesTest : public window_fixture::WindowFixture {
 protected:
     void Reopen(const char* locale)
     {
         setenv("LANG", locale, 1);
-        m_dlg.reset();
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ShowWindow();
     }
     void TearDown() override
     {

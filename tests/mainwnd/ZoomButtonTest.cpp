@@ -9,8 +9,6 @@
 
 namespace {
 
-using window_fixture::WaitFor;
-
 class ZoomButtonTest : public window_fixture::WindowFixture {};
 
 TEST_F(ZoomButtonTest, EachPressMakesANewMagnifierAtItsPlace)
@@ -89,7 +87,7 @@ TEST_F(ZoomButtonTest, ShowsTheListMagnifiedTwice)
             }
         return differ == 0;
     };
-    EXPECT_TRUE(WaitFor(compare, 3000)) << differ << " magnified pixels differ from the list's";
+    EXPECT_TRUE(WaitProcessingEvents(compare, 3000)) << differ << " magnified pixels differ from the list's";
     EXPECT_GT(distinct, 20) << "the region holds the list's text, not a flat area";
 }
 

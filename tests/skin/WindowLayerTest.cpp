@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -32,20 +31,9 @@
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WindowMessages.h"
 #include "tests/skin/SkinTestUtil.h"
+#include "tests/support/WaitProcessingEvents.h"
 
 namespace {
-
-// Processes events until pred holds or about 5 s pass (a bound against hanging, not a timing
-// expectation).
-template <class Pred>
-bool WaitFor(Pred pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 5000)
-        QTest::qWait(5);
-    return pred();
-}
 
 TEST(WindowMessages, PostFromAnotherThreadArrivesOnTheUiThread)
 {
@@ -56,7 +44,7 @@ TEST(WindowMessages, PostFromAnotherThreadArrivesOnTheUiThread)
     });
     poster.join();
     EXPECT_TRUE(dlg.messages.empty()) << "posted messages wait for the event loop";
-    ASSERT_TRUE(WaitFor([&] { return dlg.messages.size() == 50; }));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return dlg.messages.size() == 50; }));
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(dlg.messages[i].message, 0x7E8u);
         EXPECT_EQ(dlg.messages[i].wParam, WPARAM(i));  // in posting order
@@ -227,7 +215,7 @@ TEST(DialogTimers, TickUntilKilled)
     ASSERT_TRUE(dlg.SetTimer(100, 10));
     ASSERT_TRUE(dlg.SetTimer(101, 15));
     EXPECT_TRUE(dlg.IsTimerRunning(100));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitProcessingEvents([&] {
         return std::count(dlg.ticks.begin(), dlg.ticks.end(), 100) >= 3 &&
                std::count(dlg.ticks.begin(), dlg.ticks.end(), 101) >= 2;
     }));
@@ -237,7 +225,7 @@ TEST(DialogTimers, TickUntilKilled)
     const auto before = std::count(dlg.ticks.begin(), dlg.ticks.end(), 100);
     // Timer 101 keeps ticking, so the loop has had its chances to run 100 again.
     const auto ticks101 = std::count(dlg.ticks.begin(), dlg.ticks.end(), 101);
-    ASSERT_TRUE(WaitFor([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 101) >= ticks101 + 3; }));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 101) >= ticks101 + 3; }));
     EXPECT_EQ(std::count(dlg.ticks.begin(), dlg.ticks.end(), 100), before);
 }
 
@@ -250,7 +238,7 @@ TEST(DialogTimers, KilledFromItsOwnTick)
         if (id == 1)
             dlg.KillTimer(1);
     };
-    ASSERT_TRUE(WaitFor([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 2) >= 5; }));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return std::count(dlg.ticks.begin(), dlg.ticks.end(), 2) >= 5; }));
     EXPECT_EQ(std::count(dlg.ticks.begin(), dlg.ticks.end(), 1), 1);
 }
 
