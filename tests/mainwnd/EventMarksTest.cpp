@@ -32,9 +32,6 @@ protected:
         window_fixture::PrepareWindowSuite(window_fixture::Map::None);
         if (!s_card.empty())
             return;
-        const fs::path card = fs::temp_directory_path() / ("bbv-marks-card-" + std::to_string(getpid()));
-        fs::remove_all(card);
-        fs::create_directories(card / "REC");
         DemoRecordingSpec braking;
         braking.stamp = "20261229_090000";
         braking.seconds = kSeconds;
@@ -44,16 +41,9 @@ protected:
         DemoRecordingSpec calm = braking;
         calm.stamp = "20261229_080000";
         calm.hardBraking = false;
-        std::string error;
-        ASSERT_TRUE(WriteDemoRecording((card / "REC" / DemoRecordingFileName(braking)).string(), braking, &error)) << error;
-        ASSERT_TRUE(WriteDemoRecording((card / "REC" / DemoRecordingFileName(calm)).string(), calm, &error)) << error;
         s_braking = DemoRecordingFileName(braking);
         s_calm = DemoRecordingFileName(calm);
-        s_card = card;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(s_card, ec);
-        });
+        s_card = window_fixture::CardOf("marks", {braking, calm});
     }
 
     void SetUp() override

@@ -152,9 +152,6 @@ TEST_F(MapPaneTest, PausedOrStoppedTheMarkerStaysWhereItWas)
 TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
 {
     // A card of its own with one one-channel recording that has no GPS line at all.
-    const fs::path card = fs::temp_directory_path() / ("bbv-nogps-card-" + std::to_string(getpid()));
-    fs::remove_all(card);
-    fs::create_directories(card / "REC");
     DemoRecordingSpec spec;
     spec.stamp = "20261228_120000";
     spec.dual = false;
@@ -162,8 +159,7 @@ TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
     spec.seconds = 4;
     spec.frontWidth = 240, spec.frontHeight = 136;
     const std::string name = DemoRecordingFileName(spec);
-    std::string error;
-    ASSERT_TRUE(WriteDemoRecording((card / "REC" / name).string(), spec, &error)) << error;
+    const fs::path card = CardOf("nogps", {spec});
     ShowWindowOn(card);
 
     OpenRecording(name);
@@ -181,9 +177,6 @@ TEST_F(MapPaneTest, ARecordingWithoutGpsPlaysWithTheMapHiddenAndStill)
     EXPECT_EQ(Page("TrackLength()"), "0");
     EXPECT_EQ(Page("MarkerPosition()"), "37.566048,126.977930");
     EXPECT_EQ(m_dlg->LabelText(IDC_SPEED), "Km/h");
-    m_dlg.reset();
-    std::error_code ec;
-    fs::remove_all(card, ec);
 }
 
 // The one-channel recording with each of its GPS sentences rewritten by `rewrite` (to the same

@@ -167,27 +167,6 @@ int LinePixels(const CGraphStatic* graph)
     return n;
 }
 
-// A card of its own (named by tag) holding one recording of the given spec.
-fs::path OwnCard(const std::string& tag, DemoRecordingSpec spec)
-{
-    const fs::path dir = fs::temp_directory_path() / ("bbv-newuser-" + tag + "-" + std::to_string(getpid()));
-    if (fs::exists(dir / "REC" / DemoRecordingFileName(spec)))
-        return dir;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "REC");
-    std::string error;
-    EXPECT_TRUE(WriteDemoRecording((dir / "REC" / DemoRecordingFileName(spec)).string(), spec, &error)) << error;
-    static std::vector<fs::path> made;
-    if (made.empty())
-        std::atexit([] {
-            std::error_code ec;
-            for (const fs::path& p : made)
-                fs::remove_all(p, ec);
-        });
-    made.push_back(dir);
-    return dir;
-}
-
 DemoRecordingSpec SmallSpec(const char* stamp)
 {
     DemoRecordingSpec spec;
@@ -202,7 +181,7 @@ fs::path BrakingCard()
 {
     DemoRecordingSpec spec = SmallSpec("20261229_090000");
     spec.hardBraking = true;
-    return OwnCard("braking", spec);
+    return CardOf("newuser-braking", {spec});
 }
 
 }  // namespace
@@ -505,7 +484,7 @@ TEST_F(NewUserWindowTest, TheInfoPanelDescribesTheOpenRecording)
     } cases[] = {
         {"two channels", s_card, kDual, "Front + Rear\nG-sensor \xC2\xB7 GPS"},
         {"one channel", s_card, kSingle, "Front only\nG-sensor \xC2\xB7 GPS"},
-        {"no GPS receiver", OwnCard("nogps", noGps), DemoRecordingFileName(noGps), "Front + Rear\nG-sensor \xC2\xB7 no GPS"},
+        {"no GPS receiver", CardOf("newuser-nogps", {noGps}), DemoRecordingFileName(noGps), "Front + Rear\nG-sensor \xC2\xB7 no GPS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,16 +8,15 @@
 
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "telemetry_view/CGraphStatic.h"
-#include "tests/support/TestApplication.h"
+#include "tests/mainwnd/WindowFixture.h"
 
 namespace {
 
 class TelemetryDisplayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestApplication();
-    }
+    // The window is made but never shown: no card, no map, no modal question (WindowTest's
+    // steps are not for it), only the suites' environment.
+    static void SetUpTestSuite() { window_fixture::PrepareWindowSuite(window_fixture::Map::None); }
     void SetUp() override { m_dlg.OnInitDialog(); }
 
     // Colour of the graph pixel at (x, y) of the control.

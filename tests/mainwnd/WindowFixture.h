@@ -8,7 +8,10 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "mainwnd/CRecordingListView.h"
@@ -59,6 +62,30 @@ inline void PrepareWindowSuite(Map map = Map::Engine)
         return true;
     }();
     (void)moved;
+}
+
+// A card folder of the process's own, named by tag, holding these demo recordings in REC/: made
+// at the first call for the tag (later calls return it as it is), removed at exit.
+inline fs::path CardOf(const std::string& tag, const std::vector<DemoRecordingSpec>& specs)
+{
+    static std::map<std::string, fs::path> made;
+    if (const auto it = made.find(tag); it != made.end())
+        return it->second;
+    const fs::path dir = fs::temp_directory_path() / ("bbv-card-" + tag + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "REC");
+    for (const DemoRecordingSpec& spec : specs) {
+        std::string error;
+        EXPECT_TRUE(WriteDemoRecording((dir / "REC" / DemoRecordingFileName(spec)).string(), spec, &error)) << error;
+    }
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& [name, folder] : made)
+                fs::remove_all(folder, ec);
+        });
+    made[tag] = dir;
+    return dir;
 }
 
 // The real main window, offscreen, on a card the suite names; the test's modal questions
@@ -163,9 +190,6 @@ protected:
         PrepareWindowSuite();
         if (!s_card.empty())
             return;
-        const fs::path card = fs::temp_directory_path() / ("bbv-window-card-" + std::to_string(getpid()));
-        fs::remove_all(card);
-        fs::create_directories(card / "REC");
         DemoRecordingSpec dual;
         dual.stamp = "20261228_100000";
         dual.seconds = 8;
@@ -174,16 +198,9 @@ protected:
         single.stamp = "20261228_110000";
         single.dual = false;
         single.frontWidth = 240, single.frontHeight = 136;
-        std::string error;
         ASSERT_EQ(DemoRecordingFileName(dual), kDual);
         ASSERT_EQ(DemoRecordingFileName(single), kSingle);
-        ASSERT_TRUE(WriteDemoRecording((card / "REC" / kDual).string(), dual, &error)) << error;
-        ASSERT_TRUE(WriteDemoRecording((card / "REC" / kSingle).string(), single, &error)) << error;
-        s_card = card;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(s_card, ec);
-        });
+        s_card = CardOf("window", {dual, single});
     }
 
     void SetUp() override
