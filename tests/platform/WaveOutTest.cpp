@@ -18,6 +18,7 @@
 #include "TestPcm.h"
 #include "platform/WaveOut.h"
 #include "tests/support/NullAudio.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(WaveOutTest, PositionMovesWhileABlockPlays)
     Block b(16000);  // one second
     Queue(b);
     EXPECT_EQ(PositionBytes() % 2, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitUntil([&] { return PositionBytes() > 0; }));
     const uint32_t pos = PositionBytes();
     EXPECT_GT(pos, 0u);
     EXPECT_LT(pos, 16000u);
@@ -244,7 +245,7 @@ TEST_F(WaveOutTest, PauseStopsThePositionAndTheBlocksUntilRestart)
     Open(16, 8000);
     Block a(16000), b(3200);  // 1 s and 200 ms
     Queue(a);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitUntil([&] { return PositionBytes() > 0; }));
     ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
     const uint32_t stood = PositionBytes();
     EXPECT_GT(stood, 0u);
@@ -605,9 +606,9 @@ TEST(WaveOutAlsaPause, PausesInPlaceOnADeviceThatCan)
     Block a(3840 * 10, 1);  // 200 ms
     ASSERT_EQ(waveOutPrepareHeader(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(dev, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(WaitUntil([] { return BbvTestPcmPlayedFrames() > 0; }));
     ASSERT_EQ(waveOutPause(dev), MMSYSERR_NOERROR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the device thread pauses it
+    ASSERT_TRUE(WaitUntil([] { return BbvTestPcmPauses() == 1; }));  // the device thread pauses it
     const unsigned long long stood = BbvTestPcmPlayedFrames();
     MMTIME t0{};
     t0.wType = TIME_BYTES;
