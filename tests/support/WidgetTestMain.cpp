@@ -1,4 +1,5 @@
-// Entry point of the skin tests: the widgets need an application object (offscreen platform).
+// Entry point of the widget suites (the skin's controls, the magnifier): their widgets need an
+// application object for the whole run, on the offscreen platform unless the caller chose one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
