@@ -668,7 +668,7 @@ TEST_F(PlayerTest, SkipWhilePausedIsDropped)
     Play(Frames(400));
     ASSERT_TRUE(WaitUntil([&] { return Shown(0).size() >= 3; }));
     engine.Pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; })) << "the run has stopped";
     engine.SkipForward(1);
     engine.SkipBackward(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // many idle steps of 10 ms
