@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "media/CAVIExtractor.h"
+#include "tests/platform/CardFixture.h"
 #include "tests/support/CardFaults.h"
 #include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
@@ -70,17 +71,8 @@ CommandRun RunInChild(int (*command)(const std::vector<std::string>&), const std
     return r;
 }
 
-damage::Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return damage::Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const damage::Bytes& b)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using cardtest::ReadAll;
+using cardtest::WriteAll;
 
 std::map<std::string, long> Fields(const std::string& line)
 {
@@ -117,7 +109,7 @@ protected:
         std::string error;
         if (!WriteDemoRecording(path, spec, &error))
             s_name.clear();
-        s_source = ReadBytes(path);
+        s_source = ReadAll(path);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
     void SetUp() override
@@ -130,7 +122,7 @@ protected:
         for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
             fs::create_directories(m_card + "/" + sub);
     }
-    void Put(const damage::Bytes& b) { WriteBytes(m_card + "/REC/" + s_name, b); }
+    void Put(const damage::Bytes& b) { WriteAll(m_card + "/REC/" + s_name, b); }
     std::string Partial() const { return s_name.substr(0, s_name.size() - 4) + ".partial.avi"; }
     CommandRun Check() { return RunInChild(&RunCheckCommand, {"--card", m_card, "--check"}, s_dir); }
     CommandRun Export()
@@ -154,7 +146,7 @@ TEST_F(CardFaultsCommandTest, ShortAndInterruptedReadsCheckExportAndPlayWhole)
     Put(s_source);
     const CommandRun clean = Export();
     ASSERT_EQ(clean.status, 0) << clean.err;
-    const damage::Bytes whole = ReadBytes(m_out + "/" + s_name);
+    const damage::Bytes whole = ReadAll(m_out + "/" + s_name);
     const struct {
         const char* what;
         size_t shortTo;
@@ -171,7 +163,7 @@ TEST_F(CardFaultsCommandTest, ShortAndInterruptedReadsCheckExportAndPlayWhole)
         EXPECT_NE(check.out.find(s_name + "\tok\t"), std::string::npos) << check.out;
         const CommandRun exported = Export();
         EXPECT_EQ(exported.status, 0) << exported.err;
-        EXPECT_TRUE(ReadBytes(m_out + "/" + s_name) == whole) << "the same file as without faults";
+        EXPECT_TRUE(ReadAll(m_out + "/" + s_name) == whole) << "the same file as without faults";
         const CommandRun played = Play();
         EXPECT_EQ(played.status, 0) << played.err;
         EXPECT_EQ(Fields(played.out)["shown_front"], kFrames) << played.out;
@@ -249,7 +241,7 @@ TEST_F(CardFaultsCommandTest, ARecordingShorterThanItsHeaderSaysIsPartialEverywh
               std::string::npos)
         << exported.err;
     // Every chunk that is there is in the partial file.
-    EXPECT_TRUE(damage::VideoAndAudioChunks(ReadBytes(m_out + "/" + Partial())) ==
+    EXPECT_TRUE(damage::VideoAndAudioChunks(ReadAll(m_out + "/" + Partial())) ==
                 damage::VideoAndAudioChunks(damage::Truncated(s_source, cut)));
 
     const CommandRun played = Play();
@@ -334,7 +326,7 @@ TEST_F(CardFaultsCommandTest, TheCheckTakesTheListsViewOfWhatIsARecording)
     // and the check names it as left out rather than checking it as a recording.
     Put(s_source);
     const std::string tiny = "REC_20140301_110000_D.avi";
-    WriteBytes(m_card + "/REC/" + tiny, damage::Bytes{'R', 'I', 'F', 'F'});
+    WriteAll(m_card + "/REC/" + tiny, damage::Bytes{'R', 'I', 'F', 'F'});
     const CommandRun check = Check();
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.out.find(tiny), std::string::npos) << check.out;

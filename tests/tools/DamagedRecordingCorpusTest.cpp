@@ -23,6 +23,7 @@
 
 #include "media/CAVIExtractor.h"
 #include "platform/CardLib.h"
+#include "tests/platform/CardFixture.h"
 #include "tests/support/FilesIn.h"
 #include "tests/tools/CommandCapture.h"
 #include "tests/tools/SmallCard.h"
@@ -40,17 +41,8 @@ constexpr int kLimitSeconds = 90;  // everything runs several times slower under
 constexpr int kLimitSeconds = 30;
 #endif
 
-damage::Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return damage::Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const damage::Bytes& b)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using cardtest::ReadAll;
+using cardtest::WriteAll;
 
 struct ChildRun {
     bool hung = false;      // killed by the time limit
@@ -147,7 +139,7 @@ protected:
         s_name = MakeSmallCard(s_dir + "/source", 3, &path);
         if (s_name.empty())
             return;
-        s_source = ReadBytes(path);
+        s_source = ReadAll(path);
         s_corpus = damage::MakeDamageCorpus(s_source, 16, 7);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
@@ -185,7 +177,7 @@ protected:
             EXPECT_NE(c.expect, damage::Expect::Failure) << "a frame the queue cannot take, reported as whole\n" << Describe(r);
             EXPECT_EQ(r.err, "");
             ASSERT_EQ(left, std::vector<std::string>{s_name});
-            const damage::Bytes got = ReadBytes(FinalPath());
+            const damage::Bytes got = ReadAll(FinalPath());
             if (c.expect != damage::Expect::Anything)
                 EXPECT_TRUE(ByKind(damage::VideoAndAudioChunks(got)) == Whole(c))
                     << "reported whole, but not the recording's chunks\n"
@@ -231,10 +223,10 @@ std::vector<damage::DamagedRecording> DamagedRecordingCorpusTest::s_corpus;
 
 TEST_F(DamagedRecordingCorpusTest, TheUndamagedSourceExportsWhole)
 {
-    WriteBytes(CardPath(), s_source);
+    WriteAll(CardPath(), s_source);
     const ChildRun r = Export();
     ASSERT_EQ(r.status, 0) << Describe(r);
-    EXPECT_TRUE(damage::VideoAndAudioChunks(ReadBytes(FinalPath())) == damage::VideoAndAudioChunks(s_source));
+    EXPECT_TRUE(damage::VideoAndAudioChunks(ReadAll(FinalPath())) == damage::VideoAndAudioChunks(s_source));
 }
 
 TEST_F(DamagedRecordingCorpusTest, ListAndExportEveryDamagedCopy)
@@ -244,7 +236,7 @@ TEST_F(DamagedRecordingCorpusTest, ListAndExportEveryDamagedCopy)
     std::map<std::string, int> failures;
     for (const damage::DamagedRecording& c : s_corpus) {
         SCOPED_TRACE(c.label);
-        WriteBytes(CardPath(), c.bytes);
+        WriteAll(CardPath(), c.bytes);
         CheckExport(c, Export());
 
         if (haveList) {
@@ -274,7 +266,7 @@ TEST_F(DamagedRecordingCorpusTest, HeadlessPlayOfOneCopyPerKindOfDamage)
     for (const auto& [kind, cases] : byKind) {
         const damage::DamagedRecording& c = *cases[cases.size() / 2];
         SCOPED_TRACE(c.label);
-        WriteBytes(CardPath(), c.bytes);
+        WriteAll(CardPath(), c.bytes);
         const std::vector<std::string> args = {"--card", m_card, "--play", s_name, "--headless"};
         const ChildRun r = RunInChild([&] { return RunHeadlessPlay(args); }, s_dir);
         ASSERT_FALSE(r.hung) << Describe(r);
@@ -319,7 +311,7 @@ TEST_F(DamagedRecordingCorpusTest, CardFaultsWhileReadingMakeThePartialFile)
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
-        WriteBytes(CardPath(), s_source);
+        WriteAll(CardPath(), s_source);
         g_readsLeft = 150;  // well into the data, well before its end
         g_cutPath = CardPath();
         CardLib_SetReadHook(f.hook);
