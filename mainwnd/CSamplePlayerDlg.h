@@ -147,7 +147,7 @@ public:
     void OnBnClickedDriving() { OnKindButton(CARD_KIND_REGULAR); }
     void OnBnClickedParking() { OnKindButton(CARD_KIND_PARKING); }
     void OnBnClickedUser() { OnKindButton(CARD_KIND_MANUAL); }
-    void OnBnClickedAll() { OnKindButton(4); }
+    void OnBnClickedAll() { OnKindButton(kKindAll); }
     void OnBnClickedOpen();
     void OnNMDblclkList(int row);
 
@@ -546,7 +546,7 @@ private:
     CBitmapButtonTrans* m_btnBrightness = nullptr;
     CRecordingListView* m_list = nullptr;
     int m_nCurItem = -1;  // list row of the recording in the engine; -1 none
-    int m_nListedKind = -1;  // kind of the rows in the list (0..3, 4 all); -1 none
+    int m_nListedKind = -1;  // kind of the rows in the list (a CardKind or kKindAll); -1 none
     CxSkinButton* m_chkMute = nullptr;
     CxSkinButton* m_chkRearMirror = nullptr;
     CBitmapButtonTrans* m_btnForward = nullptr;
