@@ -14,7 +14,7 @@
 #include "media/MediaTypes.h"
 #include "output/CDecoder.h"
 #include "platform/VideoPane.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 
 namespace {
 

@@ -52,7 +52,7 @@
 #include "platform/CardLib.h"
 #include "telemetry_view/CMapView.h"
 #include "telemetry_view/MapEngine.h"
-#include "tools/CStdoutMuffle.h"
+#include "cli/CStdoutMuffle.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "platform/CCardRecordingFile.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "cli/CStdoutMuffle.h"
 #include "platform/ui/ModalUi.h"
-#include "tools/CStdoutMuffle.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
-#include "tools/CStdoutMuffle.h"
+#include "cli/CStdoutMuffle.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "mainwnd/ViewerCommands.h"
+#include "demo/DemoCardFolder.h"
 #include "platform/Lang.h"
 #include "platform/ui/DialogStyle.h"
-#include "tools/DemoCard.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/CardLib.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/support/Shell.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 
 namespace {
 

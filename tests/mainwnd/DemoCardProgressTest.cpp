@@ -10,8 +10,7 @@
 #include <filesystem>
 
 #include "mainwnd/CDemoCardProgress.h"
-#include "mainwnd/ViewerCommands.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCardFolder.h"
 #include "tests/support/TestApplication.h"
 
 namespace fs = std::filesystem;

@@ -33,8 +33,9 @@
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "demo/DemoCard.h"
 #include "platform/ui/ModalUi.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 #include "tests/mainwnd/WindowFixture.h"
 #include "tests/support/FilesIn.h"
 

@@ -16,8 +16,8 @@
 #include "platform/ui/ModalUi.h"
 #include "skin/CBitmapSlider.h"
 #include "tests/mainwnd/WindowFixture.h"
-#include "tools/DemoCard.h"
-#include "tools/DemoDrive.h"
+#include "demo/DemoCard.h"
+#include "demo/DemoDrive.h"
 
 namespace {
 

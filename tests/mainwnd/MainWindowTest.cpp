@@ -28,7 +28,7 @@
 #include "skin/CBitmapButtonTrans.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CxSkinButton.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 #include "tests/mainwnd/WindowFixture.h"
 
 namespace fs = std::filesystem;

@@ -19,9 +19,10 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
 #include "platform/ui/CScriptedModalUi.h"
+#include "demo/DemoCard.h"
 #include "platform/ui/ModalUi.h"
-#include "tools/DemoCard.h"
-#include "tools/RecordingDamage.h"
+#include "demo/DemoCard.h"
+#include "tests/support/RecordingDamage.h"
 #include "tests/mainwnd/WindowFixture.h"
 
 namespace fs = std::filesystem;

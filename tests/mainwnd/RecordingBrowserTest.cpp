@@ -82,7 +82,7 @@ TEST(RecordingOrder, NewestFirstByDateText)
 #include "device/ClockOffsetStore.h"
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 #include <unistd.h>
 
 #include "platform/CCardFolder.h"

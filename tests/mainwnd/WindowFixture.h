@@ -22,7 +22,7 @@
 #include "platform/ui/ModalUi.h"
 #include "platform/ui/VirtualKeys.h"
 #include "telemetry_view/MapEngine.h"
-#include "tools/DemoCard.h"
+#include "demo/DemoCard.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/WaitProcessingEvents.h"
 

@@ -13,8 +13,8 @@
 #include "media/CTelemetryScan.h"
 #include "media/GSensorEvents.h"
 #include "platform/CardLib.h"
-#include "tools/DemoCard.h"
-#include "tools/DemoDrive.h"
+#include "demo/DemoCard.h"
+#include "demo/DemoDrive.h"
 
 namespace fs = std::filesystem;
 

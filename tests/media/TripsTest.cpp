@@ -9,8 +9,8 @@
 #include "media/TripScan.h"
 #include "media/Trips.h"
 #include "platform/CardLib.h"
-#include "tools/DemoCard.h"
-#include "tools/RecordingDamage.h"
+#include "demo/DemoCard.h"
+#include "tests/support/RecordingDamage.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "platform/CardLib.h"
 #include "tests/support/FilesIn.h"
 #include "tests/support/Shell.h"
-#include "tests/tools/SmallCard.h"
-#include "tools/RecordingDamage.h"
+#include "tests/support/SmallCard.h"
+#include "tests/support/RecordingDamage.h"
 
 namespace fs = std::filesystem;
 

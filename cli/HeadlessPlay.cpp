@@ -1,0 +1,398 @@
+#include "cli/HeadlessPlay.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "media/CKWOMediaPlayer.h"
+#include "media/CMorvParser.h"
+#include "media/RecordingName.h"
+#include "output/CDecoder.h"
+#include "output/CJpegWriter.h"
+#include "output/CWaveBox.h"
+#include "platform/CardLib.h"
+#include "platform/VideoPane.h"
+#include "cli/CObservedAudio.h"
+#include "cli/CObservedDecoder.h"
+#include "cli/CObservedParser.h"
+#include "cli/CStdoutMuffle.h"
+
+namespace {
+
+struct PlayArgs {
+    std::string card, name, framesDir;
+    bool haveCard = false, headless = false;
+    double seek = -1, pauseAt = -1;
+    double speed = 1;
+};
+
+bool ParseSeconds(const std::string& text, double* out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 86400)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string* error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            out->headless = true;
+            continue;
+        }
+        const bool takesValue = a == "--card" || a == "--play" || a == "--seek" || a == "--pause-at" ||
+                                a == "--save-frames" || a == "--speed";
+        if (!takesValue) {
+            *error = "unknown argument " + a;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--card") {
+            out->card = v;
+            out->haveCard = true;
+        } else if (a == "--play") {
+            out->name = v;
+        } else if (a == "--save-frames") {
+            out->framesDir = v;
+        } else if (a == "--speed") {
+            if (!ParseSeconds(v, &out->speed) || out->speed < 0.125 || out->speed > 8) {
+                *error = "--speed needs a factor from 0.125 to 8";
+                return false;
+            }
+        } else if (!ParseSeconds(v, a == "--seek" ? &out->seek : &out->pauseAt)) {
+            *error = a + " needs a number of seconds";
+            return false;
+        }
+    }
+    if (!out->headless) {
+        *error = "--play needs --headless here (the window plays recordings from its list)";
+        return false;
+    }
+    if (out->name.empty()) {
+        *error = "--play needs a recording name";
+        return false;
+    }
+    return true;
+}
+
+bool IsListed(HCARDLIB h, char card, const std::string& name)
+{
+    // One lookup, spelt as listed: not a listing of every kind folder.
+    const std::string path = card ? CardLib_RecordingPath(h, name.c_str()) : std::string();
+    const size_t slash = path.rfind('/');
+    return !path.empty() && path.compare(slash + 1, std::string::npos, name) == 0;
+}
+
+// What the playback thread observes; read by the calling thread after the engine has stopped.
+struct PlayStats {
+    int shownFront = 0, shownRear = 0;
+    int offsets = 0;
+    double offsetSum = 0, offsetMin = 0, offsetMax = 0, offsetLargest = 0;
+    int saveErrors = 0;
+    // With BBV_AV_TRACE=FILE: per front picture, wall ms since the open, picture ms, sound ms.
+    std::vector<std::array<double, 3>> trace;
+    // With BBV_AV_TRACE: bytes the device had played when a flashing front picture was shown.
+    std::vector<uint64_t> flashPlayed;
+    // With --seek: the first front and rear pictures shown after it, ms since the open (-1:
+    // none), and the front one's frame.
+    double seekFrontMs = -1, seekRearMs = -1;
+    int seekFrontFrame = -1;
+    // The pace: the first and last front pictures shown, wall ms since the open and media ms.
+    double paceFirstWall = -1, paceFirstMedia = 0, paceLastWall = 0, paceLastMedia = 0;
+};
+
+// A demo recording's whole-second picture: a white border. Tested on a line a few pixels in.
+bool IsFlash(const std::vector<uint8_t>& bgr, int w, int h)
+{
+    if (w < 16 || h < 16 || bgr.size() < static_cast<size_t>(w) * h * 3)
+        return false;
+    long long sum = 0, n = 0;
+    auto add = [&](int x, int y) {
+        const uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+        sum += p[0] + p[1] + p[2];
+        n += 3;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 4);
+        add(x, h - 5);
+    }
+    for (int y = 0; y < h; ++y) {
+        add(4, y);
+        add(w - 5, y);
+    }
+    return sum > 200 * n;
+}
+
+struct EndNotice {
+    std::atomic<bool> ended{false};
+    static void OnStatus(void* user, int code, int, int)
+    {
+        if (code == 1)
+            static_cast<EndNotice*>(user)->ended.store(true);
+    }
+};
+
+}  // namespace
+
+int RunHeadlessPlay(const std::vector<std::string>& args)
+{
+    PlayArgs a;
+    std::string error;
+    if (!ParseArgs(args, &a, &error)) {
+        std::fprintf(stderr,
+                     "play: %s\nusage: blackbox-viewer --card DIR --play NAME --headless [--seek S] "
+                     "[--pause-at S] [--save-frames DIR] [--speed X]\n",
+                     error.c_str());
+        return 2;
+    }
+
+    CardLib_SetCardFolder(a.haveCard ? a.card : std::string());
+    HCARDLIB h = CardLib_Create();
+    char card = 0;
+    CardLib_GetCard(h, &card);
+    if (card == 0) {
+        std::fprintf(stderr, "play: no card at %s\n", a.haveCard ? a.card.c_str() : "any removable volume");
+        CardLib_Destroy(h);
+        return 1;
+    }
+    std::string why;
+    if (!RecordingNameIsPassable(a.name, &why)) {
+        std::fprintf(stderr, "play: %s cannot be read: %s\n", EscapeNameForOutput(a.name).c_str(), why.c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
+    if (!IsListed(h, card, a.name)) {
+        std::fprintf(stderr, "play: no recording named %s on the card\n", EscapeNameForOutput(a.name).c_str());
+        CardLib_Destroy(h);
+        return 1;
+    }
+    CardLib_SetCurrentHandle(h);
+
+    PlayStats stats;
+    EndNotice end;
+    VideoPane front(640, 360), rear(320, 180);
+    CMorvParser cardParser;
+    CObservedParser parser(cardParser);
+    CDecoder renderer;
+    CWaveBox sound;
+    CObservedAudio observedSound(sound, parser);
+    int status = 0;
+    long long wallMs = 0;
+    int mediaMs = 0;
+    uint64_t playedBytes = 0;
+    std::chrono::steady_clock::time_point soundFirst{}, soundLast{};
+    uint64_t devicePlayed = 0;
+    const char* traceFile = std::getenv("BBV_AV_TRACE");
+    const bool tracing = traceFile && *traceFile;
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        CStdoutMuffle muffle;
+        CKWOMediaPlayer engine;
+        std::atomic<bool> seekAsked{false};
+        CObservedDecoder decoder(renderer, engine, [&](int channel, int curFrame, VideoPane* pane) {
+            if (seekAsked.load() && (channel == 0 ? stats.seekFrontMs : stats.seekRearMs) < 0) {
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                (channel == 0 ? stats.seekFrontMs : stats.seekRearMs) = ms;
+                if (channel == 0)
+                    stats.seekFrontFrame = curFrame - 1;
+            }
+            if (channel != 0) {
+                ++stats.shownRear;
+                return;
+            }
+            const int n = stats.shownFront++;
+            const int fps = engine.GetFps() ? engine.GetFps() : 30;
+            const double pictureMs = (curFrame - 1) * 1000.0 / fps;
+            const double soundMs = parser.SoundMediaMs(sound.MediaPlayedBytes());
+            {
+                const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                if (stats.paceFirstWall < 0) {
+                    stats.paceFirstWall = wall;
+                    stats.paceFirstMedia = pictureMs;
+                }
+                stats.paceLastWall = wall;
+                stats.paceLastMedia = pictureMs;
+            }
+            if (tracing) {
+                std::vector<uint8_t> bgr;
+                int w = 0, hgt = 0;
+                if (pane->CopyPicture(bgr, &w, &hgt) && IsFlash(bgr, w, hgt))
+                    stats.flashPlayed.push_back(sound.PlayedBytes());
+            }
+            if (tracing)
+                stats.trace.push_back({std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                                       pictureMs, soundMs});
+            if (soundMs >= 0) {
+                const double d = soundMs - pictureMs;
+                stats.offsetMin = stats.offsets ? std::min(stats.offsetMin, d) : d;
+                stats.offsetMax = stats.offsets ? std::max(stats.offsetMax, d) : d;
+                stats.offsetSum += d;
+                ++stats.offsets;
+            }
+            if (!a.framesDir.empty() && n % 30 == 0) {
+                std::vector<uint8_t> bgr;
+                int w = 0, hgt = 0;
+                char path[4096];
+                std::snprintf(path, sizeof path, "%s/front_%06d.jpg", a.framesDir.c_str(), n);
+                if (!pane->CopyPicture(bgr, &w, &hgt) || !CJpegWriter::Save(path, bgr.data(), w * 3, w, hgt))
+                    ++stats.saveErrors;
+            }
+        });
+        engine.m_pParser = &parser;
+        engine.m_pDecoder = &decoder;
+        engine.m_pAudio = &observedSound;
+        engine.SetStatusCallback(&EndNotice::OnStatus, &end);
+        engine.Startup(&front, &rear);
+        engine.SetSpeed(a.speed);
+
+        t0 = std::chrono::steady_clock::now();
+        engine.OpenFile(a.name.c_str());
+        int seekFrame = -1;
+        if (a.seek >= 0) {
+            // The open has set the engine playing: the seek is a request that its first turn
+            // carries out before it reads anything.
+            const int seekMs = static_cast<int>(std::lround(a.seek * 1000));
+            engine.SeekTo(seekMs);
+            seekAsked.store(true);
+            seekFrame = std::clamp(static_cast<int>(static_cast<long long>(seekMs) * engine.GetFps() / 1000), 0,
+                                   std::max(0, engine.GetFrameCount() - 1));
+        }
+        bool paused = a.pauseAt < 0;
+        // The device's sound from its first played byte to its last: continuous when its wall
+        // time is the device time of the bytes played.
+        uint64_t deviceLast = 0;
+        auto watchSound = [&] {
+            const uint64_t played = sound.PlayedBytes();
+            const auto now = std::chrono::steady_clock::now();
+            if (played != deviceLast) {
+                if (deviceLast == 0 || played < deviceLast)
+                    soundFirst = now;
+                soundLast = now;
+                deviceLast = played;
+                devicePlayed = played;
+            }
+        };
+        while (!end.ended.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            watchSound();
+            if (!paused && engine.GetPlayTimeMs() >= a.pauseAt * 1000) {
+                paused = true;
+                engine.Pause();
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                engine.Play();
+            }
+        }
+        wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                     .count();
+        if (a.seek >= 0)
+            std::fprintf(stderr, "play: seek_frame=%d first_front_frame=%d first_front_ms=%.1f first_rear_ms=%.1f\n",
+                         seekFrame, stats.seekFrontFrame, stats.seekFrontMs, stats.seekRearMs);
+        mediaMs = engine.GetPlayTimeMs();  // the position reached, not the length announced
+        // The device still plays what is queued: wait until the sound handed to it has been played.
+        const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        uint64_t last = ~0ull;
+        while (std::chrono::steady_clock::now() < drainEnd) {
+            playedBytes = sound.MediaPlayedBytes();
+            if (playedBytes >= parser.SoundBytesToDevice() || playedBytes == last)
+                break;
+            last = playedBytes;
+            for (int i = 0; i < 60; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                watchSound();
+            }
+        }
+        watchSound();
+        engine.Shutdown();
+    }
+    CardLib_SetCurrentHandle(nullptr);
+    CardLib_Destroy(h);
+
+    // The engine ends the same way for a recording played to its end and one it could not read:
+    // the card parser says which.
+    if (cardParser.OpenFailure() != CMorvParser::ReadFailure::None) {
+        std::fprintf(stderr, "play: %s cannot be played: %s\n", a.name.c_str(), cardParser.FailureText().c_str());
+        return 1;
+    }
+    // Read failures, unreadable ranges played past, frames passed over, a file cut short.
+    const std::string stoppedEarly = cardParser.IncompleteText();
+
+    const double mean = stats.offsets ? stats.offsetSum / stats.offsets : 0;
+    const double largest = std::fabs(stats.offsetMin) > std::fabs(stats.offsetMax) ? stats.offsetMin : stats.offsetMax;
+    const double paceWall = stats.paceLastWall - stats.paceFirstWall;
+    const double pace = stats.paceFirstWall >= 0 && paceWall > 0 ? (stats.paceLastMedia - stats.paceFirstMedia) / paceWall : 0;
+    std::printf("shown_front=%d shown_rear=%d audio_bytes=%llu media_ms=%d wall_ms=%lld av_offset_mean_ms=%.1f "
+                "av_offset_max_ms=%.1f speed=%.3f pace=%.3f\n",
+                stats.shownFront, stats.shownRear, static_cast<unsigned long long>(playedBytes), mediaMs, wallMs,
+                mean, largest, a.speed, pace);
+    std::fflush(stdout);
+    std::fprintf(stderr, "play: av_offset_min_ms=%.1f av_offset_max_ms=%.1f sound_read_bytes=%llu sound_passed_bytes=%llu%s\n",
+                 stats.offsetMin, stats.offsetMax, static_cast<unsigned long long>(parser.SoundBytesRead()),
+                 static_cast<unsigned long long>(parser.SoundBytesPassed()),
+                 stats.saveErrors ? " (some frames could not be saved)" : "");
+    if (stats.saveErrors)
+        status = 1;
+    if (!stoppedEarly.empty()) {
+        std::fprintf(stderr, "play: %s was not played whole: %s\n", a.name.c_str(), stoppedEarly.c_str());
+        status = 1;
+    }
+    if (a.speed != 1.0) {
+        const double soundWallMs =
+            devicePlayed ? std::chrono::duration<double, std::milli>(soundLast - soundFirst).count() : 0;
+        std::fprintf(stderr, "play: speed=%.3f pace=%.3f sound_wall_ms=%.0f sound_device_ms=%.0f\n", a.speed, pace,
+                     soundWallMs, devicePlayed / observedSound.BytesPerMs());
+    }
+    rusage ru{};
+    if (::getrusage(RUSAGE_SELF, &ru) == 0)
+        std::fprintf(stderr, "play: cpu_user_ms=%ld cpu_sys_ms=%ld max_rss_kb=%ld\n",
+                     ru.ru_utime.tv_sec * 1000L + ru.ru_utime.tv_usec / 1000,
+                     ru.ru_stime.tv_sec * 1000L + ru.ru_stime.tv_usec / 1000, ru.ru_maxrss);
+    if (tracing) {
+        // Set against the content: each flash picture against the nearest beep the device played
+        // (positive: the beep started before the picture was shown).
+        const std::vector<uint64_t> beeps = observedSound.BeepOnsets();
+        const double perMs = observedSound.BytesPerMs();
+        int n = 0;
+        double sum = 0, lo = 0, hi = 0;
+        for (uint64_t played : stats.flashPlayed) {
+            double best = 1e9;
+            for (uint64_t b : beeps) {
+                const double d = (static_cast<double>(played) - static_cast<double>(b)) / perMs;
+                if (std::fabs(d) < std::fabs(best))
+                    best = d;
+            }
+            if (std::fabs(best) > 500)
+                continue;
+            lo = n ? std::min(lo, best) : best;
+            hi = n ? std::max(hi, best) : best;
+            sum += best;
+            ++n;
+        }
+        std::fprintf(stderr, "play: flash_beep_pairs=%d flash_beep_mean_ms=%.1f flash_beep_min_ms=%.1f flash_beep_max_ms=%.1f\n",
+                     n, n ? sum / n : 0.0, lo, hi);
+        if (FILE* f = std::fopen(traceFile, "w")) {
+            for (const auto& t : stats.trace)
+                std::fprintf(f, "%.1f %.1f %.1f\n", t[0], t[1], t[2]);
+            std::fclose(f);
+        }
+    }
+    return status;
+}
