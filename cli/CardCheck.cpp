@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/CommandCard.h"
+#include "cli/ViewerModes.h"
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
@@ -227,41 +229,16 @@ void TerminalProgress(size_t done, size_t total)
 
 int RunCheckCommand(const std::vector<std::string>& args)
 {
-    std::string cardDir;
-    bool haveCard = false;
-    int kind = 4;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--card" && i + 1 < args.size()) {
-            cardDir = args[++i];
-            haveCard = true;
-        } else if (args[i] == "--check") {
-            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                const std::string& k = args[++i];
-                if (k.size() != 1 || k[0] < '0' || k[0] > '4') {
-                    std::fprintf(stderr, "--check: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
-                    return 2;
-                }
-                kind = k[0] - '0';
-            }
-        } else {
-            std::fprintf(stderr, "check: unexpected argument %s\nusage: blackbox-viewer --card DIR --check [KIND]\n",
-                         EscapeNameForOutput(args[i]).c_str());
-            return 2;
-        }
-    }
-    if (!haveCard) {
-        std::fprintf(stderr, "--check needs --card DIR\n");
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::Check, args, &p))
         return 2;
-    }
-    CardLib_SetCardFolder(cardDir);
-    HCARDLIB h = CardLib_Create();
+    int kind = 4;
+    if (!p.Value("--check").empty())
+        ReadKind(p.Value("--check"), &kind);  // checked by the form
     char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        std::fprintf(stderr, "check: no card at %s (it holds none of REC/ EVENT/ PARKING/ MANUAL/)\n", cardDir.c_str());
-        CardLib_Destroy(h);
+    HCARDLIB h = OpenCommandCard("check", true, p.Value("--card"), &card);
+    if (!h)
         return 1;
-    }
     std::vector<LeftOut> small;
     std::vector<std::string> names = ListNames(h, card, kind, &small);
     for (const LeftOut& l : small)

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,151 +19,55 @@ extern "C" {
 #include "platform/CardLib.h"
 #include "cli/CStdoutMuffle.h"
 #include "cli/CommandCard.h"
+#include "cli/ViewerModes.h"
 
 namespace {
 
+// The clip form's arguments, read by the form's table (cli/ViewerModes.cpp).
 struct ClipArgs {
     std::string card;
     bool haveCard = false;
     std::vector<std::string> names;
     std::string target;
-    bool haveTarget = false;
     double from = 0;
-    bool haveFrom = false;
     double until = -1;
     bool haveUntil = false;
-    std::string fromText, untilText;  // as given, for messages
     ClipLayout layout = ClipLayout::Tracks;
-    bool haveLayout = false;
     bool overlay = false;
 };
 
-// Seconds into a recording: a plain decimal number, 0 or more ("12", "4.5").
-bool TakeSeconds(const std::string& option, const std::string& text, double* out, std::string* error)
+// Reads the arguments; false after a usage error was told.
+bool ReadArgs(const std::vector<std::string>& args, ClipArgs* out)
 {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    const auto [p, ec] = std::from_chars(text.data(), end, v, std::chars_format::fixed);
-    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v) || v < 0) {
-        *error = option + " needs a number of seconds (0 or more), not " + EscapeNameForOutput(text);
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::ExportClip, args, &p))
+        return false;
+    out->haveCard = p.Has("--card");
+    out->card = p.Value("--card");
+    out->names = p.Values("--export");
+    out->target = p.Value("--to");
+    // The seconds are checked by the form.
+    if (p.Has("--from"))
+        ReadSeconds(p.Value("--from"), &out->from);
+    if ((out->haveUntil = p.Has("--until")))
+        ReadSeconds(p.Value("--until"), &out->until);
+    const std::string& layout = p.Value("--layout");
+    if (p.Has("--layout") && !ParseClipLayout(layout, &out->layout)) {
+        ViewerUsageError(ViewerMode::ExportClip, "--layout " + EscapeNameForOutput(layout) +
+                                                     " is none of tracks, front, rear, side-by-side, pip");
         return false;
     }
-    *out = v;
-    return true;
-}
-
-// The mp4 form's options, in the order its usage line shows them; each may be given once.
-struct ClipOption {
-    enum Takes {
-        Flag,   // nothing follows it
-        Value,  // the next word
-        Words,  // every following word up to the next option (the recording names)
-    };
-    const char* word;
-    Takes takes;
-    const char* value;  // what follows the word in the usage line
-    const char* needs;  // what the value is, for the message when it is missing
-    bool bracketed;     // shown in brackets: the command has a meaning without it
-    bool (*take)(ClipArgs* a, const std::string& value, std::string* error);
-};
-
-const ClipOption kClipOptions[] = {
-    {"--card", ClipOption::Value, "DIR", "a folder", false,
-     [](ClipArgs* a, const std::string& v, std::string*) {
-         a->card = v;
-         a->haveCard = true;
-         return true;
-     }},
-    {"--export", ClipOption::Words, "NAME...", "recording names", false,
-     [](ClipArgs* a, const std::string& v, std::string*) {
-         a->names.push_back(v);
-         return true;
-     }},
-    {"--format", ClipOption::Value, "mp4", "mp4", false,
-     [](ClipArgs*, const std::string& v, std::string* error) {
-         if (v == "mp4")
-             return true;
-         *error = "--format " + EscapeNameForOutput(v) + ": this form writes mp4 (avi is --export's default)";
-         return false;
-     }},
-    {"--from", ClipOption::Value, "S", "seconds", true,
-     [](ClipArgs* a, const std::string& v, std::string* error) {
-         a->fromText = v;
-         return a->haveFrom = TakeSeconds("--from", v, &a->from, error);
-     }},
-    {"--until", ClipOption::Value, "S", "seconds", true,
-     [](ClipArgs* a, const std::string& v, std::string* error) {
-         a->untilText = v;
-         return a->haveUntil = TakeSeconds("--until", v, &a->until, error);
-     }},
-    {"--layout", ClipOption::Value, "tracks|front|rear|side-by-side|pip", "a layout", true,
-     [](ClipArgs* a, const std::string& v, std::string* error) {
-         if (ParseClipLayout(v, &a->layout))
-             return a->haveLayout = true;
-         *error = "--layout " + EscapeNameForOutput(v) + " is none of tracks, front, rear, side-by-side, pip";
-         return false;
-     }},
-    {"--overlay", ClipOption::Flag, nullptr, nullptr, true,
-     [](ClipArgs* a, const std::string&, std::string*) { return a->overlay = true; }},
-    {"--to", ClipOption::Value, "OUTDIR", "a folder", false,
-     [](ClipArgs* a, const std::string& v, std::string*) {
-         a->target = v;
-         a->haveTarget = true;
-         return true;
-     }},
-};
-
-bool IsOptionWord(const std::string& s) { return s.compare(0, 2, "--") == 0; }
-
-bool ParseArgs(const std::vector<std::string>& args, ClipArgs* out, std::string* error)
-{
-    bool seen[sizeof kClipOptions / sizeof kClipOptions[0]] = {};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        size_t row = 0;
-        while (row < sizeof kClipOptions / sizeof kClipOptions[0] && a != kClipOptions[row].word)
-            ++row;
-        if (row == sizeof kClipOptions / sizeof kClipOptions[0]) {
-            *error = "unexpected argument " + EscapeNameForOutput(a);
-            return false;
-        }
-        const ClipOption& o = kClipOptions[row];
-        if (seen[row]) {
-            *error = a + " is given twice";
-            return false;
-        }
-        seen[row] = true;
-        if (o.takes == ClipOption::Flag) {
-            if (!o.take(out, std::string(), error))
-                return false;
-        } else if (o.takes == ClipOption::Words) {
-            while (i + 1 < args.size() && !IsOptionWord(args[i + 1]))
-                if (!o.take(out, args[++i], error))
-                    return false;
-        } else {
-            if (i + 1 >= args.size() || IsOptionWord(args[i + 1])) {
-                *error = a + " needs " + o.needs;
-                return false;
-            }
-            if (!o.take(out, args[++i], error))
-                return false;
-        }
-    }
-    if (out->names.empty()) {
-        *error = "--export needs at least one recording name";
-        return false;
-    }
-    if (!out->haveTarget || out->target.empty()) {
-        *error = "--to OUTDIR is missing";
-        return false;
-    }
-    if (out->haveFrom && out->haveUntil && out->from >= out->until) {
-        *error = "--from " + out->fromText + " must come before --until " + out->untilText;
+    out->overlay = p.Has("--overlay");
+    if (p.Has("--from") && out->haveUntil && out->from >= out->until) {
+        ViewerUsageError(ViewerMode::ExportClip,
+                         "--from " + p.Value("--from") + " must come before --until " + p.Value("--until"));
         return false;
     }
     if (out->overlay && out->layout == ClipLayout::Tracks) {
-        *error = std::string("--overlay is drawn into one picture: it needs --layout front, rear, side-by-side or pip") +
-                 (out->haveLayout ? ", not tracks" : "");
+        ViewerUsageError(ViewerMode::ExportClip,
+                         std::string("--overlay is drawn into one picture: it needs --layout front, rear, "
+                                     "side-by-side or pip") +
+                             (p.Has("--layout") ? ", not tracks" : ""));
         return false;
     }
     return true;
@@ -274,26 +177,11 @@ bool MakeClip(CMorvParser& parser, const ClipArgs& a, const std::string& name, s
 
 }  // namespace
 
-std::string ClipCommandUsage()
-{
-    std::string line = "blackbox-viewer";
-    for (const ClipOption& o : kClipOptions) {
-        std::string part = o.word;
-        if (o.takes != ClipOption::Flag)
-            part += std::string(" ") + o.value;
-        line += " " + (o.bracketed ? "[" + part + "]" : part);
-    }
-    return line;
-}
-
 int RunClipCommand(const std::vector<std::string>& args)
 {
     ClipArgs a;
-    std::string error;
-    if (!ParseArgs(args, &a, &error)) {
-        std::fprintf(stderr, "export: %s\nusage: %s\n", error.c_str(), ClipCommandUsage().c_str());
+    if (!ReadArgs(args, &a))
         return 2;
-    }
     if (!std::getenv("BBV_DIAGNOSTICS"))
         av_log_set_level(AV_LOG_ERROR);  // the muxer's and encoders' notes are not the user's
 

@@ -25,6 +25,3 @@
 // recording, one kept as partial, folder not writable, a write failed), 2 a usage error.
 int RunClipCommand(const std::vector<std::string>& args);
 
-// The mode's usage line ("blackbox-viewer --card DIR --export NAME... --format mp4 ..."), made
-// from its option table.
-std::string ClipCommandUsage();

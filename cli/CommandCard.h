@@ -1,8 +1,7 @@
 #pragma once
-// The card and the output folder of the command-line modes that write files from named
-// recordings (--export, --export-telemetry): one way to find the card, to check the names given
-// and to prepare the output folder, with the same messages, each prefixed by the mode's word
-// ("export: ...", "export-telemetry: ...") and written to standard error.
+// The card of a command-line mode and the recordings it names: one way for every mode to find
+// the card, to check the names given and to prepare an output folder, with the same messages,
+// each prefixed by the mode's name ("export: ...", "check: ...") and written to standard error.
 //
 // Threads: plain functions; they use the card library on the calling thread.
 #include <string>
@@ -11,9 +10,13 @@
 #include "platform/CardLib.h"
 
 // Sets the card library to `dir` (or, without --card, to the first card on a removable volume)
-// and opens a handle on it. Returns the handle and sets *card, or prints why there is no card,
-// destroys the handle and returns nullptr.
+// and opens a handle on it. Returns the handle and sets *card, or prints why there is no card
+// ("no card at DIR (no such folder)"), destroys the handle and returns nullptr.
 HCARDLIB OpenCommandCard(const char* mode, bool haveCard, const std::string& dir, char* card);
+
+// Whether `name` is a recording the card lists, spelt as listed: the lookup the card reader
+// opens it by (one lookup, not a listing of every kind folder).
+bool IsListedRecording(HCARDLIB h, const std::string& name);
 
 // True when every name can be handed to the card reader and is a recording the card lists;
 // otherwise prints one line per name that is not and returns false.
@@ -23,8 +26,13 @@ bool CheckRecordingNames(const char* mode, HCARDLIB h, const std::vector<std::st
 // write into.
 bool IsWritableFolder(const std::string& dir);
 
-// The three steps above for a mode that writes files from named recordings: the card, the names,
-// then the output folder (made when missing). Returns the open handle, or prints why not,
-// destroys the handle and returns nullptr.
+// The card, then the names: for a mode that reads named recordings. Returns the open handle,
+// or prints why not, destroys the handle and returns nullptr.
+HCARDLIB OpenCardWithRecordings(const char* mode, bool haveCard, const std::string& dir,
+                                const std::vector<std::string>& names);
+
+// The card, the names, then the output folder (made when missing): for a mode that writes files
+// from named recordings. Returns the open handle, or prints why not, destroys the handle and
+// returns nullptr.
 HCARDLIB OpenCardToWrite(const char* mode, bool haveCard, const std::string& dir,
                          const std::vector<std::string>& names, const std::string& target);

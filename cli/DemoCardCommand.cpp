@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "cli/ViewerModes.h"
 #include "demo/DemoCard.h"
 
 namespace {
@@ -15,18 +16,11 @@ void PrintLine(const DemoCardStep& step)
 
 int RunMakeDemoCardCommand(const std::vector<std::string>& args)
 {
-    std::string dir;
-    bool small = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--make-demo-card" && i + 1 < args.size())
-            dir = args[++i];
-        else if (args[i] == "--small")
-            small = true;
-    }
-    if (dir.empty() || dir.rfind("--", 0) == 0) {
-        std::fprintf(stderr, "usage: blackbox-viewer --make-demo-card DIR [--small]\n");
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::MakeDemoCard, args, &p))
         return 2;
-    }
+    const std::string& dir = p.Value("--make-demo-card");
+    const bool small = p.Has("--small");
     const auto t0 = std::chrono::steady_clock::now();
     std::string error;
     if (!MakeDemoCard(dir, small, &error, PrintLine)) {

@@ -4,8 +4,9 @@
 // on standard output, errors on standard error. (--format mp4 makes clips instead: another mode,
 // cli/ClipCommand.h, in another executable, since it needs libavformat.)
 //
-// Each file is written to a temporary file of its own beside the final name (device/CPartFile:
-// OUTDIR/NAME.<pid>.<random>.part, locked while written) and renamed to OUTDIR/NAME only when the
+// Each file is written by ExportRecordingToFile (device/ExportToFile.h), as the window's download
+// writes: to a temporary file of its own beside the final name (device/CPartFile:
+// OUTDIR/NAME.<pid>.<random>.part, locked while written), renamed to OUTDIR/NAME only when the
 // whole recording was read and every write succeeded; a failed file is removed, so nothing in
 // OUTDIR that looks finished is half written. Temporary files left by killed exports are
 // removed first; another export's file of the same name finished meanwhile is not replaced

@@ -27,6 +27,8 @@
 #include "cli/CObservedDecoder.h"
 #include "cli/CObservedParser.h"
 #include "cli/CStdoutMuffle.h"
+#include "cli/CommandCard.h"
+#include "cli/ViewerModes.h"
 
 namespace {
 
@@ -37,69 +39,26 @@ struct PlayArgs {
     double speed = 1;
 };
 
-bool ParseSeconds(const std::string& text, double* out)
+// Reads the arguments; false after a usage error was told.
+bool ReadArgs(const std::vector<std::string>& args, PlayArgs* out)
 {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 86400)
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::Play, args, &p))
         return false;
-    *out = v;
+    out->haveCard = p.Has("--card");
+    out->card = p.Value("--card");
+    out->name = p.Value("--play");
+    out->framesDir = p.Value("--save-frames");
+    out->headless = true;  // required by the form
+    // The numbers are checked by the form. A day is longer than any recording: a seek or pause
+    // past it is one at the end.
+    if (p.Has("--seek") && ReadSeconds(p.Value("--seek"), &out->seek))
+        out->seek = std::min(out->seek, 86400.0);
+    if (p.Has("--pause-at") && ReadSeconds(p.Value("--pause-at"), &out->pauseAt))
+        out->pauseAt = std::min(out->pauseAt, 86400.0);
+    if (p.Has("--speed"))
+        ReadSeconds(p.Value("--speed"), &out->speed);
     return true;
-}
-
-bool ParseArgs(const std::vector<std::string>& args, PlayArgs* out, std::string* error)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--headless") {
-            out->headless = true;
-            continue;
-        }
-        const bool takesValue = a == "--card" || a == "--play" || a == "--seek" || a == "--pause-at" ||
-                                a == "--save-frames" || a == "--speed";
-        if (!takesValue) {
-            *error = "unknown argument " + a;
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            *error = a + " needs a value";
-            return false;
-        }
-        const std::string& v = args[++i];
-        if (a == "--card") {
-            out->card = v;
-            out->haveCard = true;
-        } else if (a == "--play") {
-            out->name = v;
-        } else if (a == "--save-frames") {
-            out->framesDir = v;
-        } else if (a == "--speed") {
-            if (!ParseSeconds(v, &out->speed) || out->speed < 0.125 || out->speed > 8) {
-                *error = "--speed needs a factor from 0.125 to 8";
-                return false;
-            }
-        } else if (!ParseSeconds(v, a == "--seek" ? &out->seek : &out->pauseAt)) {
-            *error = a + " needs a number of seconds";
-            return false;
-        }
-    }
-    if (!out->headless) {
-        *error = "--play needs --headless here (the window plays recordings from its list)";
-        return false;
-    }
-    if (out->name.empty()) {
-        *error = "--play needs a recording name";
-        return false;
-    }
-    return true;
-}
-
-bool IsListed(HCARDLIB h, char card, const std::string& name)
-{
-    // One lookup, spelt as listed: not a listing of every kind folder.
-    const std::string path = card ? CardLib_RecordingPath(h, name.c_str()) : std::string();
-    const size_t slash = path.rfind('/');
-    return !path.empty() && path.compare(slash + 1, std::string::npos, name) == 0;
 }
 
 // What the playback thread observes; read by the calling thread after the engine has stopped.
@@ -156,35 +115,12 @@ struct EndNotice {
 int RunHeadlessPlay(const std::vector<std::string>& args)
 {
     PlayArgs a;
-    std::string error;
-    if (!ParseArgs(args, &a, &error)) {
-        std::fprintf(stderr,
-                     "play: %s\nusage: blackbox-viewer --card DIR --play NAME --headless [--seek S] "
-                     "[--pause-at S] [--save-frames DIR] [--speed X]\n",
-                     error.c_str());
+    if (!ReadArgs(args, &a))
         return 2;
-    }
 
-    CardLib_SetCardFolder(a.haveCard ? a.card : std::string());
-    HCARDLIB h = CardLib_Create();
-    char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        std::fprintf(stderr, "play: no card at %s\n", a.haveCard ? a.card.c_str() : "any removable volume");
-        CardLib_Destroy(h);
+    HCARDLIB h = OpenCardWithRecordings("play", a.haveCard, a.card, {a.name});
+    if (!h)
         return 1;
-    }
-    std::string why;
-    if (!RecordingNameIsPassable(a.name, &why)) {
-        std::fprintf(stderr, "play: %s cannot be read: %s\n", EscapeNameForOutput(a.name).c_str(), why.c_str());
-        CardLib_Destroy(h);
-        return 1;
-    }
-    if (!IsListed(h, card, a.name)) {
-        std::fprintf(stderr, "play: no recording named %s on the card\n", EscapeNameForOutput(a.name).c_str());
-        CardLib_Destroy(h);
-        return 1;
-    }
     CardLib_SetCurrentHandle(h);
 
     PlayStats stats;

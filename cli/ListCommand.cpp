@@ -1,41 +1,25 @@
 #include "cli/ListCommand.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
+#include "cli/CommandCard.h"
+#include "cli/TripListCommand.h"
+#include "cli/ViewerModes.h"
 #include "device/CardIdentity.h"
 #include "device/ClockOffset.h"
 #include "device/ClockOffsetStore.h"
 #include "mainwnd/CRecordingBrowser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
-#include "cli/TripListCommand.h"
-
-namespace fs = std::filesystem;
 
 int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinutes)
 {
-    if (kind < 0 || kind > kKindAll) {
-        std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
-        return 2;
-    }
-    std::error_code ec;
-    if (!fs::is_directory(cardDir, ec)) {
-        std::fprintf(stderr, "no card folder at %s\n", cardDir.c_str());
-        return 1;
-    }
-    CardLib_SetCardFolder(cardDir);
-    HCARDLIB h = CardLib_Create();
+    if (kind < 0 || kind > kKindAll)
+        return ViewerUsageError(ViewerMode::List, "--list takes a kind from 0 to 4");
     char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        std::fprintf(stderr, "%s holds no recordings folder\n", cardDir.c_str());
-        CardLib_Destroy(h);
+    HCARDLIB h = OpenCommandCard("list", true, cardDir, &card);
+    if (!h)
         return 1;
-    }
     std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
     CRecordingBrowser::CorrectDates(rows, clockOffsetMinutes);
     std::string out;
@@ -62,66 +46,21 @@ int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinu
     return 0;
 }
 
-std::string MenuWorkFolder()
-{
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        return std::string();
-    return base + "/blackbox-viewer";
-}
-
-const std::string* CommandOptionValue(const std::vector<std::string>& args, const char* option, bool* bad)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == option) {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-                *bad = true;
-                return nullptr;
-            }
-            return &args[i + 1];
-        }
-    }
-    return nullptr;
-}
-
 int RunListCommand(const std::vector<std::string>& args)
 {
-    if (const auto list = std::find(args.begin(), args.end(), "--list"); list != args.end() && list + 1 != args.end() &&
-                                                                       list[1] == "trips")
+    if (ViewerModeOf(args) == ViewerMode::ListTrips)
         return RunListTripsCommand(args);
-    bool bad = false;
-    const std::string* card = CommandOptionValue(args, "--card", &bad);
-    if (!card || bad) {
-        std::fprintf(stderr, "--list needs --card DIR\n");
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::List, args, &p))
         return 2;
-    }
+    const std::string* card = &p.Value("--card");
     int kind = kKindAll;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--list" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-            const std::string& k = args[i + 1];
-            if (k.size() != 1 || k[0] < '0' || k[0] > '4') {
-                std::fprintf(stderr, "--list: kind must be 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all)\n");
-                return 2;
-            }
-            kind = k[0] - '0';
-        }
-    }
-    const bool stored = std::find(args.begin(), args.end(), "--corrected-times") != args.end();
-    const std::string* given = CommandOptionValue(args, "--clock-offset", &bad);
+    if (!p.Value("--list").empty())
+        ReadKind(p.Value("--list"), &kind);  // checked by the form
     int minutes = 0;
-    if (bad || (given && !ParseClockOffset(*given, &minutes))) {
-        std::fprintf(stderr, "--clock-offset needs an offset of the form +HH:MM or -HH:MM (at most %s)\n",
-                     FormatClockOffset(kMaxClockOffsetMinutes).c_str() + 1);
-        return 2;
-    }
-    if (given && stored) {
-        std::fprintf(stderr, "--list takes either --corrected-times or --clock-offset, not both\n");
-        return 2;
-    }
+    if (p.Has("--clock-offset"))
+        ParseClockOffset(p.Value("--clock-offset"), &minutes);  // checked by the form
+    const bool stored = p.Has("--corrected-times");
     if (stored) {
         const std::string identity = CardIdentityOf(*card);
         std::string problem;
@@ -135,48 +74,4 @@ int RunListCommand(const std::vector<std::string>& args)
         }
     }
     return ListCardRecordings(*card, kind, minutes);
-}
-
-int ParseWindowCommand(const std::vector<std::string>& args, WindowCommand* out)
-{
-    WindowCommand cmd;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--card" || a == "--workdir") {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                return -1;
-            std::string& target = a == "--card" ? cmd.card : cmd.workdir;
-            bool& seen = a == "--card" ? cmd.haveCard : cmd.haveWorkdir;
-            if (seen)
-                return -1;
-            seen = true;
-            target = args[++i];
-        } else if (a == "--menu") {
-            if (cmd.haveWorkdir)
-                return -1;
-            cmd.haveWorkdir = true;
-            cmd.workdir = MenuWorkFolder();
-            if (cmd.workdir.empty()) {
-                std::fprintf(stderr, "--menu: neither XDG_CONFIG_HOME nor HOME is set\n");
-                return 1;
-            }
-        } else if (a == "--bench-startup") {
-            cmd.benchStartup = true;
-        } else if (a == "--bench-idle") {
-            // --bench-idle SECONDS: the idle-cost run of bench/idle-cpu.sh.
-            if (i + 1 >= args.size())
-                return -1;
-            cmd.benchIdleSeconds = std::atoi(args[++i].c_str());
-            if (cmd.benchIdleSeconds < 1 || cmd.benchIdleSeconds > 3600)
-                return -1;
-        } else if (!a.empty() && a.rfind("--", 0) != 0 && !cmd.haveCard) {
-            // A folder as the only other argument: what a file manager or the menu entry passes.
-            cmd.haveCard = true;
-            cmd.card = a;
-        } else {
-            return -1;
-        }
-    }
-    *out = cmd;
-    return 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/CPartFile.h"
 #include "platform/CardLib.h"
 #include "cli/CommandCard.h"
+#include "cli/ViewerModes.h"
 #include "media/CsvWriter.h"
 #include "media/GpxWriter.h"
 #include "media/TelemetryRecords.h"
@@ -29,59 +30,14 @@ constexpr size_t kProblemLines = 20;
 
 std::atomic<TelemetryWriteHook> g_writeHook{nullptr};
 
+// The form's arguments, read by its table (cli/ViewerModes.cpp).
 struct Args {
     std::string card;
     bool haveCard = false;
     std::vector<std::string> names;
     std::string target;
-    bool haveTarget = false;
     bool gpx = true, csv = true;
 };
-
-bool ParseArgs(const std::vector<std::string>& args, Args* out, std::string* error)
-{
-    bool inNames = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--card" || a == "--to" || a == "--format") {
-            if (i + 1 >= args.size()) {
-                *error = a + (a == "--format" ? " needs gpx or csv" : " needs a folder");
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--card") {
-                out->card = v;
-                out->haveCard = true;
-            } else if (a == "--to") {
-                out->target = v;
-                out->haveTarget = true;
-            } else if (v == "gpx" || v == "csv") {
-                out->gpx = v == "gpx";
-                out->csv = v == "csv";
-            } else {
-                *error = "--format " + v + ": gpx or csv";
-                return false;
-            }
-            inNames = false;
-        } else if (a == "--export-telemetry") {
-            inNames = true;
-        } else if (inNames && a.compare(0, 2, "--") != 0) {
-            out->names.push_back(a);
-        } else {
-            *error = "unexpected argument " + a;
-            return false;
-        }
-    }
-    if (out->names.empty()) {
-        *error = "--export-telemetry needs at least one recording name";
-        return false;
-    }
-    if (!out->haveTarget || out->target.empty()) {
-        *error = "--to OUTDIR is missing";
-        return false;
-    }
-    return true;
-}
 
 // NAME without a trailing ".avi" (any case) and with `extension` instead.
 std::string OutputName(const std::string& name, const char* extension)
@@ -184,13 +140,17 @@ void SetTelemetryWriteHook(TelemetryWriteHook hook) { g_writeHook.store(hook); }
 
 int RunTelemetryExportCommand(const std::vector<std::string>& args)
 {
-    Args a;
-    std::string error;
-    if (!ParseArgs(args, &a, &error)) {
-        std::fprintf(stderr,
-                     "%s: %s\nusage: blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n",
-                     kMode, error.c_str());
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::ExportTelemetry, args, &p))
         return 2;
+    Args a;
+    a.haveCard = p.Has("--card");
+    a.card = p.Value("--card");
+    a.names = p.Values("--export-telemetry");
+    a.target = p.Value("--to");
+    if (p.Has("--format")) {  // gpx or csv: checked by the form
+        a.gpx = p.Value("--format") == "gpx";
+        a.csv = p.Value("--format") == "csv";
     }
     HCARDLIB h = OpenCardToWrite(kMode, a.haveCard, a.card, a.names, a.target);
     if (!h)

@@ -1,12 +1,12 @@
 #include "cli/TripListCommand.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "cli/CommandCard.h"
+#include "cli/ViewerModes.h"
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
 #include "media/TripScan.h"
@@ -45,46 +45,13 @@ std::string ClockText(int64_t ms)
 
 int RunListTripsCommand(const std::vector<std::string>& args)
 {
-    std::string dir;
-    bool haveCard = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--card") {
-            if (haveCard || i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-                std::fprintf(stderr, "--list trips needs one --card DIR\n");
-                return 2;
-            }
-            haveCard = true;
-            dir = args[++i];
-        } else if (args[i] == "--list") {
-            if (i + 1 >= args.size() || args[i + 1] != "trips") {
-                std::fprintf(stderr, "usage: blackbox-viewer --card DIR --list trips\n");
-                return 2;
-            }
-            ++i;
-        } else {
-            std::fprintf(stderr, "--list trips: unknown argument %s\n", EscapeNameForOutput(args[i]).c_str());
-            std::fprintf(stderr, "usage: blackbox-viewer --card DIR --list trips\n");
-            return 2;
-        }
-    }
-    if (!haveCard) {
-        std::fprintf(stderr, "--list trips needs --card DIR\n");
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::ListTrips, args, &p))
         return 2;
-    }
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "no card folder at %s\n", EscapeNameForOutput(dir).c_str());
-        return 1;
-    }
-    CardLib_SetCardFolder(dir);
-    HCARDLIB h = CardLib_Create();
     char card = 0;
-    CardLib_GetCard(h, &card);
-    if (card == 0) {
-        std::fprintf(stderr, "%s holds no recordings folder\n", EscapeNameForOutput(dir).c_str());
-        CardLib_Destroy(h);
+    HCARDLIB h = OpenCommandCard("list trips", true, p.Value("--card"), &card);
+    if (!h)
         return 1;
-    }
     const std::vector<std::string> names = TripNames(h, card);
     CardLib_Destroy(h);
 

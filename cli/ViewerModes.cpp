@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "device/ClockOffset.h"
+#include "media/RecordingName.h"
 
 namespace fs = std::filesystem;
 
@@ -14,61 +18,232 @@ namespace fs = std::filesystem;
 #define BBV_HELPER_RELATIVE_DIR "../libexec/blackbox-viewer"
 #endif
 
+namespace {
+
+using O = CommandOption;
+
+bool CheckAvi(const std::string& word, const std::string& v, std::string* error)
+{
+    // avi, the default, may be spelt out; mp4 asks for the clip form, in another executable.
+    if (v == "avi")
+        return true;
+    if (v == "mp4")
+        *error = word + " mp4 is written by blackbox-viewer-media: start blackbox-viewer";
+    else
+        *error = word + " " + EscapeNameForOutput(v) + " is neither avi nor mp4";
+    return false;
+}
+
+bool CheckMp4(const std::string& word, const std::string& v, std::string* error)
+{
+    if (v == "mp4")
+        return true;
+    *error = word + " " + EscapeNameForOutput(v) + ": this form writes mp4 (avi is --export's default)";
+    return false;
+}
+
+bool CheckTelemetryFormat(const std::string& word, const std::string& v, std::string* error)
+{
+    if (v == "gpx" || v == "csv")
+        return true;
+    *error = word + " " + EscapeNameForOutput(v) + ": gpx or csv";
+    return false;
+}
+
+std::string ClockOffsetNeeds()
+{
+    return "an offset of the form +HH:MM or -HH:MM (at most " + FormatClockOffset(kMaxClockOffsetMinutes).substr(1) +
+           ")";
+}
+
+bool CheckClockOffset(const std::string& word, const std::string& v, std::string* error)
+{
+    int minutes = 0;
+    if (ParseClockOffset(v, &minutes))
+        return true;
+    *error = word + " needs " + ClockOffsetNeeds();
+    return false;
+}
+
+bool CheckSpeed(const std::string& word, const std::string& v, std::string* error)
+{
+    double x = 0;
+    if (ReadSeconds(v, &x) && x >= 0.125 && x <= 8)
+        return true;
+    *error = word + " needs a factor from 0.125 to 8";
+    return false;
+}
+
+bool CheckBenchIdle(const std::string& word, const std::string& v, std::string* error)
+{
+    int n = 0;
+    const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec == std::errc() && p == v.data() + v.size() && n >= 1 && n <= 3600)
+        return true;
+    *error = word + " needs a number of seconds from 1 to 3600";
+    return false;
+}
+
+// One mode's form, with what the program does with it.
+struct ModeRow {
+    ViewerMode mode;
+    ViewerImage image;
+    const char* helpNote;  // lines the help prints under the usage line; null: none; "-": not in the help
+    CommandForm form;
+};
+
+// Every mode, in the order of the help text. (The clip's layout is checked by the clip command:
+// its names live with the clip export, which this executable does not link.) Options: word, takes, value in the usage line, what
+// the value is, how the usage line shows it, required, check.
+const std::vector<ModeRow>& Forms()
+{
+    static const std::vector<ModeRow> forms = {
+        {ViewerMode::Window, ViewerImage::Window,
+         "                                               open the viewer (default: built-in demo card);\n"
+         "                                               --menu works in ~/.config/blackbox-viewer\n",
+         {"blackbox-viewer", nullptr, nullptr, nullptr, "the window",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+              {"", O::Bare, "DIR", "a folder", O::OrPrevious, false, nullptr},
+              {"--workdir", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+              {"--menu", O::Flag, nullptr, "", O::OrPrevious, false, nullptr},
+              {"--bench-startup", O::Flag, nullptr, "", O::Hidden, false, nullptr},
+              {"--bench-idle", O::Value, "SECONDS", "a number of seconds", O::Hidden, false, CheckBenchIdle},
+          }}},
+        {ViewerMode::MakeDemoCard, ViewerImage::Media, nullptr,
+         {"make-demo-card", "--make-demo-card", nullptr, nullptr, "the demo card",
+          {
+              {"--make-demo-card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              {"--small", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+          }}},
+        {ViewerMode::List, ViewerImage::CommandLine, nullptr,
+         {"list", "--list", nullptr, nullptr, "the list",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              {"--list", O::OptionalValue, "KIND", "a kind", O::Plain, true, CheckKind},
+              {"--corrected-times", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+              {"--clock-offset", O::Value, "+HH:MM", ClockOffsetNeeds(), O::OrPrevious, false, CheckClockOffset},
+          }}},
+        {ViewerMode::ListTrips, ViewerImage::CommandLine, nullptr,
+         {"list trips", "--list", "--list", "trips", "the trips",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
+          }}},
+        {ViewerMode::Export, ViewerImage::CommandLine, nullptr,
+         {"export", "--export", nullptr, nullptr, "AVI files",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
+              {"--export", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
+              {"--format", O::Value, "avi", "avi or mp4", O::Bracketed, false, CheckAvi},
+              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+          }}},
+        {ViewerMode::ExportClip, ViewerImage::Media, nullptr,
+         {"export", "--export", "--format", "mp4", "a clip",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
+              {"--export", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
+              {"--format", O::Value, "mp4", "mp4", O::Plain, true, CheckMp4},
+              {"--from", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              {"--until", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              {"--layout", O::Value, "tracks|front|rear|side-by-side|pip", "a layout", O::Bracketed, false, nullptr},
+              {"--overlay", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+          }}},
+        {ViewerMode::ExportTelemetry, ViewerImage::CommandLine, nullptr,
+         {"export-telemetry", "--export-telemetry", nullptr, nullptr, "telemetry files",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
+              {"--export-telemetry", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
+              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+              {"--format", O::Value, "gpx|csv", "gpx or csv", O::Bracketed, false, CheckTelemetryFormat},
+          }}},
+        {ViewerMode::Check, ViewerImage::CommandLine, nullptr,
+         {"check", "--check", nullptr, nullptr, "the check",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              {"--check", O::OptionalValue, "KIND", "a kind", O::Plain, true, CheckKind},
+          }}},
+        {ViewerMode::Play, ViewerImage::Media, nullptr,
+         {"play", "--play", nullptr, nullptr, "headless play",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
+              {"--play", O::Value, "NAME", "a recording name", O::Plain, true, nullptr},
+              {"--headless", O::Flag, nullptr, "", O::Plain, true, nullptr},
+              {"--seek", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              {"--pause-at", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              {"--save-frames", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+              {"--speed", O::Value, "X", "a factor from 0.125 to 8", O::Bracketed, false, CheckSpeed},
+          }}},
+        {ViewerMode::BenchList, ViewerImage::Window, "-",
+         {"bench-list", "--bench-list", nullptr, nullptr, "the list benchmark",
+          {
+              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              {"--bench-list", O::Flag, nullptr, "", O::Plain, true, nullptr},
+          }}},
+    };
+    return forms;
+}
+
+// Which form wins when a line holds the words of several (the order the modes have always been
+// tried in); the window's form, which has no word, when none.
+const ViewerMode kPrecedence[] = {
+    ViewerMode::MakeDemoCard, ViewerMode::ExportTelemetry, ViewerMode::ExportClip, ViewerMode::Export,
+    ViewerMode::Play,         ViewerMode::Check,           ViewerMode::ListTrips,  ViewerMode::List,
+    ViewerMode::BenchList,
+};
+
+const ModeRow& FormOf(ViewerMode mode)
+{
+    for (const ModeRow& f : Forms())
+        if (f.mode == mode)
+            return f;
+    return Forms().front();  // Help: the window's form
+}
+
+// The help text's width: a usage line longer than this goes on under its first option.
+constexpr size_t kHelpWidth = 100;
+
+}  // namespace
+
 ViewerMode ViewerModeOf(const std::vector<std::string>& args)
 {
-    const auto has = [&](const char* word) { return std::find(args.begin(), args.end(), word) != args.end(); };
-    if (has("--help") || has("-h"))
+    if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end())
         return ViewerMode::Help;
-    // The order in which the modes have always been tried: the first word found decides.
-    static const struct {
-        const char* word;
-        ViewerMode mode;
-    } kModes[] = {
-        {"--make-demo-card", ViewerMode::MakeDemoCard},
-        {"--export-telemetry", ViewerMode::ExportTelemetry},
-        {"--export", ViewerMode::Export},
-        {"--play", ViewerMode::Play},
-        {"--check", ViewerMode::Check},
-    };
-    for (const auto& m : kModes) {
-        if (!has(m.word))
-            continue;
-        // The export's MP4 form writes through libavformat: another executable runs it.
-        if (m.mode == ViewerMode::Export)
-            for (size_t i = 0; i + 1 < args.size(); ++i)
-                if (args[i] == "--format" && args[i + 1] == "mp4")
-                    return ViewerMode::ExportClip;
-        return m.mode;
-    }
-    // --list and --bench-list: whichever comes first on the line.
-    for (const auto& a : args) {
-        if (a == "--list")
-            return ViewerMode::List;
-        if (a == "--bench-list")
-            return ViewerMode::BenchList;
-    }
+    for (ViewerMode mode : kPrecedence)
+        if (CommandAsksFor(FormOf(mode).form, args))
+            return mode;
     return ViewerMode::Window;
 }
 
 ViewerImage ViewerImageOf(ViewerMode mode)
 {
-    switch (mode) {
-    case ViewerMode::MakeDemoCard:
-    case ViewerMode::Play:
-    case ViewerMode::ExportClip:
-        return ViewerImage::Media;
-    case ViewerMode::BenchList:
-    case ViewerMode::Window:
-        return ViewerImage::Window;
-    case ViewerMode::Help:
-    case ViewerMode::ExportTelemetry:
-    case ViewerMode::Export:
-    case ViewerMode::Check:
-    case ViewerMode::List:
-        break;
-    }
-    return ViewerImage::CommandLine;
+    return mode == ViewerMode::Help ? ViewerImage::CommandLine : FormOf(mode).image;
 }
+
+const CommandForm& ViewerForm(ViewerMode mode) { return FormOf(mode).form; }
+
+bool ReadViewerCommand(ViewerMode mode, const std::vector<std::string>& args, ParsedCommand* out)
+{
+    const CommandForm& form = ViewerForm(mode);
+    std::vector<const CommandForm*> siblings;
+    for (const ModeRow& f : Forms())
+        if (form.modeWord && f.form.modeWord && std::string(f.form.modeWord) == form.modeWord)
+            siblings.push_back(&f.form);
+    std::string error;
+    if (ParseCommand(form, args, out, &error, siblings))
+        return true;
+    ViewerUsageError(mode, error);
+    return false;
+}
+
+int ViewerUsageError(ViewerMode mode, const std::string& error)
+{
+    std::fprintf(stderr, "%s: %s\nusage: %s\n", ViewerForm(mode).name, error.c_str(), ViewerUsageLine(mode).c_str());
+    return 2;
+}
+
+std::string ViewerUsageLine(ViewerMode mode) { return CommandUsageLine(ViewerForm(mode)); }
 
 const char* ViewerImageFileName(ViewerImage image)
 {
@@ -121,20 +296,13 @@ int ExecViewerImage(ViewerImage image, char** argv)
 
 void PrintViewerUsage(std::FILE* out)
 {
-    std::fprintf(
-        out,
-        "usage:\n"
-        "  blackbox-viewer [--card DIR | DIR] [--workdir DIR | --menu]\n"
-        "                                               open the viewer (default: built-in demo card);\n"
-        "                                               --menu works in ~/.config/blackbox-viewer\n"
-        "  blackbox-viewer --make-demo-card DIR [--small]\n"
-        "  blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]\n"
-        "  blackbox-viewer --card DIR --list trips\n"
-        "  blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR\n"
-        "  blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S]\n"
-        "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR\n"
-        "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
-        "  blackbox-viewer --card DIR --check [KIND]\n"
-        "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n"
-        "                  [--speed X]\n");
+    std::string text = "usage:\n";
+    for (const ModeRow& f : Forms()) {
+        if (f.helpNote && std::string(f.helpNote) == "-")
+            continue;
+        text += CommandHelpLines(f.form, kHelpWidth);
+        if (f.helpNote)
+            text += f.helpNote;
+    }
+    std::fputs(text.c_str(), out);
 }

@@ -9,10 +9,17 @@
 // command line over by replacing itself with the helper (execv: the same process id, arguments
 // and environment), so scripts, benchmarks and the desktop see one process.
 //
+// Every mode's command line is a form of cli/CommandGrammar.h, and all the forms are one table
+// (ViewerModes.cpp): which word asks for the mode, which executable runs it, its options in the
+// order of its usage line, and the help text made from them. A new mode is a row of that table;
+// a new option of a mode is a row of the mode's options.
+//
 // Single-threaded: called from main() before any thread is started. No Qt.
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "cli/CommandGrammar.h"
 
 enum class ViewerMode {
     Help,             // --help, -h
@@ -22,6 +29,7 @@ enum class ViewerMode {
     ExportClip,       // --export NAME... --format mp4 ... --to OUTDIR: MP4 clips (libavformat)
     Play,             // --play NAME --headless ...
     Check,            // --check [KIND]
+    ListTrips,        // --list trips
     List,             // --list [KIND]
     BenchList,        // --bench-list: the window's list filled, timed
     Window,           // anything else: the window's form, [--card DIR | DIR] [--workdir DIR | --menu]
@@ -34,9 +42,26 @@ enum class ViewerImage {
     Window,       // blackbox-viewer-window: Qt Widgets and the web engine
 };
 
-// The mode of a command line (the program's arguments without argv[0]). An option word anywhere
-// selects its mode; when several are given, the first in the order of ViewerMode wins.
+// The mode of a command line (the program's arguments without argv[0]): --help or -h anywhere
+// asks for the help; otherwise a mode word anywhere selects its mode (with the option that
+// tells two forms of one word apart: --format mp4, --list trips); when several are given, the
+// first in the order of ViewerMode wins. Without one it is the window's form.
 ViewerMode ViewerModeOf(const std::vector<std::string>& args);
+
+// The form of a mode's command line (Help has none: the window's form is returned).
+const CommandForm& ViewerForm(ViewerMode mode);
+
+// Reads the arguments as the mode's form. On a usage error prints it, naming the option, with
+// the form's usage line ("export: --to OUTDIR is missing\nusage: blackbox-viewer --card DIR
+// --export NAME... [--format avi] --to OUTDIR") on stderr and returns false: exit code 2.
+bool ReadViewerCommand(ViewerMode mode, const std::vector<std::string>& args, ParsedCommand* out);
+
+// Prints a usage error the mode's own checks found (a value out of order) as ReadViewerCommand
+// does. Returns 2, the exit code of a usage error.
+int ViewerUsageError(ViewerMode mode, const std::string& error);
+
+// "blackbox-viewer --card DIR --check [KIND]".
+std::string ViewerUsageLine(ViewerMode mode);
 
 // The executable that runs a mode.
 ViewerImage ViewerImageOf(ViewerMode mode);
@@ -55,5 +80,5 @@ std::string FindViewerImage(ViewerImage image, std::string* error);
 // environment. Returns only when that fails: the reason is on stderr, the result is exit code 1.
 int ExecViewerImage(ViewerImage image, char** argv);
 
-// The usage text of every mode.
+// The usage text of every mode (--help), from the forms.
 void PrintViewerUsage(std::FILE* out);

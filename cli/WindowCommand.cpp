@@ -16,7 +16,8 @@
 #include "mainwnd/CSamplePlayerApp.h"
 #include "platform/CardLib.h"
 #include "cli/CStdoutMuffle.h"
-#include "cli/ListCommand.h"
+#include "cli/ViewerModes.h"
+#include "cli/WindowArguments.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -56,7 +57,7 @@ int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benc
 
 int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args)
 {
-    WindowCommand cmd;
+    WindowArguments cmd;
     if (int rc = ParseWindowCommand(args, &cmd); rc != 0)
         return rc;
     std::error_code ec;
@@ -85,16 +86,13 @@ int RunWindowCommand(int argc, char** argv, const std::vector<std::string>& args
 
 int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& args)
 {
-    bool bad = false;
-    const std::string* cardDir = CommandOptionValue(args, "--card", &bad);
-    if (!cardDir || bad) {
-        std::fprintf(stderr, "--bench-list needs --card DIR\n");
+    ParsedCommand p;
+    if (!ReadViewerCommand(ViewerMode::BenchList, args, &p))
         return 2;
-    }
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    CardLib_SetCardFolder(*cardDir);
+    CardLib_SetCardFolder(p.Value("--card"));
     HCARDLIB h = CardLib_Create();
     char card = 0;
     CardLib_GetCard(h, &card);

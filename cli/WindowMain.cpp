@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     case ViewerMode::Window:
         if (int rc = RunWindowCommand(argc, argv, args); rc >= 0)
             return rc;
-        break;
+        return 2;  // the usage error has been told
     case ViewerMode::BenchList:
         return RunListBenchCommand(argc, argv, args);
     default:

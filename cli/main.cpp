@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cli/ListCommand.h"
+#include "cli/TripListCommand.h"
 #include "cli/ViewerModes.h"
+#include "cli/WindowArguments.h"
 #include "cli/CardCheck.h"
 #include "cli/ExportCommand.h"
 #include "cli/TelemetryExportCommand.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
         return RunExportCommand(args);
     case ViewerMode::Check:
         return RunCheckCommand(args);
+    case ViewerMode::ListTrips:
+        return RunListTripsCommand(args);
     case ViewerMode::List:
         return RunListCommand(args);
     case ViewerMode::Window:
@@ -33,6 +37,16 @@ int main(int argc, char** argv)
     case ViewerMode::ExportClip:
         break;
     }
+    // A usage error of the window's forms is told here, without loading the window's libraries.
+    if (mode == ViewerMode::Window) {
+        WindowArguments parsed;
+        if (int rc = ParseWindowCommand(args, &parsed); rc != 0)
+            return rc < 0 ? 2 : rc;
+    } else if (mode == ViewerMode::BenchList) {
+        ParsedCommand parsed;
+        if (!ReadViewerCommand(mode, args, &parsed))
+            return 2;
+    }
     const ViewerImage image = ViewerImageOf(mode);
 #ifndef BBV_WITH_UI
     if (image == ViewerImage::Window) {  // built without the window
@@ -40,14 +54,5 @@ int main(int argc, char** argv)
         return 2;
     }
 #endif
-    if (mode == ViewerMode::Window) {
-        // A usage error is told here, without loading the window's libraries.
-        WindowCommand parsed;
-        if (int rc = ParseWindowCommand(args, &parsed); rc != 0) {
-            if (rc < 0)
-                PrintViewerUsage(stdout);
-            return rc < 0 ? 2 : rc;
-        }
-    }
     return ExecViewerImage(image, argv);
 }

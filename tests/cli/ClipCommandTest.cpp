@@ -26,6 +26,7 @@
 #include "tests/cli/CommandCapture.h"
 #include "tests/support/SmallCard.h"
 #include "cli/ClipCommand.h"
+#include "cli/ViewerModes.h"
 #include "tests/support/RecordingDamage.h"
 
 namespace fs = std::filesystem;
@@ -262,7 +263,7 @@ TEST_F(ClipCommandTest, WithoutMarksEachLayoutIsTheWholeRecording)
 
 TEST_F(ClipCommandTest, UsageErrorsNameTheOption)
 {
-    const std::string usage = "usage: " + ClipCommandUsage() + "\n";
+    const std::string usage = "usage: " + ViewerUsageLine(ViewerMode::ExportClip) + "\n";
     const struct {
         std::vector<std::string> more;
         const char* message;

@@ -242,12 +242,7 @@ TEST_F(HeadlessPlayTest, ReportsWhatStopsIt)
     const Failure cases[] = {
         {{"--card", "CARD", "--play", "REC_20990101_000000_D.avi", "--headless"}, 1, "no recording named"},
         {{"--card", "/nonexistent/card", "--play", "x.avi", "--headless"}, 1, "no card"},
-        {{"--card", "CARD", "--play", "x.avi"}, 2, "--headless"},
-        {{"--card", "CARD", "--play"}, 2, "needs a value"},
-        {{"--card", "CARD", "--play", "x.avi", "--headless", "--seek", "soon"}, 2, "seconds"},
-        {{"--card", "CARD", "--play", "x.avi", "--headless", "--frobnicate"}, 2, "unknown argument"},
-        {{"--card", "CARD", "--play", "x.avi", "--headless", "--speed", "16"}, 2, "from 0.125 to 8"},
-        {{"--card", "CARD", "--play", "x.avi", "--headless", "--speed", "fast"}, 2, "from 0.125 to 8"},
+        // Usage errors: tests/cli/CommandGrammarTest.cpp.
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -125,18 +125,18 @@ TEST_F(TripListCommand, ADamagedMemberIsNamedAndTheTripGoesOn)
     EXPECT_EQ(Split(lines[1], '\t').size(), 8u) << lines[1];
 }
 
-TEST_F(TripListCommand, UsageAndCardErrors)
+// Usage errors: tests/cli/CommandGrammarTest.cpp.
+TEST_F(TripListCommand, CardErrors)
 {
+    std::filesystem::create_directories(m_scratch + "/empty");
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
-        {{"--list", "trips"}, 2, "--list trips needs --card DIR\n"},
-        {{"--card", "--list", "trips"}, 2, "--list trips needs one --card DIR\n"},
-        {{"--card", "/nonexistent/card", "--list", "trips"}, 1, "no card folder at /nonexistent/card\n"},
-        {{"--card", "/tmp", "--list", "trips", "--x"}, 2,
-         "--list trips: unknown argument --x\nusage: blackbox-viewer --card DIR --list trips\n"},
+        {{"--card", "/nonexistent/card", "--list", "trips"}, 1, "list trips: no card at /nonexistent/card (no such folder)\n"},
+        {{"--card", m_scratch + "/empty", "--list", "trips"}, 1,
+         "list trips: no card at " + m_scratch + "/empty (it holds none of REC/ EVENT/ PARKING/ MANUAL/ SETTING/)\n"},
     };
     for (const auto& c : cases) {
         const CommandRun r = RunCaptured(RunListTripsCommand, c.args, m_scratch);
