@@ -236,7 +236,7 @@ int RunCheckCommand(const std::vector<std::string>& args)
     if (!p.Value("--check").empty())
         ReadKind(p.Value("--check"), &kind);  // checked by the form
     char card = 0;
-    HCARDLIB h = OpenCommandCard("check", true, p.Value("--card"), &card);
+    HCARDLIB h = OpenCommandCard(ViewerMode::Check, p, &card);
     if (!h)
         return 1;
     std::vector<LeftOut> small;

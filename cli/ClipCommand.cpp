@@ -25,8 +25,7 @@ namespace {
 
 // The clip form's arguments, read by the form's table (cli/ViewerModes.cpp).
 struct ClipArgs {
-    std::string card;
-    bool haveCard = false;
+    ParsedCommand cmd;
     std::vector<std::string> names;
     std::string target;
     double from = 0;
@@ -39,11 +38,9 @@ struct ClipArgs {
 // Reads the arguments; false after a usage error was told.
 bool ReadArgs(const std::vector<std::string>& args, ClipArgs* out)
 {
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::ExportClip, args, &p))
+    if (!ReadViewerCommand(ViewerMode::ExportClip, args, &out->cmd))
         return false;
-    out->haveCard = p.Has("--card");
-    out->card = p.Value("--card");
+    const ParsedCommand& p = out->cmd;
     out->names = p.Values("--export");
     out->target = p.Value("--to");
     // The seconds are checked by the form.
@@ -185,7 +182,7 @@ int RunClipCommand(const std::vector<std::string>& args)
     if (!std::getenv("BBV_DIAGNOSTICS"))
         av_log_set_level(AV_LOG_ERROR);  // the muxer's and encoders' notes are not the user's
 
-    HCARDLIB h = OpenCardToWrite("export", a.haveCard, a.card, a.names, a.target);
+    HCARDLIB h = OpenCardToWrite(ViewerMode::ExportClip, a.cmd, a.names, a.target);
     if (!h)
         return 1;
 

@@ -22,12 +22,15 @@ std::string NotAFolder(const std::string& dir)
 
 }  // namespace
 
-HCARDLIB OpenCommandCard(const char* mode, bool haveCard, const std::string& dir, char* card)
+HCARDLIB OpenCommandCard(ViewerMode mode, const ParsedCommand& cmd, char* card)
 {
+    const char* name = ViewerForm(mode).name;
+    const bool haveCard = cmd.Has("--card");
+    const std::string& dir = cmd.Value("--card");
     *card = 0;
     if (haveCard) {
         if (const std::string why = NotAFolder(dir); !why.empty()) {
-            std::fprintf(stderr, "%s: no card at %s (%s)\n", mode, EscapeNameForOutput(dir).c_str(), why.c_str());
+            std::fprintf(stderr, "%s: no card at %s (%s)\n", name, EscapeNameForOutput(dir).c_str(), why.c_str());
             return nullptr;
         }
     }
@@ -37,10 +40,10 @@ HCARDLIB OpenCommandCard(const char* mode, bool haveCard, const std::string& dir
     if (*card != 0)
         return h;
     if (haveCard)
-        std::fprintf(stderr, "%s: no card at %s (it holds none of REC/ EVENT/ PARKING/ MANUAL/ SETTING/)\n", mode,
+        std::fprintf(stderr, "%s: no card at %s (it holds none of REC/ EVENT/ PARKING/ MANUAL/ SETTING/)\n", name,
                      EscapeNameForOutput(dir).c_str());
     else
-        std::fprintf(stderr, "%s: no card found on a removable volume\n", mode);
+        std::fprintf(stderr, "%s: no card found on a removable volume\n", name);
     CardLib_Destroy(h);
     return nullptr;
 }
@@ -52,16 +55,17 @@ bool IsListedRecording(HCARDLIB h, const std::string& name)
     return !path.empty() && path.compare(slash + 1, std::string::npos, name) == 0;
 }
 
-bool CheckRecordingNames(const char* mode, HCARDLIB h, const std::vector<std::string>& names)
+bool CheckRecordingNames(ViewerMode mode, HCARDLIB h, const std::vector<std::string>& names)
 {
+    const char* name = ViewerForm(mode).name;
     bool good = true;
     for (const std::string& n : names) {
         std::string why;
         if (!RecordingNameIsPassable(n, &why)) {
-            std::fprintf(stderr, "%s: %s cannot be read: %s\n", mode, EscapeNameForOutput(n).c_str(), why.c_str());
+            std::fprintf(stderr, "%s: %s cannot be read: %s\n", name, EscapeNameForOutput(n).c_str(), why.c_str());
             good = false;
         } else if (!IsListedRecording(h, n)) {
-            std::fprintf(stderr, "%s: no recording named %s on the card\n", mode, EscapeNameForOutput(n).c_str());
+            std::fprintf(stderr, "%s: no recording named %s on the card\n", name, EscapeNameForOutput(n).c_str());
             good = false;
         }
     }
@@ -80,11 +84,10 @@ bool IsWritableFolder(const std::string& dir)
     return S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-HCARDLIB OpenCardWithRecordings(const char* mode, bool haveCard, const std::string& dir,
-                                const std::vector<std::string>& names)
+HCARDLIB OpenCardWithRecordings(ViewerMode mode, const ParsedCommand& cmd, const std::vector<std::string>& names)
 {
     char card = 0;
-    HCARDLIB h = OpenCommandCard(mode, haveCard, dir, &card);
+    HCARDLIB h = OpenCommandCard(mode, cmd, &card);
     if (h && !CheckRecordingNames(mode, h, names)) {
         CardLib_Destroy(h);
         return nullptr;
@@ -92,12 +95,12 @@ HCARDLIB OpenCardWithRecordings(const char* mode, bool haveCard, const std::stri
     return h;
 }
 
-HCARDLIB OpenCardToWrite(const char* mode, bool haveCard, const std::string& dir,
-                         const std::vector<std::string>& names, const std::string& target)
+HCARDLIB OpenCardToWrite(ViewerMode mode, const ParsedCommand& cmd, const std::vector<std::string>& names,
+                         const std::string& target)
 {
-    HCARDLIB h = OpenCardWithRecordings(mode, haveCard, dir, names);
+    HCARDLIB h = OpenCardWithRecordings(mode, cmd, names);
     if (h && !IsWritableFolder(target)) {
-        std::fprintf(stderr, "%s: cannot write to folder %s\n", mode, EscapeNameForOutput(target).c_str());
+        std::fprintf(stderr, "%s: cannot write to folder %s\n", ViewerForm(mode).name, EscapeNameForOutput(target).c_str());
         CardLib_Destroy(h);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "media/RecordingName.h"
 
@@ -248,13 +249,17 @@ bool ReadSeconds(const std::string& text, double* out)
     return true;
 }
 
+bool RefuseValue(std::string* error, std::string text)
+{
+    *error = std::move(text);
+    return false;
+}
+
 bool CheckSeconds(const std::string& word, const std::string& value, std::string* error)
 {
     double v = 0;
-    if (ReadSeconds(value, &v))
-        return true;
-    *error = word + " needs a number of seconds (0 or more), not " + EscapeNameForOutput(value);
-    return false;
+    return ReadSeconds(value, &v) ||
+           RefuseValue(error, word + " needs a number of seconds (0 or more), not " + EscapeNameForOutput(value));
 }
 
 bool ReadKind(const std::string& text, int* out)
@@ -268,9 +273,7 @@ bool ReadKind(const std::string& text, int* out)
 bool CheckKind(const std::string& word, const std::string& value, std::string* error)
 {
     int kind = 0;
-    if (ReadKind(value, &kind))
-        return true;
-    *error = word + " takes a kind: 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all), not " +
-             EscapeNameForOutput(value);
-    return false;
+    return ReadKind(value, &kind) ||
+           RefuseValue(error, word + " takes a kind: 0 (event), 1 (driving), 2 (parking), 3 (manual) or 4 (all), not " +
+                                  EscapeNameForOutput(value));
 }

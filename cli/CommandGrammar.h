@@ -87,6 +87,9 @@ std::string CommandUsageLine(const CommandForm& form);
 // first option wherever the next option would take the line past `width` characters.
 std::string CommandHelpLines(const CommandForm& form, size_t width);
 
+// Sets *error and returns false: how a value check refuses.
+bool RefuseValue(std::string* error, std::string text);
+
 // Value checks shared by the forms.
 // Seconds into a recording: a plain decimal number, 0 or more ("12", "4.5").
 bool ReadSeconds(const std::string& text, double* out);

@@ -62,7 +62,7 @@ int RunExportCommand(const std::vector<std::string>& args)
     const std::vector<std::string>& names = a.Values("--export");
     const std::string& target = a.Value("--to");
 
-    HCARDLIB h = OpenCardToWrite("export", a.Has("--card"), a.Value("--card"), names, target);
+    HCARDLIB h = OpenCardToWrite(ViewerMode::Export, a, names, target);
     if (!h)
         return 1;
 

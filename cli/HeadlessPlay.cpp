@@ -33,8 +33,8 @@
 namespace {
 
 struct PlayArgs {
-    std::string card, name, framesDir;
-    bool haveCard = false, headless = false;
+    ParsedCommand cmd;
+    std::string name, framesDir;
     double seek = -1, pauseAt = -1;
     double speed = 1;
 };
@@ -42,14 +42,11 @@ struct PlayArgs {
 // Reads the arguments; false after a usage error was told.
 bool ReadArgs(const std::vector<std::string>& args, PlayArgs* out)
 {
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::Play, args, &p))
+    if (!ReadViewerCommand(ViewerMode::Play, args, &out->cmd))
         return false;
-    out->haveCard = p.Has("--card");
-    out->card = p.Value("--card");
+    const ParsedCommand& p = out->cmd;  // --headless is required by the form
     out->name = p.Value("--play");
     out->framesDir = p.Value("--save-frames");
-    out->headless = true;  // required by the form
     // The numbers are checked by the form. A day is longer than any recording: a seek or pause
     // past it is one at the end.
     if (p.Has("--seek") && ReadSeconds(p.Value("--seek"), &out->seek))
@@ -118,7 +115,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     if (!ReadArgs(args, &a))
         return 2;
 
-    HCARDLIB h = OpenCardWithRecordings("play", a.haveCard, a.card, {a.name});
+    HCARDLIB h = OpenCardWithRecordings(ViewerMode::Play, a.cmd, {a.name});
     if (!h)
         return 1;
     CardLib_SetCurrentHandle(h);

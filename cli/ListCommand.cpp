@@ -12,12 +12,16 @@
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
 
-int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinutes)
+namespace {
+
+// Prints the rows the list would show for the kind (4 = all), one per line: type, date, rear
+// mark, name, tab-separated, each name escaped (EscapeNameForOutput); names too long for the
+// card library are reported on stderr as left out. The dates are the names' times moved by
+// clockOffsetMinutes (the camera's clock put right). Returns the process exit code.
+int ListCardRecordings(const ParsedCommand& cmd, int kind, int clockOffsetMinutes)
 {
-    if (kind < 0 || kind > kKindAll)
-        return ViewerUsageError(ViewerMode::List, "--list takes a kind from 0 to 4");
     char card = 0;
-    HCARDLIB h = OpenCommandCard("list", true, cardDir, &card);
+    HCARDLIB h = OpenCommandCard(ViewerMode::List, cmd, &card);
     if (!h)
         return 1;
     std::vector<RecordingRow> rows = CRecordingBrowser::BuildRows(h, card, kind);
@@ -46,6 +50,8 @@ int ListCardRecordings(const std::string& cardDir, int kind, int clockOffsetMinu
     return 0;
 }
 
+}  // namespace
+
 int RunListCommand(const std::vector<std::string>& args)
 {
     if (ViewerModeOf(args) == ViewerMode::ListTrips)
@@ -53,7 +59,7 @@ int RunListCommand(const std::vector<std::string>& args)
     ParsedCommand p;
     if (!ReadViewerCommand(ViewerMode::List, args, &p))
         return 2;
-    const std::string* card = &p.Value("--card");
+    const std::string& card = p.Value("--card");
     int kind = kKindAll;
     if (!p.Value("--list").empty())
         ReadKind(p.Value("--list"), &kind);  // checked by the form
@@ -62,16 +68,16 @@ int RunListCommand(const std::vector<std::string>& args)
         ParseClockOffset(p.Value("--clock-offset"), &minutes);  // checked by the form
     const bool stored = p.Has("--corrected-times");
     if (stored) {
-        const std::string identity = CardIdentityOf(*card);
+        const std::string identity = CardIdentityOf(card);
         std::string problem;
         switch (identity.empty() ? StoredClockOffset::None : ReadCardClockOffset(identity, &minutes, &problem)) {
         case StoredClockOffset::Set: break;
         case StoredClockOffset::None:
             std::fprintf(stderr, "no camera clock offset is kept for %s: the times are the camera's own\n",
-                         card->c_str());
+                         card.c_str());
             break;
         case StoredClockOffset::Invalid: std::fprintf(stderr, "%s\n", problem.c_str()); return 1;
         }
     }
-    return ListCardRecordings(*card, kind, minutes);
+    return ListCardRecordings(p, kind, minutes);
 }

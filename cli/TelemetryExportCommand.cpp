@@ -32,8 +32,6 @@ std::atomic<TelemetryWriteHook> g_writeHook{nullptr};
 
 // The form's arguments, read by its table (cli/ViewerModes.cpp).
 struct Args {
-    std::string card;
-    bool haveCard = false;
     std::vector<std::string> names;
     std::string target;
     bool gpx = true, csv = true;
@@ -144,15 +142,13 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
     if (!ReadViewerCommand(ViewerMode::ExportTelemetry, args, &p))
         return 2;
     Args a;
-    a.haveCard = p.Has("--card");
-    a.card = p.Value("--card");
     a.names = p.Values("--export-telemetry");
     a.target = p.Value("--to");
     if (p.Has("--format")) {  // gpx or csv: checked by the form
         a.gpx = p.Value("--format") == "gpx";
         a.csv = p.Value("--format") == "csv";
     }
-    HCARDLIB h = OpenCardToWrite(kMode, a.haveCard, a.card, a.names, a.target);
+    HCARDLIB h = OpenCardToWrite(ViewerMode::ExportTelemetry, p, a.names, a.target);
     if (!h)
         return 1;
     CardLib_Destroy(h);  // the scans read on handles of their own
@@ -160,9 +156,9 @@ int RunTelemetryExportCommand(const std::vector<std::string>& args)
     // The GPX's start time is the one the viewer shows: the camera's clock put right by the offset
     // kept for the card. A kept value that is no offset is said, and the camera's own time used.
     int clockOffset = 0;
-    if (a.haveCard) {
+    if (p.Has("--card")) {
         std::string problem;
-        if (ReadCardClockOffset(CardIdentityOf(a.card), &clockOffset, &problem) == StoredClockOffset::Invalid) {
+        if (ReadCardClockOffset(CardIdentityOf(p.Value("--card")), &clockOffset, &problem) == StoredClockOffset::Invalid) {
             std::fprintf(stderr, "%s: %s; the GPX start times are the camera's own\n", kMode, problem.c_str());
             clockOffset = 0;
         }

@@ -49,7 +49,7 @@ int RunListTripsCommand(const std::vector<std::string>& args)
     if (!ReadViewerCommand(ViewerMode::ListTrips, args, &p))
         return 2;
     char card = 0;
-    HCARDLIB h = OpenCommandCard("list trips", true, p.Value("--card"), &card);
+    HCARDLIB h = OpenCommandCard(ViewerMode::ListTrips, p, &card);
     if (!h)
         return 1;
     const std::vector<std::string> names = TripNames(h, card);

@@ -25,29 +25,19 @@ using O = CommandOption;
 bool CheckAvi(const std::string& word, const std::string& v, std::string* error)
 {
     // avi, the default, may be spelt out; mp4 asks for the clip form, in another executable.
-    if (v == "avi")
-        return true;
-    if (v == "mp4")
-        *error = word + " mp4 is written by blackbox-viewer-media: start blackbox-viewer";
-    else
-        *error = word + " " + EscapeNameForOutput(v) + " is neither avi nor mp4";
-    return false;
+    return v == "avi" || RefuseValue(error, v == "mp4" ? word + " mp4 is written by blackbox-viewer-media: start blackbox-viewer"
+                                                       : word + " " + EscapeNameForOutput(v) + " is neither avi nor mp4");
 }
 
 bool CheckMp4(const std::string& word, const std::string& v, std::string* error)
 {
-    if (v == "mp4")
-        return true;
-    *error = word + " " + EscapeNameForOutput(v) + ": this form writes mp4 (avi is --export's default)";
-    return false;
+    return v == "mp4" ||
+           RefuseValue(error, word + " " + EscapeNameForOutput(v) + ": this form writes mp4 (avi is --export's default)");
 }
 
 bool CheckTelemetryFormat(const std::string& word, const std::string& v, std::string* error)
 {
-    if (v == "gpx" || v == "csv")
-        return true;
-    *error = word + " " + EscapeNameForOutput(v) + ": gpx or csv";
-    return false;
+    return v == "gpx" || v == "csv" || RefuseValue(error, word + " " + EscapeNameForOutput(v) + ": gpx or csv");
 }
 
 std::string ClockOffsetNeeds()
@@ -59,30 +49,30 @@ std::string ClockOffsetNeeds()
 bool CheckClockOffset(const std::string& word, const std::string& v, std::string* error)
 {
     int minutes = 0;
-    if (ParseClockOffset(v, &minutes))
-        return true;
-    *error = word + " needs " + ClockOffsetNeeds();
-    return false;
+    return ParseClockOffset(v, &minutes) || RefuseValue(error, word + " needs " + ClockOffsetNeeds());
 }
 
 bool CheckSpeed(const std::string& word, const std::string& v, std::string* error)
 {
     double x = 0;
-    if (ReadSeconds(v, &x) && x >= 0.125 && x <= 8)
-        return true;
-    *error = word + " needs a factor from 0.125 to 8";
-    return false;
+    return (ReadSeconds(v, &x) && x >= 0.125 && x <= 8) || RefuseValue(error, word + " needs a factor from 0.125 to 8");
 }
 
 bool CheckBenchIdle(const std::string& word, const std::string& v, std::string* error)
 {
     int n = 0;
     const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec == std::errc() && p == v.data() + v.size() && n >= 1 && n <= 3600)
-        return true;
-    *error = word + " needs a number of seconds from 1 to 3600";
-    return false;
+    return (ec == std::errc() && p == v.data() + v.size() && n >= 1 && n <= 3600) ||
+           RefuseValue(error, word + " needs a number of seconds from 1 to 3600");
 }
+
+// Options several forms share.
+const O kCard = {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr};  // else a removable volume's
+const O kCardRequired = {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr};
+const O kTo = {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr};
+O Names(const char* modeWord) { return {modeWord, O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr}; }
+O Seconds(const char* word) { return {word, O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds}; }
+O Kind(const char* modeWord) { return {modeWord, O::OptionalValue, "KIND", "a kind", O::Plain, true, CheckKind}; }
 
 // One mode's form, with what the program does with it.
 struct ModeRow {
@@ -92,9 +82,12 @@ struct ModeRow {
     CommandForm form;
 };
 
-// Every mode, in the order of the help text. (The clip's layout is checked by the clip command:
-// its names live with the clip export, which this executable does not link.) Options: word, takes, value in the usage line, what
-// the value is, how the usage line shows it, required, check.
+// Every mode, in the order of the help text. A form's options are rows of CommandOption: word,
+// what it takes, its value in the usage line, what the value is (for "needs ..."), how the usage
+// line shows it, whether it is required, and the check of its value. A new option of a mode is
+// one row here and one read of ParsedCommand in the mode; a new mode is one ModeRow, its
+// ViewerMode and its place in kPrecedence. (The clip's layout is checked by the clip command: its
+// names live with the clip export, which this executable does not link.)
 const std::vector<ModeRow>& Forms()
 {
     static const std::vector<ModeRow> forms = {
@@ -119,66 +112,66 @@ const std::vector<ModeRow>& Forms()
         {ViewerMode::List, ViewerImage::CommandLine, nullptr,
          {"list", "--list", nullptr, nullptr, "the list",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
-              {"--list", O::OptionalValue, "KIND", "a kind", O::Plain, true, CheckKind},
+              kCardRequired,
+              Kind("--list"),
               {"--corrected-times", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
               {"--clock-offset", O::Value, "+HH:MM", ClockOffsetNeeds(), O::OrPrevious, false, CheckClockOffset},
           }}},
         {ViewerMode::ListTrips, ViewerImage::CommandLine, nullptr,
          {"list trips", "--list", "--list", "trips", "the trips",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              kCardRequired,
               {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
           }}},
         {ViewerMode::Export, ViewerImage::CommandLine, nullptr,
          {"export", "--export", nullptr, nullptr, "AVI files",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
-              {"--export", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
+              kCard,
+              Names("--export"),
               {"--format", O::Value, "avi", "avi or mp4", O::Bracketed, false, CheckAvi},
-              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+              kTo,
           }}},
         {ViewerMode::ExportClip, ViewerImage::Media, nullptr,
          {"export", "--export", "--format", "mp4", "a clip",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
-              {"--export", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
+              kCard,
+              Names("--export"),
               {"--format", O::Value, "mp4", "mp4", O::Plain, true, CheckMp4},
-              {"--from", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
-              {"--until", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              Seconds("--from"),
+              Seconds("--until"),
               {"--layout", O::Value, "tracks|front|rear|side-by-side|pip", "a layout", O::Bracketed, false, nullptr},
               {"--overlay", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
-              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+              kTo,
           }}},
         {ViewerMode::ExportTelemetry, ViewerImage::CommandLine, nullptr,
          {"export-telemetry", "--export-telemetry", nullptr, nullptr, "telemetry files",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
-              {"--export-telemetry", O::Words, "NAME...", "at least one recording name", O::Plain, true, nullptr},
-              {"--to", O::Value, "OUTDIR", "a folder", O::Plain, true, nullptr},
+              kCard,
+              Names("--export-telemetry"),
+              kTo,
               {"--format", O::Value, "gpx|csv", "gpx or csv", O::Bracketed, false, CheckTelemetryFormat},
           }}},
         {ViewerMode::Check, ViewerImage::CommandLine, nullptr,
          {"check", "--check", nullptr, nullptr, "the check",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
-              {"--check", O::OptionalValue, "KIND", "a kind", O::Plain, true, CheckKind},
+              kCardRequired,
+              Kind("--check"),
           }}},
         {ViewerMode::Play, ViewerImage::Media, nullptr,
          {"play", "--play", nullptr, nullptr, "headless play",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, false, nullptr},
+              kCard,
               {"--play", O::Value, "NAME", "a recording name", O::Plain, true, nullptr},
               {"--headless", O::Flag, nullptr, "", O::Plain, true, nullptr},
-              {"--seek", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
-              {"--pause-at", O::Value, "S", "seconds", O::Bracketed, false, CheckSeconds},
+              Seconds("--seek"),
+              Seconds("--pause-at"),
               {"--save-frames", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
               {"--speed", O::Value, "X", "a factor from 0.125 to 8", O::Bracketed, false, CheckSpeed},
           }}},
         {ViewerMode::BenchList, ViewerImage::Window, "-",
          {"bench-list", "--bench-list", nullptr, nullptr, "the list benchmark",
           {
-              {"--card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+              kCardRequired,
               {"--bench-list", O::Flag, nullptr, "", O::Plain, true, nullptr},
           }}},
     };

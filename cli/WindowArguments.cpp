@@ -4,17 +4,12 @@
 #include <cstdlib>
 
 #include "cli/ViewerModes.h"
+#include "platform/XdgFolder.h"
 
 std::string MenuWorkFolder()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        return std::string();
-    return base + "/blackbox-viewer";
+    const std::string base = XdgFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base + "/blackbox-viewer";
 }
 
 int ParseWindowCommand(const std::vector<std::string>& args, WindowArguments* out)

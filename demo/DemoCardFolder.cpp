@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/XdgFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,14 +24,8 @@ const char kCompleteMarker[] = ".complete";
 
 std::string DemoCardFolder()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.cache";
-    else
-        base = "/tmp";
-    return base + "/blackbox-viewer/demo-card";
+    const std::string base = XdgFolder("XDG_CACHE_HOME", ".cache");
+    return (base.empty() ? std::string("/tmp") : base) + "/blackbox-viewer/demo-card";
 }
 
 bool DemoCardIsComplete()

@@ -16,12 +16,12 @@ namespace {
 std::mutex g_convertLock;                // guards g_packet and the writer sequence of one conversion
 std::vector<unsigned char> g_packet;     // the process-wide 1 MiB packet buffer
 
-// Whether the destination is the card's own file of that recording (a target folder chosen on
-// the card itself): writing it would destroy the recording while it is being read.
-bool IsTheSourceFile(const char* name, const char* destination)
+}  // namespace
+
+bool IsCardRecordingFile(const std::string& name, const std::string& path)
 {
     struct stat d {}, s {};
-    if (::stat(destination, &d) != 0)
+    if (::stat(path.c_str(), &d) != 0)
         return false;
     std::string bare = name;
     const size_t cut = bare.find_first_of(", ");
@@ -32,8 +32,6 @@ bool IsTheSourceFile(const char* name, const char* destination)
     const std::string source = CardLib_RecordingPath(CardLib_GetCurrentHandle(), bare.c_str());
     return !source.empty() && ::stat(source.c_str(), &s) == 0 && s.st_dev == d.st_dev && s.st_ino == d.st_ino;
 }
-
-}  // namespace
 
 bool BuildDownloadDestination(const std::string& folder, const std::string& name, std::string* out)
 {
@@ -49,7 +47,7 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
 {
     ConvertResult result;
     if (!name || !destination || destination[0] == '\0' ||
-        std::strlen(destination) >= static_cast<size_t>(kDownloadPathSize) || IsTheSourceFile(name, destination)) {
+        std::strlen(destination) >= static_cast<size_t>(kDownloadPathSize) || IsCardRecordingFile(name, destination)) {
         result.refused = true;
         return result;
     }

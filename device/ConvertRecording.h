@@ -47,6 +47,12 @@ struct ConvertResult {
     }
 };
 
+// Whether `path` is the card's own file of recording `name` (a target folder chosen on the card
+// itself): writing it would destroy the recording while it is read. The file is found by the
+// lookup the card reader opens the name by (the card library's current handle; a ", ..." tail
+// and a leading slash of the name are not part of it).
+bool IsCardRecordingFile(const std::string& name, const std::string& path);
+
 // Destination for a recording in a folder: "folder/name", or the name alone when the folder is
 // empty. False (and *out untouched) when the path would not fit kDownloadPathSize.
 bool BuildDownloadDestination(const std::string& folder, const std::string& name, std::string* out);

@@ -1,26 +1,14 @@
 #include "device/ExportToFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "platform/CCardFolder.h"
 #include "platform/CPartFile.h"
-#include "platform/CardLib.h"
 
 bool ExportPathFits(const std::string& finalPath)
 {
     const size_t limit = static_cast<size_t>(kDownloadPathSize);
     return !finalPath.empty() && finalPath.size() < limit && CPartFile::PartPathLength(finalPath) < limit;
-}
-
-bool IsCardRecordingFile(const std::string& name, const std::string& finalPath)
-{
-    const std::string source = CCardFolder(CardLib_GetCardFolder(CardLib_GetCurrentHandle())).FindRecording(name);
-    struct stat a {}, b {};
-    return !source.empty() && ::stat(source.c_str(), &a) == 0 && ::stat(finalPath.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string& name, const std::string& finalPath,

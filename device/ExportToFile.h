@@ -32,8 +32,8 @@ struct ExportFileOutcome {
 // (kDownloadPathSize, terminating NUL included).
 bool ExportPathFits(const std::string& finalPath);
 
-// Whether finalPath is the card's own file of recording `name` (a target folder on the card).
-bool IsCardRecordingFile(const std::string& name, const std::string& finalPath);
+// (Whether finalPath is the card's own file of the recording: IsCardRecordingFile, in
+// device/ConvertRecording.h.)
 
 ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string& name, const std::string& finalPath,
                                         std::atomic<int>& run, void* user, ConvertProgress progress);
