@@ -1,11 +1,12 @@
 #include "cli/CStdoutMuffle.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/RegularFile.h"
 
 CStdoutMuffle::CStdoutMuffle()
 {
@@ -40,15 +41,5 @@ void CStdoutMuffle::Line(const std::string& text)
         std::fflush(stdout);
         return;
     }
-    const char* p = line.data();
-    size_t n = line.size();
-    while (n > 0) {
-        const ssize_t w = ::write(m_saved, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    WriteWhole(m_saved, line.data(), line.size());  // a line that cannot be written is not the export's failure
 }

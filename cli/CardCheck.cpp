@@ -225,13 +225,8 @@ void TerminalProgress(size_t done, size_t total)
     std::fflush(stderr);
 }
 
-}  // namespace
-
-int RunCheckCommand(const std::vector<std::string>& args)
+int CheckCard(const ParsedCommand& p)
 {
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::Check, args, &p))
-        return 2;
     int kind = 4;
     if (!p.Value("--check").empty())
         ReadKind(p.Value("--check"), &kind);  // checked by the form
@@ -276,3 +271,7 @@ int RunCheckCommand(const std::vector<std::string>& args)
                 results.size() == 1 ? "" : "s", ok, partial, unreadable, leftOut.c_str());
     return ok == int(results.size()) && small.empty() ? 0 : 1;
 }
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args) { return RunViewerCommand(ViewerMode::Check, args, &CheckCard); }

@@ -167,38 +167,28 @@ bool ParseCommand(const CommandForm& form, const std::vector<std::string>& args,
         if (!Excludes(form, o, p, error))
             return false;
         const bool valueFollows = i + 1 < args.size() && !IsOptionWord(args[i + 1]);
+        // Takes the next word as the option's value, when its check lets it.
+        const auto takeNext = [&] { return Checked(*o, args[i + 1], error) && (p.Add(a, args[++i]), true); };
+        p.Add(a);
         switch (o->takes) {
         case CommandOption::Flag:
-            p.Add(a);
             break;
         case CommandOption::Value:
-            if (!valueFollows || args[i + 1].empty()) {
-                *error = a + " needs " + o->needs;
+            if (!valueFollows || args[i + 1].empty())
+                return RefuseValue(error, a + " needs " + o->needs);
+            if (!takeNext())
                 return false;
-            }
-            if (!Checked(*o, args[i + 1], error))
-                return false;
-            p.Add(a, args[++i]);
             break;
         case CommandOption::OptionalValue:
-            p.Add(a);
-            if (valueFollows) {
-                if (!Checked(*o, args[i + 1], error))
-                    return false;
-                p.Add(a, args[++i]);
-            }
+            if (valueFollows && !takeNext())
+                return false;
             break;
         case CommandOption::Words:
-            p.Add(a);
-            while (i + 1 < args.size() && !IsOptionWord(args[i + 1])) {
-                if (!Checked(*o, args[i + 1], error))
+            while (i + 1 < args.size() && !IsOptionWord(args[i + 1]))
+                if (!takeNext())
                     return false;
-                p.Add(a, args[++i]);
-            }
-            if (p.Values(a).empty()) {
-                *error = a + " needs " + o->needs;
-                return false;
-            }
+            if (p.Values(a).empty())
+                return RefuseValue(error, a + " needs " + o->needs);
             break;
         case CommandOption::Bare:
             break;

@@ -12,13 +12,8 @@ void PrintLine(const DemoCardStep& step)
     std::printf("%s\n", step.line.c_str());
     std::fflush(stdout);
 }
-}  // namespace
-
-int RunMakeDemoCardCommand(const std::vector<std::string>& args)
+int MakeCard(const ParsedCommand& p)
 {
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::MakeDemoCard, args, &p))
-        return 2;
     const std::string& dir = p.Value("--make-demo-card");
     const bool small = p.Has("--small");
     const auto t0 = std::chrono::steady_clock::now();
@@ -30,4 +25,11 @@ int RunMakeDemoCardCommand(const std::vector<std::string>& args)
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("demo card written to %s in %.1f s\n", dir.c_str(), secs);
     return 0;
+}
+
+}  // namespace
+
+int RunMakeDemoCardCommand(const std::vector<std::string>& args)
+{
+    return RunViewerCommand(ViewerMode::MakeDemoCard, args, &MakeCard);
 }

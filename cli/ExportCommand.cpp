@@ -52,13 +52,8 @@ bool Report(const ExportFileOutcome& o, const std::string& name, const std::stri
     return false;
 }
 
-}  // namespace
-
-int RunExportCommand(const std::vector<std::string>& args)
+int Export(const ParsedCommand& a)
 {
-    ParsedCommand a;
-    if (!ReadViewerCommand(ViewerMode::Export, args, &a))
-        return 2;
     const std::vector<std::string>& names = a.Values("--export");
     const std::string& target = a.Value("--to");
 
@@ -90,3 +85,7 @@ int RunExportCommand(const std::vector<std::string>& args)
     CardLib_Destroy(h);
     return status;
 }
+
+}  // namespace
+
+int RunExportCommand(const std::vector<std::string>& args) { return RunViewerCommand(ViewerMode::Export, args, &Export); }

@@ -50,15 +50,9 @@ int ListCardRecordings(const ParsedCommand& cmd, int kind, int clockOffsetMinute
     return 0;
 }
 
-}  // namespace
-
-int RunListCommand(const std::vector<std::string>& args)
+// The offset the command line asks for, then ListCardRecordings.
+int ListWithOffset(const ParsedCommand& p)
 {
-    if (ViewerModeOf(args) == ViewerMode::ListTrips)
-        return RunListTripsCommand(args);
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::List, args, &p))
-        return 2;
     const std::string& card = p.Value("--card");
     int kind = kKindAll;
     if (!p.Value("--list").empty())
@@ -81,3 +75,13 @@ int RunListCommand(const std::vector<std::string>& args)
     }
     return ListCardRecordings(p, kind, minutes);
 }
+
+}  // namespace
+
+int RunListCommand(const std::vector<std::string>& args)
+{
+    if (ViewerModeOf(args) == ViewerMode::ListTrips)
+        return RunListTripsCommand(args);
+    return RunViewerCommand(ViewerMode::List, args, &ListWithOffset);
+}
+

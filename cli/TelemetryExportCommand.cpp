@@ -16,6 +16,7 @@
 #include "media/RecordingName.h"
 #include "platform/CPartFile.h"
 #include "platform/CardLib.h"
+#include "platform/RegularFile.h"
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 #include "media/CsvWriter.h"
@@ -64,17 +65,10 @@ bool WriteText(const std::string& path, const std::string& text, std::string* wh
         *why = std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = n < 0 ? std::strerror(errno) : "nothing could be written";
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!WriteWhole(fd, text.data(), text.size())) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0) {
         *why = std::strerror(errno);

@@ -41,13 +41,8 @@ std::string ClockText(int64_t ms)
     return text;
 }
 
-}  // namespace
-
-int RunListTripsCommand(const std::vector<std::string>& args)
+int ListTrips(const ParsedCommand& p)
 {
-    ParsedCommand p;
-    if (!ReadViewerCommand(ViewerMode::ListTrips, args, &p))
-        return 2;
     char card = 0;
     HCARDLIB h = OpenCommandCard(ViewerMode::ListTrips, p, &card);
     if (!h)
@@ -80,4 +75,11 @@ int RunListTripsCommand(const std::vector<std::string>& args)
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return damaged ? 3 : 0;
+}
+
+}  // namespace
+
+int RunListTripsCommand(const std::vector<std::string>& args)
+{
+    return RunViewerCommand(ViewerMode::ListTrips, args, &ListTrips);
 }

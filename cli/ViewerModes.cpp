@@ -94,86 +94,76 @@ const std::vector<ModeRow>& Forms()
         {ViewerMode::Window, ViewerImage::Window,
          "                                               open the viewer (default: built-in demo card);\n"
          "                                               --menu works in ~/.config/blackbox-viewer\n",
-         {"blackbox-viewer", nullptr, nullptr, nullptr, "the window",
-          {
-              {"--card", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
-              {"", O::Bare, "DIR", "a folder", O::OrPrevious, false, nullptr},
-              {"--workdir", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
-              {"--menu", O::Flag, nullptr, "", O::OrPrevious, false, nullptr},
-              {"--bench-startup", O::Flag, nullptr, "", O::Hidden, false, nullptr},
-              {"--bench-idle", O::Value, "SECONDS", "a number of seconds", O::Hidden, false, CheckBenchIdle},
-          }}},
+         {"blackbox-viewer", nullptr, nullptr, nullptr, "the window", {
+             {"--card", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+             {"", O::Bare, "DIR", "a folder", O::OrPrevious, false, nullptr},
+             {"--workdir", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+             {"--menu", O::Flag, nullptr, "", O::OrPrevious, false, nullptr},
+             {"--bench-startup", O::Flag, nullptr, "", O::Hidden, false, nullptr},
+             {"--bench-idle", O::Value, "SECONDS", "a number of seconds", O::Hidden, false, CheckBenchIdle},
+         }}},
         {ViewerMode::MakeDemoCard, ViewerImage::Media, nullptr,
-         {"make-demo-card", "--make-demo-card", nullptr, nullptr, "the demo card",
-          {
-              {"--make-demo-card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
-              {"--small", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
-          }}},
+         {"make-demo-card", "--make-demo-card", nullptr, nullptr, "the demo card", {
+             {"--make-demo-card", O::Value, "DIR", "a folder", O::Plain, true, nullptr},
+             {"--small", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+         }}},
         {ViewerMode::List, ViewerImage::CommandLine, nullptr,
-         {"list", "--list", nullptr, nullptr, "the list",
-          {
-              kCardRequired,
-              Kind("--list"),
-              {"--corrected-times", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
-              {"--clock-offset", O::Value, "+HH:MM", ClockOffsetNeeds(), O::OrPrevious, false, CheckClockOffset},
-          }}},
+         {"list", "--list", nullptr, nullptr, "the list", {
+             kCardRequired,
+             Kind("--list"),
+             {"--corrected-times", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+             {"--clock-offset", O::Value, "+HH:MM", ClockOffsetNeeds(), O::OrPrevious, false, CheckClockOffset},
+         }}},
         {ViewerMode::ListTrips, ViewerImage::CommandLine, nullptr,
-         {"list trips", "--list", "--list", "trips", "the trips",
-          {
-              kCardRequired,
-              {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
-          }}},
+         {"list trips", "--list", "--list", "trips", "the trips", {
+             kCardRequired,
+             {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
+         }}},
         {ViewerMode::Export, ViewerImage::CommandLine, nullptr,
-         {"export", "--export", nullptr, nullptr, "AVI files",
-          {
-              kCard,
-              Names("--export"),
-              {"--format", O::Value, "avi", "avi or mp4", O::Bracketed, false, CheckAvi},
-              kTo,
-          }}},
+         {"export", "--export", nullptr, nullptr, "AVI files", {
+             kCard,
+             Names("--export"),
+             {"--format", O::Value, "avi", "avi or mp4", O::Bracketed, false, CheckAvi},
+             kTo,
+         }}},
         {ViewerMode::ExportClip, ViewerImage::Media, nullptr,
-         {"export", "--export", "--format", "mp4", "a clip",
-          {
-              kCard,
-              Names("--export"),
-              {"--format", O::Value, "mp4", "mp4", O::Plain, true, CheckMp4},
-              Seconds("--from"),
-              Seconds("--until"),
-              {"--layout", O::Value, "tracks|front|rear|side-by-side|pip", "a layout", O::Bracketed, false, nullptr},
-              {"--overlay", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
-              kTo,
-          }}},
+         {"export", "--export", "--format", "mp4", "a clip", {
+             kCard,
+             Names("--export"),
+             {"--format", O::Value, "mp4", "mp4", O::Plain, true, CheckMp4},
+             Seconds("--from"),
+             Seconds("--until"),
+             {"--layout", O::Value, "tracks|front|rear|side-by-side|pip", "a layout", O::Bracketed, false, nullptr},
+             {"--overlay", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+             kTo,
+         }}},
         {ViewerMode::ExportTelemetry, ViewerImage::CommandLine, nullptr,
-         {"export-telemetry", "--export-telemetry", nullptr, nullptr, "telemetry files",
-          {
-              kCard,
-              Names("--export-telemetry"),
-              kTo,
-              {"--format", O::Value, "gpx|csv", "gpx or csv", O::Bracketed, false, CheckTelemetryFormat},
-          }}},
+         {"export-telemetry", "--export-telemetry", nullptr, nullptr, "telemetry files", {
+             kCard,
+             Names("--export-telemetry"),
+             kTo,
+             {"--format", O::Value, "gpx|csv", "gpx or csv", O::Bracketed, false, CheckTelemetryFormat},
+         }}},
         {ViewerMode::Check, ViewerImage::CommandLine, nullptr,
-         {"check", "--check", nullptr, nullptr, "the check",
-          {
-              kCardRequired,
-              Kind("--check"),
-          }}},
+         {"check", "--check", nullptr, nullptr, "the check", {
+             kCardRequired,
+             Kind("--check"),
+         }}},
         {ViewerMode::Play, ViewerImage::Media, nullptr,
-         {"play", "--play", nullptr, nullptr, "headless play",
-          {
-              kCard,
-              {"--play", O::Value, "NAME", "a recording name", O::Plain, true, nullptr},
-              {"--headless", O::Flag, nullptr, "", O::Plain, true, nullptr},
-              Seconds("--seek"),
-              Seconds("--pause-at"),
-              {"--save-frames", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
-              {"--speed", O::Value, "X", "a factor from 0.125 to 8", O::Bracketed, false, CheckSpeed},
-          }}},
-        {ViewerMode::BenchList, ViewerImage::Window, "-",
-         {"bench-list", "--bench-list", nullptr, nullptr, "the list benchmark",
-          {
-              kCardRequired,
-              {"--bench-list", O::Flag, nullptr, "", O::Plain, true, nullptr},
-          }}},
+         {"play", "--play", nullptr, nullptr, "headless play", {
+             kCard,
+             {"--play", O::Value, "NAME", "a recording name", O::Plain, true, nullptr},
+             {"--headless", O::Flag, nullptr, "", O::Plain, true, nullptr},
+             Seconds("--seek"),
+             Seconds("--pause-at"),
+             {"--save-frames", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},
+             {"--speed", O::Value, "X", "a factor from 0.125 to 8", O::Bracketed, false, CheckSpeed},
+         }}},
+        {ViewerMode::BenchList, ViewerImage::Window, "-",  // the list benchmark's: not in the help
+         {"bench-list", "--bench-list", nullptr, nullptr, "the list benchmark", {
+             kCardRequired,
+             {"--bench-list", O::Flag, nullptr, "", O::Plain, true, nullptr},
+         }}},
     };
     return forms;
 }
@@ -228,6 +218,12 @@ bool ReadViewerCommand(ViewerMode mode, const std::vector<std::string>& args, Pa
         return true;
     ViewerUsageError(mode, error);
     return false;
+}
+
+int RunViewerCommand(ViewerMode mode, const std::vector<std::string>& args, int (*run)(const ParsedCommand& cmd))
+{
+    ParsedCommand cmd;
+    return ReadViewerCommand(mode, args, &cmd) ? run(cmd) : 2;
 }
 
 int ViewerUsageError(ViewerMode mode, const std::string& error)

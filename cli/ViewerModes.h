@@ -56,6 +56,10 @@ const CommandForm& ViewerForm(ViewerMode mode);
 // --export NAME... [--format avi] --to OUTDIR") on stderr and returns false: exit code 2.
 bool ReadViewerCommand(ViewerMode mode, const std::vector<std::string>& args, ParsedCommand* out);
 
+// ReadViewerCommand, then `run` on what it read: a mode's command. Returns run's exit code, or 2
+// after a usage error.
+int RunViewerCommand(ViewerMode mode, const std::vector<std::string>& args, int (*run)(const ParsedCommand& cmd));
+
 // Prints a usage error the mode's own checks found (a value out of order) as ReadViewerCommand
 // does. Returns 2, the exit code of a usage error.
 int ViewerUsageError(ViewerMode mode, const std::string& error);

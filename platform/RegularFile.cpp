@@ -69,6 +69,23 @@ int OpenRegularFile(const std::string& path, std::string* reason)
     return fd;
 }
 
+bool WriteWhole(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool ReadUpTo(int fd, size_t limit, std::string* out, bool* more)
 {
     out->clear();

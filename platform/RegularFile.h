@@ -1,5 +1,6 @@
 #pragma once
-// Opening a file for reading when anything may stand at its name: a FIFO or a device put on a
+// Reading and writing whole texts through a descriptor. Opening a file for reading when anything
+// may stand at its name: a FIFO or a device put on a
 // card or in the working folder must neither hold the caller in open() (a FIFO with no writer
 // blocks there for good) nor be read as if it were a settings text. Every open here is
 // O_NONBLOCK, and what was opened is checked with fstat to be a regular file before a byte is
@@ -24,6 +25,10 @@ int OpenRegularFile(const std::string& path, std::string* reason);
 // Reads from fd until limit bytes, the end of the file or an error; *more (may be null) is set
 // when the file holds more than limit. False with errno set on a read error.
 bool ReadUpTo(int fd, size_t limit, std::string* out, bool* more);
+
+// Writes all `size` bytes to fd, asking again after a short or interrupted write. False with
+// errno set on a write error (EIO when the system wrote nothing and gave no reason).
+bool WriteWhole(int fd, const char* data, size_t size);
 
 // OpenRegularFile and ReadUpTo in one.
 FileRead ReadRegularFile(const std::string& path, size_t limit, std::string* text, bool* more,
