@@ -45,7 +45,8 @@ enum class ViewerImage {
 // The mode of a command line (the program's arguments without argv[0]): --help or -h anywhere
 // asks for the help; otherwise a mode word anywhere selects its mode (with the option that
 // tells two forms of one word apart: --format mp4, --list trips); when several are given, the
-// first in the order of ViewerMode wins. Without one it is the window's form.
+// first in the order the modes have always been tried wins (kPrecedence, ViewerModes.cpp).
+// Without one it is the window's form.
 ViewerMode ViewerModeOf(const std::vector<std::string>& args);
 
 // The form of a mode's command line (Help has none: the window's form is returned).
