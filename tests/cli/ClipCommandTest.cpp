@@ -26,7 +26,6 @@
 #include "tests/cli/CommandCapture.h"
 #include "tests/support/SmallCard.h"
 #include "cli/ClipCommand.h"
-#include "cli/ViewerModes.h"
 #include "tests/support/RecordingDamage.h"
 
 namespace fs = std::filesystem;
@@ -261,50 +260,7 @@ TEST_F(ClipCommandTest, WithoutMarksEachLayoutIsTheWholeRecording)
     }
 }
 
-TEST_F(ClipCommandTest, UsageErrorsNameTheOption)
-{
-    const std::string usage = "usage: " + ViewerUsageLine(ViewerMode::ExportClip) + "\n";
-    const struct {
-        std::vector<std::string> more;
-        const char* message;
-    } cases[] = {
-        {{"--format", "mp4", "--layout", "grid"}, "--layout grid is none of tracks, front, rear, side-by-side, pip"},
-        {{"--format", "mp4", "--from", "3", "--until", "2"}, "--from 3 must come before --until 2"},
-        {{"--format", "mp4", "--from", "2", "--until", "2"}, "--from 2 must come before --until 2"},
-        {{"--format", "mp4", "--overlay"},
-         "--overlay is drawn into one picture: it needs --layout front, rear, side-by-side or pip"},
-        {{"--format", "mp4", "--layout", "tracks", "--overlay"},
-         "--overlay is drawn into one picture: it needs --layout front, rear, side-by-side or pip, not tracks"},
-        {{"--format", "mp4", "--from", "1s"}, "--from needs a number of seconds (0 or more), not 1s"},
-        {{"--format", "mp4", "--until", "-4"}, "--until needs a number of seconds (0 or more), not -4"},
-        {{"--format", "mp4", "--until", "nan"}, "--until needs a number of seconds (0 or more), not nan"},
-        {{"--format", "mp4", "--from"}, "--from needs seconds"},
-        {{"--format", "mp4", "--layout", "front", "--layout", "rear"}, "--layout is given twice"},
-        {{"--format", "mp4", "--frames", "3"}, "unexpected argument --frames"},
-        {{"--format", "mp4", "--to", "x", "--to", "y"}, "--to is given twice"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const CommandRun r = Export({*s_dual}, c.more);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string("export: ") + c.message + "\n" + usage) << r.err;
-        EXPECT_EQ(r.out, "");
-        EXPECT_FALSE(fs::exists(m_out)) << "nothing is written";
-    }
-    // The AVI export names the clip's options too.
-    const CommandRun avi = Export({*s_dual}, {"--from", "1"});
-    EXPECT_EQ(avi.status, 2);
-    EXPECT_NE(avi.err.find("export: --from makes a clip: it needs --format mp4\n"), std::string::npos) << avi.err;
-    const CommandRun other = Export({*s_dual}, {"--format", "mkv"});
-    EXPECT_EQ(other.status, 2);
-    EXPECT_NE(other.err.find("export: --format mkv is neither avi nor mp4\n"), std::string::npos) << other.err;
-    EXPECT_FALSE(fs::exists(m_out));
-
-    // Help names the form.
-    const CommandRun help = RunProgram({kViewer, "--help"}, m_scratch);
-    EXPECT_NE(help.out.find("--export NAME... --format mp4 [--from S] [--until S]"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("[--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR"), std::string::npos);
-}
+// Usage errors, the AVI form naming the clip's options, and the help: tests/cli/CommandGrammarTest.cpp.
 
 TEST_F(ClipCommandTest, FailuresNameTheFileAndTheReason)
 {

@@ -106,6 +106,10 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
          "--layout makes a clip: it needs --format mp4", kExport},
         {{"--card", "c", "--export", "n", "--overlay", "--to", "o"}, "export",
          "--overlay makes a clip: it needs --format mp4", kExport},
+        {{"--card", "c", "--export", "n", "--from", "1", "--to", "o"}, "export",
+         "--from makes a clip: it needs --format mp4", kExport},
+        {{"--card", "c", "--export", "n", "--format", "mkv", "--to", "o"}, "export",
+         "--format mkv is neither avi nor mp4", kExport},
         // --export NAME... --format mp4 ...
         {{"--card", "c", "--export", "n", "--format", "mp4"}, "export", "--to OUTDIR is missing", kClip},
         {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--layout", "grid"}, "export",
@@ -119,6 +123,20 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--frames", "3"}, "export",
          "unexpected argument --frames", kClip},
         {{"--card", "--export", "n", "--format", "mp4", "--to", "o"}, "export", "--card needs a folder", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--from", "2", "--until", "2"}, "export",
+         "--from 2 must come before --until 2", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--layout", "tracks", "--overlay"}, "export",
+         "--overlay is drawn into one picture: it needs --layout front, rear, side-by-side or pip, not tracks", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--until", "-4"}, "export",
+         "--until needs a number of seconds (0 or more), not -4", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--until", "nan"}, "export",
+         "--until needs a number of seconds (0 or more), not nan", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--from"}, "export", "--from needs seconds",
+         kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--layout", "front", "--layout", "rear"},
+         "export", "--layout is given twice", kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--to", "p"}, "export", "--to is given twice",
+         kClip},
         // --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]
         {{"--export-telemetry", "n", "--to", "o", "--format", "kml"}, "export-telemetry", "--format kml: gpx or csv",
          kTelemetry},
@@ -151,15 +169,21 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--bench-list"}, "bench-list", "--card DIR is missing", kBenchList},
         {{"--card", "c", "--bench-list", "--x"}, "bench-list", "unexpected argument --x", kBenchList},
     };
+    const std::string out = m_scratch + "/o";
     for (const UsageCase& c : cases) {
         std::string line;
-        for (const std::string& a : c.args)
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args) {
             line += " [" + a + "]";
+            if (a == "o")  // the output folder
+                a = out;
+        }
         SCOPED_TRACE(line);
-        const CommandRun r = Run(c.args);
+        const CommandRun r = Run(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string(c.mode) + ": " + c.error + "\nusage: " + c.usage + "\n");
         EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(out)) << "nothing is written";
     }
 }
 

@@ -105,19 +105,10 @@ TEST_F(ExportCommandTest, ReportsWhatStopsIt)
         {{"--card", m_card, "--export", "../REC/REC_20140301_120000_D.avi", "--to", m_out}, 1, "no recording named"},
         {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--to", m_dir + "/plainfile/sub"}, 1,
          "cannot write to folder"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi"}, 2, "--to OUTDIR is missing"},
-        {{"--card", m_card, "--export", "--to", m_out}, 2, "at least one recording"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--to"}, 2, "needs a folder"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--format", "avi", "--format", "avi", "--to", m_out}, 2,
-         "--format is given twice"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--format", "--to", m_out}, 2,
-         "--format needs avi or mp4"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--format", "gif", "--to", m_out}, 2,
-         "--format gif is neither avi nor mp4"},
+        // Usage errors: tests/cli/CommandGrammarTest.cpp; the mp4 form reaches this executable's
+        // AVI export only when it is called directly.
         {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--format", "mp4", "--to", m_out}, 2,
          "--format mp4 is written by blackbox-viewer-media"},
-        {{"--card", m_card, "--export", "REC_20140301_120000_D.avi", "--layout", "pip", "--to", m_out}, 2,
-         "--layout makes a clip: it needs --format mp4"},
     };
     for (const auto& c : cases) {
         const CommandRun r = Export(c.args, m_dir);

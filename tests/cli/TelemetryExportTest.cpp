@@ -559,11 +559,7 @@ TEST_F(TelemetryExportTest, ReportsWhatStopsIt)
         int status;
         const char* message;
     } cases[] = {
-        {{"--export-telemetry", name, "--to", m_out, "--format", "kml"}, 2, "--format kml: gpx or csv"},
-        {{"--export-telemetry", name, "--to", m_out, "--format"}, 2, "--format needs gpx or csv"},
-        {{"--export-telemetry", name}, 2, "--to OUTDIR is missing"},
-        {{"--export-telemetry", "--to", m_out}, 2, "--export-telemetry needs at least one recording name"},
-        {{"--export-telemetry", name, "--to", m_out, "--bogus"}, 2, "unexpected argument --bogus"},
+        // Usage errors: tests/cli/CommandGrammarTest.cpp.
         {{"--export-telemetry", "REC_19990101_000000_D.avi", "--to", m_out}, 1,
          "no recording named REC_19990101_000000_D.avi on the card"},
         {{"--export-telemetry", name, "--to", m_dir + "/nofolder/sub"}, 1, "cannot write to folder"},
