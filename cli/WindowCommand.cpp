@@ -16,6 +16,7 @@
 #include "mainwnd/CSamplePlayerApp.h"
 #include "platform/CardLib.h"
 #include "cli/CStdoutMuffle.h"
+#include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 #include "cli/WindowArguments.h"
 
@@ -89,13 +90,13 @@ int RunListBenchCommand(int argc, char** argv, const std::vector<std::string>& a
     ParsedCommand p;
     if (!ReadViewerCommand(ViewerMode::BenchList, args, &p))
         return 2;
+    char card = 0;
+    HCARDLIB h = OpenCommandCard(ViewerMode::BenchList, p, &card);
+    if (!h)
+        return 1;
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    CardLib_SetCardFolder(p.Value("--card"));
-    HCARDLIB h = CardLib_Create();
-    char card = 0;
-    CardLib_GetCard(h, &card);
     CRecordingListView list;
     list.SetUpColumns(0x0409);
     list.resize(320, 150);

@@ -211,6 +211,7 @@ TEST_F(CommandGrammarTest, WhatEachFormTakesReachesTheMode)
         {{"--card", none, "--play", "a", "--headless", "--seek", "2", "--speed", "0.5"},
          "play: no card at " + none + " (no such folder)\n"},
 #ifdef BBV_WITH_UI
+        {{"--card", none, "--bench-list"}, "bench-list: no card at " + none + " (no such folder)\n"},
         {{none}, "no card folder at " + none + "\n"},
         {{"--card", none, "--workdir", m_scratch}, "no card folder at " + none + "\n"},
 #endif
