@@ -5,7 +5,7 @@
 // cli/ClipCommand.h, in another executable, since it needs libavformat.)
 //
 // Each file is written by ExportRecordingToFile (device/ExportToFile.h), as the window's download
-// writes: to a temporary file of its own beside the final name (device/CPartFile:
+// writes: to a temporary file of its own beside the final name (platform/CPartFile:
 // OUTDIR/NAME.<pid>.<random>.part, locked while written), renamed to OUTDIR/NAME only when the
 // whole recording was read and every write succeeded; a failed file is removed, so nothing in
 // OUTDIR that looks finished is half written. Temporary files left by killed exports are

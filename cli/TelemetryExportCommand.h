@@ -5,7 +5,7 @@
 // whole recording (media/CTelemetryScan). One progress line per recording on standard output;
 // problems on standard error, each naming the recording (and the file) and the reason.
 //
-// Each file is written to a temporary file of device/CPartFile's scheme and renamed when it is
+// Each file is written to a temporary file of platform/CPartFile's scheme and renamed when it is
 // complete; a file that cannot be written completely is removed, so nothing under a final name
 // is incomplete. A recording that cannot be read to its end gives no files.
 //
