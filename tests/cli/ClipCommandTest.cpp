@@ -24,6 +24,7 @@
 #include "tests/support/FilesIn.h"
 #include "tests/support/Shell.h"
 #include "tests/cli/CommandCapture.h"
+#include "tests/cli/ProgramRun.h"
 #include "tests/support/SmallCard.h"
 #include "cli/ClipCommand.h"
 #include "tests/support/RecordingDamage.h"
@@ -33,38 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kViewer = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer";
-
-// Runs a program (found on PATH when the name has no slash) with its output sent to files in
-// `scratch`, without a shell; `fileLimit` > 0 caps the size of any file it writes (a full disk).
-CommandRun RunProgram(const std::vector<std::string>& argv, const std::string& scratch, rlim_t fileLimit = 0)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const std::string outPath = scratch + "/run.out", errPath = scratch + "/run.err";
-    CommandRun r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (fileLimit > 0) {
-            ::signal(SIGXFSZ, SIG_IGN);  // a write past the cap fails with EFBIG instead
-            const rlimit cap {fileLimit, fileLimit};
-            ::setrlimit(RLIMIT_FSIZE, &cap);
-        }
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = SlurpText(outPath);
-    r.err = SlurpText(errPath);
-    return r;
-}
 
 std::string Bytes(const std::string& path)
 {
