@@ -13,6 +13,7 @@
 
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
+#include "media/CCardRecordingReader.h"
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "platform/CardLib.h"
@@ -20,28 +21,6 @@
 namespace {
 
 constexpr int kFrameBuffer = 1 << 20;  // the largest frame the player's queue can take
-
-const char* OpenFailureText(CardOpenResult r)
-{
-    switch (r) {
-    case CARD_OPEN_NOT_FOUND: return "no such recording on the card";
-    case CARD_OPEN_EMPTY: return "the file is empty";
-    case CARD_OPEN_NOT_RECORDING: return "not a recording (no RIFF AVI data list)";
-    case CARD_OPEN_UNREADABLE: return "the file cannot be read";
-    case CARD_OPEN_NO_FRONT_FRAME: return "no front picture can be read";
-    case CARD_OPEN_OK: break;
-    }
-    return "";
-}
-
-int InfoCount(const char* info, const char* key, int fallback)
-{
-    const char* at = std::strstr(info, key);
-    if (!at)
-        return fallback;
-    int v = 0;
-    return std::sscanf(at + std::strlen(key), "%d", &v) == 1 ? v : fallback;
-}
 
 // The window's list shows a file of 512 KiB or more, or one whose size the library does not
 // know (0) when a probe of it leaves the info text empty; smaller ones (and sizes that read as
@@ -75,13 +54,9 @@ std::vector<std::string> ListNames(HCARDLIB h, char card, int kind, std::vector<
             const int32_t size = static_cast<int32_t>(static_cast<uint32_t>(sizes[size_t(i)] & 0xFFFFFFFFu));
             bool listed = size >= kListedRecordingBytes;
             if (size == 0) {
-                HCARDLIB probe = CardLib_Create();
-                uint8_t header[kCardHeaderSize] = {};
-                uint16_t c0 = 0, c1 = 0;
-                char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
-                CardLib_OpenByIndex(probe, name.c_str(), i, header, &c0, &c1, buffer, info, scratch);
-                listed = info[0] == '\0';
-                CardLib_Destroy(probe);
+                CCardRecordingReader probe;
+                probe.OpenAt(name, i);
+                listed = probe.Info()[0] == '\0';
             }
             if (listed)
                 names.push_back(std::move(name));
@@ -103,58 +78,47 @@ CardCheckResult CheckRecording(const std::string& name)
         r.reason = why;
         return r;
     }
-    HCARDLIB h = CardLib_Create();
-    CardLib_SetCountTextLines(h, false);  // the check reports no telemetry counts
-    uint8_t header[kCardHeaderSize] = {};
-    uint16_t count0 = 0, count1 = 0;
-    char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
-    CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, buffer, info, scratch);
-    const CardOpenResult open = CardLib_GetOpenResult(h);
-    if (open != CARD_OPEN_OK) {
-        r.reason = OpenFailureText(open);
-        CardLib_Destroy(h);
+    CCardRecordingReader reader;
+    CardLib_SetCountTextLines(reader.Handle(), false);  // the check reports no telemetry counts
+    const RecordingFailure failure = reader.Open(name);
+    if (failure != RecordingFailure::None) {
+        r.reason = RecordingFailureText(failure, FailureWording::Check);
         return r;
     }
-    info[kCardInfoSize - 1] = '\0';
-    r.fps = header[3];
-    const int listed = InfoCount(info, "cntVideo0=", count0);
-    const int announced = InfoCount(info, "hdrVideo0=", 0);
+    r.fps = reader.HeaderFps();
+    const int listed = reader.InfoCount("cntVideo0=", reader.Count(0));
+    const int announced = reader.InfoCount("hdrVideo0=", 0);
     r.expectedFront = std::max(listed, announced);
     r.listedFront = listed;
-    const int rear = InfoCount(info, "cntVideo1=", count1);
+    const int rear = reader.InfoCount("cntVideo1=", reader.Count(1));
     r.channels = rear > 0 ? 2 : 1;
 
     // One buffer per worker thread, kept between recordings, for the frames the library reads by
     // themselves; the others are looked at where the library's window holds them, uncopied.
     thread_local std::unique_ptr<uint8_t[]> frame(new uint8_t[kFrameBuffer]);
-    signed char end = CARD_READ_END;
+    CardReadResult end = CARD_READ_END;
     for (;;) {
-        uint8_t channel = 255, kind = 255;
-        int size = kFrameBuffer;
-        const uint8_t* data = nullptr;
-        const signed char got = CardLib_ReadFrameView(h, &channel, &kind, &size, frame.get(), &data);
-        if (got == CARD_READ_FRAME) {
-            if (kind == 255)
+        const CardFrame f = reader.View(frame.get(), kFrameBuffer);
+        if (f.IsFrame()) {
+            if (f.IsPassedOver())
                 ++r.passedOver;  // larger than any packet the player takes, or damaged
-            else if ((kind == 0 || kind == 2) && channel == 0 && size > 0)
+            else if (f.IsPicture() && f.channel == 0 && f.size > 0)
                 ++r.frontFrames;  // an empty chunk holds no picture: the export counts none
             continue;
         }
-        if (got == CARD_READ_NOTHING)
+        if (f.result == CARD_READ_NOTHING)
             continue;
-        end = got;
+        end = f.result;
         break;
     }
-    r.unreadable = CardLib_GetUnreadableRanges(h);
-    CardLib_Destroy(h);
+    r.unreadable = CardLib_GetUnreadableRanges(reader.Handle());
 
     // Every reason that applies, the failure of the read first.
     const auto add = [&](const std::string& part) { r.reason += (r.reason.empty() ? "" : "; ") + part; };
     char text[160];
-    if (end == CARD_READ_FAILED || end == CARD_READ_CHANGED) {
+    if (const RecordingFailure stopped = RecordingFailureOfRead(end); stopped != RecordingFailure::None) {
         std::snprintf(text, sizeof text, "%s after %d of %d front pictures",
-                      end == CARD_READ_FAILED ? "read error" : "the file changed while it was read", r.frontFrames,
-                      r.expectedFront);
+                      RecordingFailureText(stopped, FailureWording::Check), r.frontFrames, r.expectedFront);
         add(text);
     }
     if (!r.unreadable.empty())

@@ -75,7 +75,7 @@ bool ReadArgs(const std::vector<std::string>& args, ClipArgs* out)
 bool RecordingLength(CMorvParser& parser, const std::string& name, double* seconds, std::string* why)
 {
     _tagMediaInfo info;
-    const bool opened = parser.Open(name.c_str(), &info) && parser.OpenFailure() == CMorvParser::ReadFailure::None;
+    const bool opened = parser.Open(name.c_str(), &info) && parser.OpenFailure() == RecordingFailure::None;
     if (!opened) {
         *why = parser.FailureText();
         if (why->empty())

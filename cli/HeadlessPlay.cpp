@@ -261,7 +261,7 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
 
     // The engine ends the same way for a recording played to its end and one it could not read:
     // the card parser says which.
-    if (cardParser.OpenFailure() != CMorvParser::ReadFailure::None) {
+    if (cardParser.OpenFailure() != RecordingFailure::None) {
         std::fprintf(stderr, "play: %s cannot be played: %s\n", a.name.c_str(), cardParser.FailureText().c_str());
         return 1;
     }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "media/AviWriterApi.h"
-#include "media/CMorvParser.h"
 #include "platform/CCardFolder.h"
 #include "platform/CardLib.h"
 
@@ -60,15 +59,15 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
     info.nFrameCount0 = info.nFrameCount1 = 0;
     if (!parser.Open(name, &info))
         return result;
-    // The card parser opens anything and says through its own query what it found.
-    CMorvParser* card = dynamic_cast<CMorvParser*>(&parser);
-    if (card && card->OpenFailure() != CMorvParser::ReadFailure::None) {
-        result.reason = card->FailureText();
+    // A parser may open anything and say through its failure query what it found (the card's).
+    if (parser.OpenFailure() != RecordingFailure::None) {
+        result.reason = parser.FailureText();
         parser.Close();
         return result;
     }
     result.opened = true;
-    result.total = card ? card->ExpectedFrontFrames() : static_cast<int>(info.nFrameCount0);
+    const int expected = parser.ExpectedFrontFrames();
+    result.total = expected >= 0 ? expected : static_cast<int>(info.nFrameCount0);
 
     AviWriter::Close();  // ends any file still open
     int front[2] = {0, 0}, rear[2] = {0, 0};
@@ -134,11 +133,10 @@ ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const cha
     result.writeErrno = AviWriter::WriteErrorNumber();
     if (result.completed) {
         // Queried before Close: they hold until the next Open.
-        // The card parser names all that kept the read from being whole: a failed or changed
-        // read, ranges that could not be read, frames passed over, a file cut short.
-        result.passedOver = card ? card->FramesPassedOver() : 0;
-        if (card)
-            result.reason = card->IncompleteText();
+        // The parser names all that kept the read from being whole (the card's: a failed or
+        // changed read, ranges that could not be read, frames passed over, a file cut short).
+        result.passedOver = parser.FramesPassedOver();
+        result.reason = parser.IncompleteText();
         if (result.reason.empty() && result.frames < result.total)
             result.reason = "the recording ended before all its front frames";
         result.partial = !result.reason.empty();

@@ -57,9 +57,9 @@ bool IsCardRecordingFile(const std::string& name, const std::string& path);
 // empty. False (and *out untouched) when the path would not fit kDownloadPathSize.
 bool BuildDownloadDestination(const std::string& folder, const std::string& name, std::string* out);
 
-// With the card parser (CMorvParser) as the source, its failure query decides `opened` (a
-// recording that cannot be played at all is not written: no destination file is created) and
-// `partial` (how the reading ended, frames passed over, the front frame count the open reported).
-// Other sources compare the front frames written with their media information's count only.
+// The parser's failure queries (VMediaParser) decide `opened` (a recording that cannot be played
+// at all is not written: no destination file is created) and `partial` (how the reading ended,
+// frames passed over, the front frames a whole read yields). A source whose queries keep their
+// defaults compares the front frames written with its media information's count only.
 ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const char* destination,
                                std::atomic<int>& exporting, void* user, ConvertProgress progress);

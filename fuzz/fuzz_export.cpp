@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         x.Close();
     }
-    if (r.opened != (card.parser.OpenFailure() == CMorvParser::ReadFailure::None))
+    if (r.opened != (card.parser.OpenFailure() == RecordingFailure::None))
         __builtin_trap();  // a recording that cannot be read is never exported
     std::remove(card.output.c_str());
     return 0;

@@ -22,8 +22,6 @@
 
 namespace {
 
-using ReadFailure = CMorvParser::ReadFailure;
-
 // How long a skip or a stop in the middle stays on show.
 constexpr int kMessageMs = 8000;
 
@@ -31,22 +29,8 @@ bool Korean() { return g_wLang == LANG_KOREAN; }
 
 QString Name(const std::string& name) { return QString::fromStdString(EscapeNameForOutput(name)); }
 
-// The parser's reason in the user's language (its own text is English).
-QString ReasonText(ReadFailure f, const std::string& english)
-{
-    if (!Korean())
-        return QString::fromStdString(english);
-    switch (f) {
-    case ReadFailure::NotFound: return QString::fromUtf8("파일을 찾을 수 없습니다");
-    case ReadFailure::Empty: return QString::fromUtf8("빈 파일입니다");
-    case ReadFailure::NotRecording: return QString::fromUtf8("녹화 파일이 아닙니다");
-    case ReadFailure::Unreadable: return QString::fromUtf8("파일을 읽을 수 없습니다");
-    case ReadFailure::NoFrontFrame: return QString::fromUtf8("읽을 수 있는 전방 영상이 없습니다");
-    case ReadFailure::ReadError: return QString::fromUtf8("읽기 오류");
-    case ReadFailure::Changed: return QString::fromUtf8("읽는 중에 파일이 바뀌었습니다");
-    default: return QString::fromStdString(english);
-    }
-}
+// A failure's reason in the user's language.
+QString ReasonText(RecordingFailure f) { return QString::fromUtf8(RecordingFailureText(f, FailureWording::Reason, g_wLang)); }
 
 QString NameReason(const std::string& english)
 {
@@ -88,17 +72,8 @@ void CSamplePlayerDlg::ClearOpeningMessage()
 
 QString CSamplePlayerDlg::OpenFailureText(CardOpenResult open)
 {
-    ReadFailure f = ReadFailure::None;
-    switch (open) {
-    case CARD_OPEN_OK: return QString();
-    case CARD_OPEN_NOT_FOUND: f = ReadFailure::NotFound; break;
-    case CARD_OPEN_EMPTY: f = ReadFailure::Empty; break;
-    case CARD_OPEN_NOT_RECORDING: f = ReadFailure::NotRecording; break;
-    case CARD_OPEN_NO_FRONT_FRAME: f = ReadFailure::NoFrontFrame; break;
-    case CARD_OPEN_UNREADABLE: f = ReadFailure::Unreadable; break;
-    }
     // The words the status line uses when the same recording is skipped at its open.
-    return ReasonText(f, CMorvParser::ReadFailureText(f));
+    return ReasonText(RecordingFailureOfOpen(open));
 }
 
 void CSamplePlayerDlg::UpdateEmptyListText()
@@ -198,15 +173,15 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
     if (refused) {
         reason = NameReason(nameReason);
     } else {
-        const ReadFailure f = m_parser.OpenFailure();
-        if (f == ReadFailure::None) {
+        const RecordingFailure f = m_parser.OpenFailure();
+        if (f == RecordingFailure::None) {
             m_nUnplayableRun = 0;
             m_list->SetFailure(name, QString());  // it plays now: no longer dimmed
             if (m_statusLine)
                 m_statusLine->Expire(kMessageMs);  // a "nothing playable" stays no longer
             return true;
         }
-        reason = ReasonText(f, m_parser.FailureText());
+        reason = ReasonText(f);
     }
     // Nothing of it is shown: no panes, no length, no position display.
     m_bOpenFailed = true;
@@ -255,9 +230,9 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
 {
     if (m_bOpenFailed)
         return;  // the engine's end of an open that failed: OnSkipUnplayable moves on
-    const ReadFailure f = m_parser.EndFailure();
-    if (f != ReadFailure::None) {
-        const QString reason = ReasonText(f, m_parser.FailureText());
+    const RecordingFailure f = m_parser.EndFailure();
+    if (f != RecordingFailure::None) {
+        const QString reason = ReasonText(f);
         const QString at = QString::fromStdString(FormatHms(m_player.GetPlayTimeMs() / 1000));
         const bool card = m_cCard != 0;
         m_list->SetFailure(m_strOpenName, Korean() ? QString::fromUtf8("%1에서 멈춤: %2").arg(at, reason)

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Frame kinds written by the library's read.
-constexpr uint8_t kFrameKey = 0;
-constexpr uint8_t kFrameAudio = 1;
-constexpr uint8_t kFrameVideo = 2;
-constexpr uint8_t kFrameText = 3;
-constexpr uint8_t kUntouched = 255;
-
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
@@ -169,9 +162,9 @@ int CMorvParser::Open(const char* path, _tagMediaInfo* info)
                                   : CardLib_GetPositionByName(h, kind, name.c_str());
     CardLib_StartRead(h, kind, 0, position);
 
-    const ReadFailure failure = h ? OpenFailureOf(CardLib_GetOpenResult(h)) : ReadFailure::NotFound;
+    const RecordingFailure failure = h ? RecordingFailureOfOpen(CardLib_GetOpenResult(h)) : RecordingFailure::NotFound;
     m_openFailure.store(failure);
-    m_endFailure.store(ReadFailure::None);
+    m_endFailure.store(RecordingFailure::None);
     m_nPassedOver.store(0);
     m_nListedFront.store(m_info.count[0]);
     m_nAnnouncedFront.store(announced);
@@ -218,24 +211,25 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
         return PT_END;
     }
     const int capacity = *size;
-    uint8_t channel = kUntouched, kind = kUntouched, flag = kUntouched;
+    uint8_t channel = kCardNoChannel, kindByte = static_cast<uint8_t>(CardFrameKind::Untouched), flag = 255;
     int scratch = 0;
     const signed char r =
-        data ? CardLib_ReadFrameView(Handle(), &channel, &kind, size, buffer, data)
-             : CardLib_ReadFrame(Handle(), &channel, &kind, &flag, size, buffer, &scratch);
+        data ? CardLib_ReadFrameView(Handle(), &channel, &kindByte, size, buffer, data)
+             : CardLib_ReadFrame(Handle(), &channel, &kindByte, &flag, size, buffer, &scratch);
+    const auto kind = static_cast<CardFrameKind>(kindByte);
     int type = PT_NONE;
     switch (kind) {
-    case kFrameKey:
+    case CardFrameKind::Key:
         m_nGroupCount.fetch_add(1);
         type = channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
         break;
-    case kFrameVideo:
+    case CardFrameKind::Picture:
         type = channel == 0 ? PT_VIDEO_FRONT : PT_VIDEO_REAR;
         break;
-    case kFrameAudio:
+    case CardFrameKind::Sound:
         type = PT_AUDIO;
         break;
-    case kFrameText:
+    case CardFrameKind::Text:
         type = PT_TEXT;
         break;
     default:
@@ -251,7 +245,7 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
             return LeftOut(video || type == PT_AUDIO ? type : PT_NONE, buffer, size, capacity, data);
         }
         if (video && m_bWaitKey[ch]) {
-            if (kind != kFrameKey)
+            if (kind != CardFrameKind::Key)
                 return LeftOut(type, buffer, size, capacity, data);  // refers to a picture that was passed over
             m_bWaitKey[ch] = false;
         }
@@ -262,8 +256,8 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
     if (r == CARD_READ_NOTHING)
         return PT_NONE;
     if (r == CARD_READ_END || r == 3 || r == CARD_READ_FAILED || r == CARD_READ_CHANGED) {
-        if (r == CARD_READ_FAILED || r == CARD_READ_CHANGED)
-            m_endFailure.store(r == CARD_READ_FAILED ? ReadFailure::ReadError : ReadFailure::Changed);
+        if (const RecordingFailure failed = RecordingFailureOfRead(r); failed != RecordingFailure::None)
+            m_endFailure.store(failed);
         {
             ByteRanges ranges = CardLib_GetUnreadableRanges(Handle());
             std::lock_guard<std::mutex> g(m_rangesLock);
@@ -429,39 +423,6 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
     return -1;
 }
 
-CMorvParser::ReadFailure CMorvParser::OpenFailureOf(int cardOpenResult)
-{
-    switch (cardOpenResult) {
-    case CARD_OPEN_OK: return ReadFailure::None;
-    case CARD_OPEN_NOT_FOUND: return ReadFailure::NotFound;
-    case CARD_OPEN_EMPTY: return ReadFailure::Empty;
-    case CARD_OPEN_NOT_RECORDING: return ReadFailure::NotRecording;
-    case CARD_OPEN_NO_FRONT_FRAME: return ReadFailure::NoFrontFrame;
-    default: return ReadFailure::Unreadable;
-    }
-}
-
-const char* CMorvParser::ReadFailureText(ReadFailure failure)
-{
-    switch (failure) {
-    case ReadFailure::None: return "";
-    case ReadFailure::NotFound: return "no such recording on the card";
-    case ReadFailure::Empty: return "the file is empty";
-    case ReadFailure::NotRecording: return "not a recording (no RIFF AVI data)";
-    case ReadFailure::Unreadable: return "the file cannot be read";
-    case ReadFailure::NoFrontFrame: return "no front camera picture can be read";
-    case ReadFailure::ReadError: return "a read from the card failed";
-    case ReadFailure::Changed: return "the file changed while it was read";
-    }
-    return "";
-}
-
-std::string CMorvParser::FailureText() const
-{
-    const ReadFailure open = OpenFailure();
-    return ReadFailureText(open != ReadFailure::None ? open : EndFailure());
-}
-
 CMorvParser::ByteRanges CMorvParser::UnreadableRanges() const
 {
     std::lock_guard<std::mutex> g(m_rangesLock);
@@ -501,9 +462,9 @@ std::string CMorvParser::IncompleteText() const
         if (!part.empty())
             text += (text.empty() ? "" : "; ") + part;
     };
-    if (OpenFailure() != ReadFailure::None)
+    if (OpenFailure() != RecordingFailure::None)
         return FailureText();
-    add(ReadFailureText(EndFailure()));
+    add(RecordingFailureText(EndFailure()));
     const ByteRanges ranges = UnreadableRanges();
     add(RangesText(ranges));
     const int passed = FramesPassedOver();

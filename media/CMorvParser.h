@@ -30,10 +30,6 @@
 
 class CMorvParser : public VMediaParser {
 public:
-    // Why a recording could not be played at all (OpenFailure) or why reading stopped before
-    // the end (EndFailure).
-    enum class ReadFailure { None, NotFound, Empty, NotRecording, Unreadable, NoFrontFrame, ReadError, Changed };
-
     CMorvParser();
     ~CMorvParser() override;
 
@@ -84,20 +80,20 @@ public:
     // at all: ParseMedia then gives the end at once). EndFailure is set by the reader thread:
     // None when the end was the recording's real end, ReadError / Changed when reading stopped
     // on a failed read; both are reset by Open.
-    ReadFailure OpenFailure() const { return m_openFailure.load(); }
-    ReadFailure EndFailure() const { return m_endFailure.load(); }
+    RecordingFailure OpenFailure() const override { return m_openFailure.load(); }
+    RecordingFailure EndFailure() const override { return m_endFailure.load(); }
     // Frames passed over since Open because they cannot pass the queue (a frame of the queue's
     // capacity or more) or the library passed them over (larger than the reader's buffer, or
     // damaged). Reading goes on; that channel's pictures wait for its next key frame. Each
     // picture left out (the one passed over and those up to the key frame) is handed on as an
     // empty packet of its channel, so that the pictures after it keep their time: the engine
     // holds the last picture for it, an export writes an empty chunk.
-    int FramesPassedOver() const { return m_nPassedOver.load(); }
+    int FramesPassedOver() const override { return m_nPassedOver.load(); }
     // "N frame(s) ... passed over (...)" for a message; "" for 0.
     static std::string PassedOverText(int frames);
     // The front frames a complete read yields: those the open listed (cntVideo0) or, when the
     // header announces more (a file cut short), those.
-    int ExpectedFrontFrames() const { return m_nExpectedFront.load(); }
+    int ExpectedFrontFrames() const override { return m_nExpectedFront.load(); }
     // The front frames the header announces (0: none) and those the open found in the file.
     int AnnouncedFrontFrames() const { return m_nAnnouncedFront.load(); }
     int ListedFrontFrames() const { return m_nListedFront.load(); }
@@ -111,15 +107,10 @@ public:
     ByteRanges UnreadableRanges() const;
     // "bytes A-B, C-D could not be read" (inclusive, at most 8 named); "" for none.
     static std::string RangesText(const ByteRanges& ranges);
-    // Short English reason for the current failure: the open's, else the end's; "" if none.
-    std::string FailureText() const;
     // Everything that kept the read from being whole, for the end's message: the end's failure,
     // the unreadable ranges, the frames passed over, the file cut short; joined by "; ", "" when
     // the recording was read whole. Meaningful once the end has been reached. Any thread.
-    std::string IncompleteText() const;
-    static const char* ReadFailureText(ReadFailure failure);
-    // The failure of an open by the card library (a CardOpenResult).
-    static ReadFailure OpenFailureOf(int cardOpenResult);
+    std::string IncompleteText() const override;
 
     // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
     // number; 0 when it has none). hasIndex is false when there is no second word.
@@ -186,8 +177,8 @@ private:
     std::vector<unsigned char> m_packet;  // reader thread's buffer; allocated by Start
     std::vector<unsigned char> m_stage;   // consumer's buffer for callers with less room
     std::atomic<int> m_nGroupCount{0};
-    std::atomic<ReadFailure> m_openFailure{ReadFailure::None};
-    std::atomic<ReadFailure> m_endFailure{ReadFailure::None};
+    std::atomic<RecordingFailure> m_openFailure{RecordingFailure::None};
+    std::atomic<RecordingFailure> m_endFailure{RecordingFailure::None};
     std::atomic<int> m_nPassedOver{0};
     std::atomic<int> m_nExpectedFront{0};
     std::atomic<int> m_nAnnouncedFront{0};

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "media/CCardRecordingReader.h"
 #include "media/CGSensorData.h"
 #include "media/TextLineHandler.h"
-#include "platform/CardLib.h"
 
 namespace {
 
@@ -12,37 +12,20 @@ namespace {
 // the window's text handler drops it too).
 constexpr int kLineBuffer = kMaxTelemetryLineBytes;
 
-std::string OpenFailureText(int open)
-{
-    switch (open) {
-    case CARD_OPEN_NOT_FOUND: return "it is not on the card";
-    case CARD_OPEN_EMPTY: return "it is empty (zero length)";
-    case CARD_OPEN_NOT_RECORDING: return "it is not a RIFF AVI file with a data list";
-    case CARD_OPEN_NO_FRONT_FRAME: return "it holds no front picture that can be read";
-    default: return "it cannot be opened or read";
-    }
-}
-
 }  // namespace
 
 TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::atomic<bool>* cancel)
 {
     TelemetryScanResult r;
     r.name = name;
-    HCARDLIB h = CardLib_Create();
-    uint8_t header[kCardHeaderSize] = {};
-    uint16_t count0 = 0, count1 = 0;
-    char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
-    CardLib_OpenByName(h, name.c_str(), header, &count0, &count1, buffer, info, scratch);
-    const int open = CardLib_GetOpenResult(h);
-    if (open != CARD_OPEN_OK) {
-        r.error = OpenFailureText(open);
-        CardLib_Destroy(h);
+    CCardRecordingReader reader;
+    const RecordingFailure failure = reader.Open(name);
+    if (failure != RecordingFailure::None) {
+        r.error = RecordingFailureText(failure, FailureWording::Sentence);
         return r;
     }
     r.opened = true;
-    info[kCardInfoSize - 1] = '\0';
-    r.fps = header[3] > 0 ? header[3] : 30;
+    r.fps = reader.HeaderFps() > 0 ? reader.HeaderFps() : 30;
 
     std::vector<uint8_t> line(kLineBuffer + 1);
     int64_t front = 0;
@@ -51,35 +34,33 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
             r.error = "cancelled";
             break;
         }
-        uint8_t channel = 255, kind = 255, flag = 255;
-        int size = kLineBuffer, scratchInt = 0;
-        const signed char got = CardLib_ReadFrame(h, &channel, &kind, &flag, &size, line.data(), &scratchInt);
-        if (got == CARD_READ_NOTHING)
+        const CardFrame f = reader.Read(line.data(), kLineBuffer);
+        if (f.result == CARD_READ_NOTHING)
             continue;
-        if (got != CARD_READ_FRAME) {
-            if (got == CARD_READ_FAILED || got == CARD_READ_CHANGED)
-                r.error = got == CARD_READ_FAILED ? "read error" : "the file changed while it was read";
+        if (!f.IsFrame()) {
+            if (const RecordingFailure stopped = RecordingFailureOfRead(f.result); stopped != RecordingFailure::None)
+                r.error = RecordingFailureText(stopped, FailureWording::Sentence);
             else
                 r.complete = true;
             break;
         }
         // A picture too large for the buffer still says which camera it came from.
-        const bool picture = kind == 0 || kind == 2 || (kind == 255 && channel != 255);
+        const bool picture = f.IsPicture() || (f.IsPassedOver() && f.channel != kCardNoChannel);
         if (picture) {
-            if (channel == 0)
+            if (f.channel == 0)
                 ++front;
             continue;
         }
-        if (kind == 255) {
+        if (f.IsPassedOver()) {
             // Neither a picture nor sound: a text chunk too long to be a line, or damaged.
-            r.passedOver.push_back({front * 1000 / r.fps, size});
+            r.passedOver.push_back({front * 1000 / r.fps, f.size});
             continue;
         }
-        if (kind != 3)
+        if (f.kind != CardFrameKind::Text)
             continue;  // sound
         // A GPS line is text up to its first NUL; a G-sensor line keeps all its bytes (a sample
         // byte of 0x00 is a value: cut at it, the sample was lost).
-        const size_t bytes = size_t(size);
+        const size_t bytes = size_t(f.size);
         const size_t length = strnlen(reinterpret_cast<const char*>(line.data()), bytes);
         line[length] = '\0';
         const char* text = reinterpret_cast<const char*>(line.data());
@@ -95,7 +76,6 @@ TelemetryScanResult CTelemetryScan::Scan(const std::string& name, const std::ato
             r.lines.push_back({ms, std::string(text, length)});
         }
     }
-    CardLib_Destroy(h);
     return r;
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "media/CMorvParser.h"
+#include "media/CCardRecordingReader.h"
 #include "media/CTelemetryScan.h"
 #include "media/GpsFix.h"
 #include "media/RecordingName.h"
@@ -52,21 +52,17 @@ TripRecording ReadTripRecording(HCARDLIB h, const std::string& name, const std::
     }
     // The card reader's own open: it walks a file without a final index and names why it cannot
     // read one.
-    uint8_t head[kCardHeaderSize] = {};
-    uint16_t count0 = 0, count1 = 0;
-    char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
-    CardLib_OpenByName(h, name.c_str(), head, &count0, &count1, buffer, info, scratch);
-    const int result = CardLib_GetOpenResult(h);
-    if (result != CARD_OPEN_OK) {
-        r.failure = CMorvParser::ReadFailureText(CMorvParser::OpenFailureOf(result));
+    CCardRecordingReader reader(h);
+    if (const RecordingFailure failure = reader.Open(name); failure != RecordingFailure::None) {
+        r.failure = RecordingFailureText(failure);
         return r;
     }
     r.failure = HeaderProblem(header.GetHeaderState());
-    const double rate = opened && header.HeaderRate(0) > 0 ? header.HeaderRate(0) : double(head[3]);
+    const double rate = opened && header.HeaderRate(0) > 0 ? header.HeaderRate(0) : double(reader.HeaderFps());
     if (!opened)
-        r.channels = count1 > 0 ? 2 : 1;
-    if (count0 > 0 && rate > 0) {
-        r.lengthMs = LengthMs(count0, rate);
+        r.channels = reader.Count(1) > 0 ? 2 : 1;
+    if (reader.Count(0) > 0 && rate > 0) {
+        r.lengthMs = LengthMs(reader.Count(0), rate);
         r.lengthKnown = true;
     }
     return r;

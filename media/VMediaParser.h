@@ -1,7 +1,10 @@
 #pragma once
 // The abstract recording source: open a recording, learn its rates, sizes and audio format,
 // take its packets in file order and seek in it. Slot order as the engine relies on it.
+#include <string>
+
 #include "media/MediaTypes.h"
+#include "media/RecordingFailure.h"
 
 class VMediaParser {
 public:
@@ -29,5 +32,25 @@ public:
     // after the last SeekToTime, so that the engine can count its way to the frame it was asked
     // for; -1 when the source cannot tell.
     virtual int SeekLandingFrame() { return -1; }
+
+    // Failure queries, for a source that opens anything and says afterwards what it found (the
+    // card's parser); the defaults are a source whose Open's own result says it all and whose
+    // reads are whole. OpenFailure: why the recording cannot be read at all (after Open);
+    // EndFailure: why reading stopped before the end (after the end).
+    virtual RecordingFailure OpenFailure() const { return RecordingFailure::None; }
+    virtual RecordingFailure EndFailure() const { return RecordingFailure::None; }
+    // The reason of the open's failure, else of the end's, in the parser's English; "" if none.
+    virtual std::string FailureText() const
+    {
+        const RecordingFailure open = OpenFailure();
+        return RecordingFailureText(open != RecordingFailure::None ? open : EndFailure());
+    }
+    // Everything that kept the read from being whole, for the end's message; "" when whole.
+    virtual std::string IncompleteText() const { return FailureText(); }
+    // The front frames a whole read yields; -1 when the source cannot tell (the caller goes by
+    // the frame count of Open's media info).
+    virtual int ExpectedFrontFrames() const { return -1; }
+    // Frames passed over since Open (unreadable, damaged or too large to be handed on).
+    virtual int FramesPassedOver() const { return 0; }
     virtual ~VMediaParser() = default;
 };

@@ -210,7 +210,7 @@ bool ClipRun::Fail(ClipOutcome::Kind kind, const std::string& why)
 bool ClipRun::Setup(CMorvParser& parser)
 {
     _tagMediaInfo info;
-    if (!parser.Open(m_req.name.c_str(), &info) || parser.OpenFailure() != CMorvParser::ReadFailure::None) {
+    if (!parser.Open(m_req.name.c_str(), &info) || parser.OpenFailure() != RecordingFailure::None) {
         const std::string why = parser.FailureText();
         parser.Close();
         return Fail(ClipOutcome::NotReadable, why.empty() ? "the card reader cannot open it" : why);
@@ -525,7 +525,7 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
         if (m_released && videoDone && soundDone)
             break;
     }
-    const CMorvParser::ReadFailure endFailure = ended ? parser.EndFailure() : CMorvParser::ReadFailure::None;
+    const RecordingFailure endFailure = ended ? parser.EndFailure() : RecordingFailure::None;
     parser.Close();
     if (failed)
         return m_out->kind;
@@ -561,9 +561,9 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
         m_out->errorNumber = m_muxer.ErrorNumber();
         return Fail(ClipOutcome::WriteFailed, m_error), m_out->kind;
     }
-    if (endFailure != CMorvParser::ReadFailure::None && reached < m_until - kSameMoment) {
+    if (endFailure != RecordingFailure::None && reached < m_until - kSameMoment) {
         m_damaged = true;
-        m_damage = std::string(CMorvParser::ReadFailureText(endFailure)) + " at " + Seconds(reached);
+        m_damage = std::string(RecordingFailureText(endFailure)) + " at " + Seconds(reached);
     } else if (reached < m_until - kSameMoment) {
         m_damaged = true;
         m_damage = "the recording ended at " + Seconds(reached) + ", before the clip's end";

@@ -59,8 +59,12 @@ enum CardReadResult : signed char {
     CARD_READ_FAILED = 4,
     CARD_READ_CHANGED = 5,
 };
+// The frame kinds ordinals 18 and its view write, by name. A read that delivers no frame leaves
+// the caller's preset Untouched.
+enum class CardFrameKind : uint8_t { Key = 0, Sound = 1, Picture = 2, Text = 3, Untouched = 255 };
+constexpr uint8_t kCardNoChannel = 255;  // the channel byte's preset: no picture or sound named
 // channel, frameKind, flag: out (the caller presets 255). size: capacity in, length out.
-// Frame kinds: 0 video key frame, 2 other video, 1 audio, 3 text. Without a frame the result is
+// Frame kinds (CardFrameKind): 0 video key frame, 2 other video, 1 audio, 3 text. Without a frame the result is
 // 1 (nothing now), 2/3 (end) or a failed read (4, 5); a frame too large for the buffer (or
 // damaged) gives 0 with the frame kind untouched, its length in size and, for a picture, its
 // channel (for sound, kCardSoundChannel).

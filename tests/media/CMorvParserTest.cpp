@@ -314,7 +314,7 @@ TEST_F(CMorvParserTest, FrameThatCannotPassTheQueueIsPassedOverAndItsChannelWait
         EXPECT_EQ(g.result, -1) << "the end, not a stall";
         EXPECT_EQ(i, want.size()) << "reading went on to the end";
         EXPECT_EQ(m_parser.FramesPassedOver(), c.passedOver);
-        EXPECT_EQ(m_parser.EndFailure(), CMorvParser::ReadFailure::None);
+        EXPECT_EQ(m_parser.EndFailure(), RecordingFailure::None);
         EXPECT_EQ(m_parser.ExpectedFrontFrames(), 60);
         m_parser.Stop();
     }
@@ -342,19 +342,19 @@ TEST_F(CMorvParserTest, OpenTellsWhyARecordingCannotBePlayed)
         const char* open;  // name handed to Open
         std::vector<uint8_t> file;
         bool failReads;
-        CMorvParser::ReadFailure failure;
+        RecordingFailure failure;
     } cases[] = {
-        {"intact", name.c_str(), good, false, CMorvParser::ReadFailure::None},
-        {"no such name", "REC_19990101_000000_S.avi", good, false, CMorvParser::ReadFailure::NotFound},
-        {"zero length", name.c_str(), {}, false, CMorvParser::ReadFailure::Empty},
-        {"not RIFF", name.c_str(), std::vector<uint8_t>(600, 'A'), false, CMorvParser::ReadFailure::NotRecording},
+        {"intact", name.c_str(), good, false, RecordingFailure::None},
+        {"no such name", "REC_19990101_000000_S.avi", good, false, RecordingFailure::NotFound},
+        {"zero length", name.c_str(), {}, false, RecordingFailure::Empty},
+        {"not RIFF", name.c_str(), std::vector<uint8_t>(600, 'A'), false, RecordingFailure::NotRecording},
         {"RIFF but not AVI", name.c_str(), {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false,
-         CMorvParser::ReadFailure::NotRecording},
+         RecordingFailure::NotRecording},
         {"header only", name.c_str(), std::vector<uint8_t>(good.begin(), good.begin() + 408), false,
-         CMorvParser::ReadFailure::NoFrontFrame},
-        {"front chunks broken", name.c_str(), brokenFront, false, CMorvParser::ReadFailure::NoFrontFrame},
-        {"front chunks renamed", name.c_str(), renamedFront, false, CMorvParser::ReadFailure::NoFrontFrame},
-        {"reads fail", name.c_str(), good, true, CMorvParser::ReadFailure::Unreadable},
+         RecordingFailure::NoFrontFrame},
+        {"front chunks broken", name.c_str(), brokenFront, false, RecordingFailure::NoFrontFrame},
+        {"front chunks renamed", name.c_str(), renamedFront, false, RecordingFailure::NoFrontFrame},
+        {"reads fail", name.c_str(), good, true, RecordingFailure::Unreadable},
     };
     ASSERT_TRUE(m_parser.Start());
     for (const auto& c : cases) {
@@ -365,8 +365,8 @@ TEST_F(CMorvParserTest, OpenTellsWhyARecordingCannotBePlayed)
         EXPECT_EQ(m_parser.Open(c.open, &info), 1) << "the engine's open always succeeds";
         CardLib_SetReadHook(nullptr);
         EXPECT_EQ(m_parser.OpenFailure(), c.failure);
-        EXPECT_EQ(m_parser.FailureText(), CMorvParser::ReadFailureText(c.failure));
-        if (c.failure == CMorvParser::ReadFailure::None) {
+        EXPECT_EQ(m_parser.FailureText(), RecordingFailureText(c.failure));
+        if (c.failure == RecordingFailure::None) {
             EXPECT_EQ(m_parser.FailureText(), "");
             EXPECT_EQ(m_parser.ExpectedFrontFrames(), 48);
             EXPECT_EQ(Parse(m_parser).result, 4);
@@ -396,7 +396,7 @@ TEST_F(CMorvParserTest, ReadingThatStopsOnAFailureSaysWhy)
         ASSERT_TRUE(cardtest::WriteRecording(path, s));
         ASSERT_TRUE(m_parser.Start());
         m_parser.Open(name.c_str(), nullptr);
-        ASSERT_EQ(m_parser.OpenFailure(), CMorvParser::ReadFailure::None);
+        ASSERT_EQ(m_parser.OpenFailure(), RecordingFailure::None);
         ASSERT_EQ(Parse(m_parser).result, 4);
         if (truncate) {
             ASSERT_EQ(::truncate(path.c_str(), length * 6 / 10), 0);
@@ -412,9 +412,9 @@ TEST_F(CMorvParserTest, ReadingThatStopsOnAFailureSaysWhy)
         EXPECT_LT(n, total * 7 / 10) << "the end came at the failure";
         if (!truncate)
             EXPECT_GT(n, total / 2) << "what was read before the failure was delivered";
-        EXPECT_EQ(m_parser.OpenFailure(), CMorvParser::ReadFailure::None);
-        EXPECT_EQ(m_parser.EndFailure(), truncate ? CMorvParser::ReadFailure::Changed : CMorvParser::ReadFailure::ReadError);
-        EXPECT_EQ(m_parser.FailureText(), CMorvParser::ReadFailureText(m_parser.EndFailure()));
+        EXPECT_EQ(m_parser.OpenFailure(), RecordingFailure::None);
+        EXPECT_EQ(m_parser.EndFailure(), truncate ? RecordingFailure::Changed : RecordingFailure::ReadError);
+        EXPECT_EQ(m_parser.FailureText(), RecordingFailureText(m_parser.EndFailure()));
         EXPECT_EQ(Parse(m_parser).result, -1) << "the end stays the end";
         m_parser.Stop();
     }
