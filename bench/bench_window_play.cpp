@@ -50,9 +50,9 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
+#include "platform/DiagnosticLog.h"
 #include "telemetry_view/CMapView.h"
 #include "telemetry_view/MapEngine.h"
-#include "cli/CStdoutMuffle.h"
 
 namespace {
 
@@ -243,8 +243,6 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    // The engine's one line per picture stays off standard output; ours goes through muffle.
-    CStdoutMuffle muffle;
     QElapsedTimer wall;
     wall.start();
     CardLib_SetCardFolder(card);
@@ -372,6 +370,6 @@ int main(int argc, char** argv)
                   "peak_rss_kb=%lld peak_pss_kb=%lld idle_ppm=%lld idle_self_ppm=%lld first_picture_ms=%lld map=%s",
                   selfMs + engineMs, selfMs, engineMs, lastTicks.size(), (long long)wall.elapsed(), peakRss, peakPss,
                   idlePpm, idleSelfPpm, firstPictureMs, !map ? "no" : mapSmall ? "small" : "hidden");
-    muffle.Line(line);
+    WriteOutputLine(line);
     return result;
 }

@@ -33,8 +33,8 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "platform/CCardRecordingFile.h"
 #include "platform/CardLib.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/ui/CScriptedModalUi.h"
-#include "cli/CStdoutMuffle.h"
 #include "platform/ui/ModalUi.h"
 
 namespace {
@@ -143,7 +143,6 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    CStdoutMuffle muffle;
     CScriptedModalUi script;
     ModalUiScope scope(&script);
     CardLib_SetCardFolder(card);
@@ -255,7 +254,7 @@ int main(int argc, char** argv)
         std::snprintf(one, sizeof one, "%s%.1f", i ? "," : "", clicks[i]);
         text += one;
     }
-    muffle.Line(text);
+    WriteOutputLine(text);
     if (!closedWhileHeld) {
         std::fprintf(stderr, "bench_window_stall: the window did not close while the read was held\n");
         return 1;

@@ -26,7 +26,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CVideoPaneWidget.h"
 #include "platform/CardLib.h"
-#include "cli/CStdoutMuffle.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 
@@ -106,7 +106,6 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    CStdoutMuffle muffle;
     CardLib_SetCardFolder(card);
 
     CSamplePlayerDlg dlg;
@@ -177,6 +176,6 @@ int main(int argc, char** argv)
                   Median(forward), forward.empty() ? -1 : *std::max_element(forward.begin(), forward.end()),
                   Median(backward), backward.empty() ? -1 : *std::max_element(backward.begin(), backward.end()), steps,
                   rearTimed ? "yes" : "no", qPrintable(QGuiApplication::platformName()));
-    muffle.Line(line);
+    WriteOutputLine(line);
     return failures ? 1 : 0;
 }

@@ -8,16 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "media/CMorvParser.h"
 #include "media/RecordingName.h"
 #include "output/ClipExport.h"
+#include "output/FfmpegLog.h"
 #include "platform/CPartFile.h"
 #include "platform/CardLib.h"
-#include "cli/CStdoutMuffle.h"
+#include "platform/DiagnosticLog.h"
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 
@@ -115,8 +112,7 @@ long long FileBytes(const std::string& path)
 bool NoProgress(void*, int, int) { return true; }
 
 // Makes one clip and says how it went; false when it was not written whole.
-bool MakeClip(CMorvParser& parser, const ClipArgs& a, const std::string& name, size_t index, size_t total,
-              CStdoutMuffle& out)
+bool MakeClip(CMorvParser& parser, const ClipArgs& a, const std::string& name, size_t index, size_t total)
 {
     const std::string shown = EscapeNameForOutput(name);
     ClipRequest request;
@@ -143,7 +139,7 @@ bool MakeClip(CMorvParser& parser, const ClipArgs& a, const std::string& name, s
         std::snprintf(line, sizeof line, "export %zu/%zu %s: %s, %d frames from %s to %s, %.1f MB", index + 1, total,
                       shown.c_str(), FileName(o.path).c_str(), o.frames, SecondsText(o.start).c_str(),
                       SecondsText(o.end).c_str(), static_cast<double>(FileBytes(o.path)) / 1e6);
-        out.Line(line);
+        WriteOutputLine(line);
         return true;
     }
     case ClipOutcome::KeptPartial:
@@ -179,8 +175,7 @@ int RunClipCommand(const std::vector<std::string>& args)
     ClipArgs a;
     if (!ReadArgs(args, &a))
         return 2;
-    if (!std::getenv("BBV_DIAGNOSTICS"))
-        av_log_set_level(AV_LOG_ERROR);  // the muxer's and encoders' notes are not the user's
+    SendFfmpegLogToDiagnostics();  // the muxer's and encoders' notes are not the user's
 
     HCARDLIB h = OpenCardToWrite(ViewerMode::ExportClip, a.cmd, a.names, a.target);
     if (!h)
@@ -191,10 +186,9 @@ int RunClipCommand(const std::vector<std::string>& args)
     parser.Start();
     int status = 0;
     {
-        CStdoutMuffle out;
         CPartFile::SweepStale(a.target);  // left by killed exports; files others still write stay
         for (size_t i = 0; i < a.names.size(); ++i)
-            if (!MakeClip(parser, a, a.names[i], i, a.names.size(), out))
+            if (!MakeClip(parser, a, a.names[i], i, a.names.size()))
                 status = 1;
     }
     parser.Stop();

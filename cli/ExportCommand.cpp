@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdio>
 
-#include "cli/CStdoutMuffle.h"
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 #include "device/ExportToFile.h"
 #include "media/CMorvParser.h"
 #include "platform/CPartFile.h"
 #include "platform/CardLib.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ bool NoProgress(void*, int, int) { return true; }
 
 // Says how one recording's export went; false when it was not written whole.
 bool Report(const ExportFileOutcome& o, const std::string& name, const std::string& finalPath, size_t index,
-            size_t total, CStdoutMuffle& out)
+            size_t total)
 {
     const ConvertResult& r = o.convert;
     switch (o.kind) {
@@ -25,7 +25,7 @@ bool Report(const ExportFileOutcome& o, const std::string& name, const std::stri
         char line[512];
         std::snprintf(line, sizeof line, "export %zu/%zu %s: %d frames, %.1f MB", index + 1, total, name.c_str(),
                       r.frames, (static_cast<double>(r.riffSize) + 8) / 1e6);
-        out.Line(line);
+        WriteOutputLine(line);
         return true;
     }
     case ExportFileOutcome::KeptPartial:
@@ -68,7 +68,6 @@ int Export(const ParsedCommand& a)
     parser.SetCallerReads(true);
     int status = 0;
     {
-        CStdoutMuffle out;
         std::atomic<int> exporting{1};
         CPartFile::SweepStale(target);  // left by killed exports; files others still write stay
         for (size_t i = 0; i < names.size(); ++i) {
@@ -76,7 +75,7 @@ int Export(const ParsedCommand& a)
             const std::string finalPath = target + (target.back() == '/' ? "" : "/") + name;
             exporting.store(1);
             const ExportFileOutcome o = ExportRecordingToFile(parser, name, finalPath, exporting, nullptr, &NoProgress);
-            if (!Report(o, name, finalPath, i, names.size(), out))
+            if (!Report(o, name, finalPath, i, names.size()))
                 status = 1;
         }
     }

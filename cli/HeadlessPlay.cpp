@@ -26,7 +26,6 @@
 #include "cli/CObservedAudio.h"
 #include "cli/CObservedDecoder.h"
 #include "cli/CObservedParser.h"
-#include "cli/CStdoutMuffle.h"
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 
@@ -138,7 +137,6 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     const bool tracing = traceFile && *traceFile;
     auto t0 = std::chrono::steady_clock::now();
     {
-        CStdoutMuffle muffle;
         CKWOMediaPlayer engine;
         std::atomic<bool> seekAsked{false};
         CObservedDecoder decoder(renderer, engine, [&](int channel, int curFrame, VideoPane* pane) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <cerrno>
 #include <cstring>
@@ -14,15 +13,11 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerApp.h"
+#include "output/FfmpegLog.h"
 #include "platform/CardLib.h"
-#include "cli/CStdoutMuffle.h"
 #include "cli/CommandCard.h"
 #include "cli/ViewerModes.h"
 #include "cli/WindowArguments.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace fs = std::filesystem;
 
@@ -40,16 +35,9 @@ int64_t ProcessStartSteadyMs() { return g_processStartMs; }
 int RunViewerWindow(int argc, char** argv, const std::string& cardDir, bool benchStartup, int benchIdleSeconds)
 {
     const int64_t startMs = ProcessStartSteadyMs();
-    // The engine's diagnostic lines (one per picture shown) would flood the terminal the viewer
-    // was started from: kept off standard output unless BBV_DIAGNOSTICS is set. The start-up
-    // benchmark reads its figure from standard output.
-    std::optional<CStdoutMuffle> muffle;
-    if (!benchStartup)
-        muffle.emplace();
     // FFmpeg's own notes (the clip export's "moving the moov atom", the AAC encoder's figures)
-    // are not the user's either; its errors still show.
-    if (!std::getenv("BBV_DIAGNOSTICS"))
-        av_log_set_level(AV_LOG_ERROR);
+    // are not the user's, as the engine's are not; its errors still show.
+    SendFfmpegLogToDiagnostics();
     // Without a card folder the demo card is shown; the app makes it, with a progress window,
     // once its toolkit runs.
     CSamplePlayerApp app(cardDir, benchStartup ? startMs : -1, cardDir.empty(), benchIdleSeconds);

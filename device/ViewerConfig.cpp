@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/DiagnosticLog.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -36,20 +37,20 @@ ViewerConfigValues ReadViewerConfig(const char* file, std::string* problem)
     } else if (read == FileRead::Failed && problem) {
         *problem = why;
     }
-    std::printf("InitConfig\n");
+    DiagnosticNote("InitConfig\n");
     ViewerConfigValues v;
     const int brightness = ValueOf(text, "brightness");
-    std::printf("Brightness => %d\n", brightness);
+    DiagnosticNote("Brightness => %d\n", brightness);
     v.brightness = brightness == kMissing ? kDefaultBrightness : brightness;
     const int volume = ValueOf(text, "volume");
-    std::printf("Volume => %d\n", volume);
+    DiagnosticNote("Volume => %d\n", volume);
     v.volume = volume == kMissing ? kDefaultVolume : volume;
     return v;
 }
 
 bool WriteViewerConfig(int brightness, int volume, const char* file, std::string* problem)
 {
-    std::printf("SaveConfig\n");
+    DiagnosticNote("SaveConfig\n");
     std::string text, why;
     bool tooBig = false;
     bool ok = ReadProfileFile(file, &text, &tooBig, &why) != FileRead::Failed;
@@ -60,10 +61,10 @@ bool WriteViewerConfig(int brightness, int volume, const char* file, std::string
     char number[16];
     std::snprintf(number, sizeof number, "%d", brightness);
     ok = ok && SetProfileStringInText(&text, "config", "brightness", number);
-    std::printf("Brightness => %d\n", brightness);
+    DiagnosticNote("Brightness => %d\n", brightness);
     std::snprintf(number, sizeof number, "%d", volume);
     ok = ok && SetProfileStringInText(&text, "config", "volume", number);
-    std::printf("Volume => %d\n", volume);
+    DiagnosticNote("Volume => %d\n", volume);
     if (ok && !ReplaceFileContents(file, text)) {
         why = std::string(file) + ": " + std::strerror(errno);
         ok = false;

@@ -19,6 +19,7 @@
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
 #include "media/TextLineHandler.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/Lang.h"
 #include "platform/ui/ModalUi.h"
 #include "platform/ui/VirtualKeys.h"
@@ -602,7 +603,7 @@ bool CSamplePlayerDlg::IsCursorOverList() const
 
 bool CSamplePlayerDlg::KeyDown(int vk)
 {
-    std::printf("Press Button => %d\n", vk);
+    DiagnosticNote("Press Button => %d\n", vk);
     if (IsExporting())
         return true;
     switch (vk) {
@@ -619,11 +620,11 @@ bool CSamplePlayerDlg::KeyDown(int vk)
         OnBnClickedPrev();
         return true;
     case VK_LEFT:
-        std::printf("Press Button => VK_LEFT\n");
+        DiagnosticNote("Press Button => VK_LEFT\n");
         OnBnClickedBack();
         return true;
     case VK_RIGHT:
-        std::printf("Press Button => VK_RIGHT\n");
+        DiagnosticNote("Press Button => VK_RIGHT\n");
         OnBnClickedForward();
         return true;
     case VK_UP:

@@ -11,6 +11,7 @@
 #include "mainwnd/LayoutRects.h"
 #include "media/GpsFix.h"
 #include "output/ui/CZoomDlg.h"
+#include "platform/DiagnosticLog.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "skin/CSkinBitmap.h"
@@ -315,7 +316,7 @@ void CSamplePlayerDlg::OnBnClickedButtonChangeView()
 {
     if (IsExporting() || m_bStoppedByUser)
         return;  // stopped: nothing open, nothing to show
-    std::printf("OnBnClickedButtonChangeView()\n");
+    DiagnosticNote("OnBnClickedButtonChangeView()\n");
     if (m_player.GetChannelCount() <= 1)
         return;
     PaneSlot& F = m_frontSlot;

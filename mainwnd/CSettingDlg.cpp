@@ -20,6 +20,7 @@
 
 #include "device/SettingsFile.h"
 #include "mainwnd/OffUiThread.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/Lang.h"
 #include "platform/Profile.h"
 #include "platform/ui/DialogStyle.h"
@@ -462,7 +463,7 @@ bool CSettingDlg::ComposeSave(std::string* out)
             time.emplace_back(c.key, number(v));
         }
     }
-    std::printf("Voltage => %s\n", blackbox.back().second.c_str());
+    DiagnosticNote("Voltage => %s\n", blackbox.back().second.c_str());
 
     std::string text = m_text;
     const struct {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "media/CAVIWriter.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool Open(const char* path)
 bool AddData(const void* data, int length, int slot)
 {
     std::lock_guard<std::mutex> g(g_mutex);
-    std::printf("aviAddData \n");
+    DiagnosticNote("aviAddData \n");
     return Writer().AddData(data, length, slot);
 }
 

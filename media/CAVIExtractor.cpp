@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DiagnosticLog.h"
+
 namespace {
 
 constexpr uint32_t kPlaceholderSize = 0x30303030;  // "0000": the writer never finished the file
@@ -236,7 +238,7 @@ int CAVIExtractor::ParseMedia(char* tag, unsigned char* buffer, int* size)
     if (p < 0 || p > std::numeric_limits<int>::max())
         return -1;
     if (ReadFully(tag, 4, m_pFile) != 4) {
-        std::printf("Read Header Failed\n");
+        DiagnosticNote("Read Header Failed\n");
         return -1;
     }
     tag[4] = '\0';
@@ -246,7 +248,7 @@ int CAVIExtractor::ParseMedia(char* tag, unsigned char* buffer, int* size)
     const uint32_t n = Le32(len);
     const int64_t m = int64_t{n} + (n & 1);
     if (*size < m) {
-        std::printf("Wrong Size %d < %d\n", *size, static_cast<int>(n));
+        DiagnosticNote("Wrong Size %d < %d\n", *size, static_cast<int>(n));
         return -1;
     }
     // A chunk that runs past the end of the file is a truncated one: nothing is delivered.
@@ -262,7 +264,7 @@ int CAVIExtractor::ReadFrame(unsigned char* buffer, int* size)
 {
     char tag[5] = {};
     if (ParseMedia(tag, buffer, size) <= 0) {
-        std::printf("m_aviExtractor.ParseMedia failed\n");
+        DiagnosticNote("m_aviExtractor.ParseMedia failed\n");
         return PT_END;
     }
     return ClassifyTag(tag);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "media/CFSNormal.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 
@@ -279,11 +280,11 @@ bool CAVIWriter::Open(const char* path)
 bool CAVIWriter::AddData(const void* data, int length, int slot)
 {
     if (!m_pFile->IsOpen()) {
-        std::printf("[CAVIWriter] AddData : File is already closed\n");
+        DiagnosticNote("[CAVIWriter] AddData : File is already closed\n");
         return false;
     }
     if (slot < 0 || slot > SLOT_TEXT || length < 0 || (!data && length > 0)) {
-        std::printf("[CAVIWriter] AddData : bad chunk (slot %d, length %d)\n", slot, length);
+        DiagnosticNote("[CAVIWriter] AddData : bad chunk (slot %d, length %d)\n", slot, length);
         return false;
     }
     const int32_t padded = length + (length & 1);
@@ -291,7 +292,7 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
     const int64_t riffAfter =
         m_nHeaderSize + 28 + 24 * (int64_t{m_nChunkCount} + 1) + m_nDataBytes + padded;
     if (riffAfter > std::numeric_limits<int32_t>::max()) {
-        std::printf("[CAVIWriter] AddData : file would exceed 2 GiB\n");
+        DiagnosticNote("[CAVIWriter] AddData : file would exceed 2 GiB\n");
         NoteWriteError(EFBIG);
         return false;
     }
@@ -316,7 +317,7 @@ bool CAVIWriter::AddData(const void* data, int length, int slot)
     }
     if (written != padded || !headOk) {
         NoteWriteError(errno);  // before the print, which may set errno itself
-        std::printf("CAVIWriter::AddDataBody error %d != %d\n", written, padded);
+        DiagnosticNote("CAVIWriter::AddDataBody error %d != %d\n", written, padded);
         return false;
     }
 
@@ -338,7 +339,7 @@ int CAVIWriter::Close()
     Put32(idx, static_cast<uint32_t>(16 * m_nChunkCount));
     for (const _tagData& e : m_arrIndex) {
         if (e.nSlot < 0 || e.nSlot >= SLOT_COUNT) {
-            std::printf("Critical Error !!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
+            DiagnosticNote("Critical Error !!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
             continue;
         }
         PutTag(idx, m_streams[e.nSlot].tag);

@@ -1,5 +1,7 @@
 #include "media/CFSNormal.h"
 
+#include "platform/DiagnosticLog.h"
+
 CFSNormal::CFSNormal() = default;
 
 CFSNormal::~CFSNormal()
@@ -10,7 +12,7 @@ CFSNormal::~CFSNormal()
 bool CFSNormal::Open(const char* path, const char* mode)
 {
     if (m_pFile) {
-        std::printf("[CFSNormal] FP is Already Opened\n");
+        DiagnosticNote("[CFSNormal] FP is Already Opened\n");
         return false;
     }
     if (!path || !mode)

@@ -8,6 +8,7 @@
 
 #include "media/VAudio.h"
 #include "platform/Clock.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 constexpr size_t kInitialSlots = 8;
@@ -210,7 +211,7 @@ void CMediaSync::PaceFrame(int fps)
         elapsed = 1000 / (fps == 0 ? 30 : fps);
     const PaceStep step = NextPace(elapsed, fps);
     m_lastPace = step;
-    std::printf("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
+    DiagnosticNote("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
     if (step.wait > 0)
         Sleep(static_cast<uint32_t>(step.wait));
     m_lastTick = GetTickCount();

@@ -8,6 +8,7 @@
 
 #include "platform/CardLib.h"
 #include "platform/Clock.h"
+#include "platform/DiagnosticLog.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ void CMorvParser::Step()
             break;
     }
     if (t == PT_END) {
-        std::printf("Media End Recv [%d]\n", PT_END);
+        DiagnosticNote("Media End Recv [%d]\n", PT_END);
         std::lock_guard<std::mutex> lk(m_state);
         m_bRunning.store(false);
     }

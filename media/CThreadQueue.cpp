@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/DiagnosticLog.h"
+
 CThreadQueue::CThreadQueue() = default;
 CThreadQueue::~CThreadQueue() = default;
 
@@ -44,7 +46,7 @@ bool CThreadQueue::Pop(void* dest, int* length, int* type)
         CSyncGuard g(m_sync);
         // Emptiness is decided by the payload bytes: packets of length 0 alone count as empty.
         if (m_store.Bytes() == 0) {
-            std::printf("[CThreadQueue] Pop Empty\n");
+            DiagnosticNote("[CThreadQueue] Pop Empty\n");
             return false;
         }
         m_store.Pop(dest, length, type);

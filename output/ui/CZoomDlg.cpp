@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/DiagnosticLog.h"
 #include "platform/Lang.h"
 #include "platform/ui/VirtualKeys.h"
 
@@ -70,8 +71,7 @@ bool CZoomDlg::Create()
     frame->hide();
 
     KillTimer(TIMER_ZOOM);
-    std::printf("OnInitDialog()\n");
-    std::fflush(stdout);
+    DiagnosticNote("OnInitDialog()\n");
     SetTimer(TIMER_ZOOM, 40);
     return true;
 }
@@ -79,8 +79,7 @@ bool CZoomDlg::Create()
 bool CZoomDlg::PreTranslateMessage(MSG& msg)
 {
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-        std::printf("VK_ESCAPE\n");
-        std::fflush(stdout);
+        DiagnosticNote("VK_ESCAPE\n");
         KillTimer(TIMER_ZOOM);
     }
     return false;  // then the dialog's own key handling: Escape cancels (hides)
@@ -101,8 +100,7 @@ void CZoomDlg::OnCancel()
 
 void CZoomDlg::OnDestroy()
 {
-    std::printf("OnDestroy()\r\n");
-    std::fflush(stdout);
+    DiagnosticNote("OnDestroy()\r\n");
     KillTimer(TIMER_ZOOM);
 }
 

@@ -159,6 +159,29 @@ std::string *ClipCommandTest::s_dir, *ClipCommandTest::s_card, *ClipCommandTest:
 int ClipCommandTest::s_frames = 0;
 double ClipCommandTest::s_seconds = 0;
 
+TEST_F(ClipCommandTest, BbvDiagnosticsLetsTheEngineAndFfmpegNotesThrough)
+{
+    const std::string line = "export 1/1 " + *s_dual + ": ";
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "BBV_DIAGNOSTICS=1" : "without BBV_DIAGNOSTICS");
+        fs::remove_all(m_out);
+        std::vector<std::string> argv = {"env", "-u", "BBV_DIAGNOSTICS"};
+        if (on)
+            argv.push_back("BBV_DIAGNOSTICS=1");
+        argv.insert(argv.end(), {kViewer, "--card", *s_card, "--export", *s_dual, "--format", "mp4", "--from", "1",
+                                 "--until", "2", "--to", m_out});
+        const CommandRun r = RunProgram(argv, m_scratch);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        // The command's own line stays whole among the engine's notes.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }), 1)
+            << r.out;
+        EXPECT_EQ(lines.size() > 1, on) << r.out;
+        // FFmpeg's note that the muxer moves the index before the media data.
+        EXPECT_EQ(r.err.find("moov") != std::string::npos, on) << r.err;
+    }
+}
+
 TEST_F(ClipCommandTest, EachNameGetsItsClipAndGpxWithAProgressLine)
 {
     const CommandRun r = Export({*s_dual, *s_single}, {"--format", "mp4", "--from", "1", "--until", "3"});
