@@ -15,6 +15,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CStatusLine.h"
 #include "mainwnd/CVideoPaneWidget.h"
+#include "mainwnd/WindowTexts.h"
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
@@ -25,24 +26,20 @@ namespace {
 // How long a skip or a stop in the middle stays on show.
 constexpr int kMessageMs = 8000;
 
-bool Korean() { return g_wLang == LANG_KOREAN; }
+QString Text(WindowText text, std::initializer_list<QString> args = {}) { return LoadWindowText(text, g_wLang, args); }
 
 QString Name(const std::string& name) { return QString::fromStdString(EscapeNameForOutput(name)); }
 
 // A failure's reason in the user's language.
 QString ReasonText(RecordingFailure f) { return QString::fromUtf8(RecordingFailureText(f, FailureWording::Reason, g_wLang)); }
 
-QString NameReason(const std::string& english)
-{
-    return Korean() ? QString::fromUtf8("카드 리더가 열 수 없는 이름입니다 (쉼표, 공백, 제어 문자 또는 40바이트 이상)")
-                    : QString::fromStdString(english);
-}
+QString NameReason(const std::string& english) { return Text(WindowText::NameRefused, {QString::fromStdString(english)}); }
 
 }  // namespace
 
 QString CSamplePlayerDlg::OpeningText(const std::string& name)
 {
-    return Korean() ? QString::fromUtf8("%1 여는 중…").arg(Name(name)) : QString("Opening %1…").arg(Name(name));
+    return Text(WindowText::Opening, {Name(name)});
 }
 
 void CSamplePlayerDlg::AnnounceOpening(uint64_t serial)
@@ -82,34 +79,23 @@ void CSamplePlayerDlg::UpdateEmptyListText()
         m_list->SetEmptyText(QString());
         return;
     }
+    const QString entries = QString::number(m_listing.entries);
+    const QString tooSmall = QString::number(m_listing.tooSmall);
+    const QString leastKib = QString::number(kMinRecordingBytes / 1024);
     QString text;
-    if (m_cCard == 0) {
-        text = Korean() ? QString::fromUtf8("카드가 없습니다") : QString("There is no card.");
-    } else if (m_nProbeGeneration != 0 && !m_listing.unknownSize.empty()) {
-        text = Korean() ? QString::fromUtf8("카드를 읽는 중…") : QString("Reading the card…");
-    } else if (m_listing.entries == 0) {
-        text = Korean() ? QString::fromUtf8("카드에 이 종류의 녹화가 없습니다")
-                        : QString("The card holds no recordings of this kind.");
-    } else if (Korean()) {
-        text = QString::fromUtf8("이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다").arg(m_listing.entries);
-        if (m_listing.tooSmall > 0)
-            text += QString::fromUtf8(" (%1개는 녹화로 보기에 너무 작습니다: %2 KiB 미만)")
-                        .arg(m_listing.tooSmall)
-                        .arg(kMinRecordingBytes / 1024);
-    } else if (m_listing.entries == 1) {
-        text = "The one file of this kind is not a recording that can be played";
-        if (m_listing.tooSmall > 0)
-            text += QString(": it is too small to be one (under %1 KiB)").arg(kMinRecordingBytes / 1024);
-        text += ".";
-    } else {
-        text = QString("None of the %1 files of this kind is a recording that can be played").arg(m_listing.entries);
-        if (m_listing.tooSmall > 0)
-            text += QString(": %1 %2 too small to be one (under %3 KiB)")
-                        .arg(m_listing.tooSmall)
-                        .arg(m_listing.tooSmall == 1 ? "is" : "are")
-                        .arg(kMinRecordingBytes / 1024);
-        text += ".";
-    }
+    if (m_cCard == 0)
+        text = Text(WindowText::ListNoCard);
+    else if (m_nProbeGeneration != 0 && !m_listing.unknownSize.empty())
+        text = Text(WindowText::ListReadingCard);
+    else if (m_listing.entries == 0)
+        text = Text(WindowText::ListNoneOfKind);
+    else if (m_listing.tooSmall == 0)
+        text = Text(m_listing.entries == 1 ? WindowText::ListTheOneNotPlayable : WindowText::ListNonePlayable, {entries});
+    else
+        text = Text(m_listing.entries == 1   ? WindowText::ListTheOneTooSmall
+                    : m_listing.tooSmall == 1 ? WindowText::ListNonePlayableOneTooSmall
+                                              : WindowText::ListNonePlayableTooSmall,
+                    {entries, tooSmall, leastKib});
     m_list->SetEmptyText(text);
 }
 
@@ -145,24 +131,18 @@ bool CSamplePlayerDlg::RefuseUnpassableName(const std::string& name)
     std::string why;
     if (RecordingNameIsPassable(name, &why))
         return false;
-    const QString text = Korean() ? QString::fromUtf8("%1 열지 않음: %2").arg(Name(name), NameReason(why))
-                                  : QString("Not opened %1: %2").arg(Name(name), NameReason(why));
-    ShowStatusMessage(text, kMessageMs);
+    ShowStatusMessage(Text(WindowText::NotOpened, {Name(name), NameReason(why)}), kMessageMs);
     m_list->SetFailure(name, NameReason(why));
     return true;
 }
 
 void CSamplePlayerDlg::TellNoCard(const std::string& name, bool stopped)
 {
-    const QString reason = Korean() ? QString::fromUtf8("카드가 없습니다") : QString("there is no card");
+    const QString reason = Text(WindowText::NoCardReason);
     if (stopped)
-        ShowStatusMessage(Korean() ? QString::fromUtf8("재생 멈춤: %1").arg(reason)
-                                   : QString("Playback stopped: %1").arg(reason),
-                          0);
+        ShowStatusMessage(Text(WindowText::PlaybackStopped, {reason}), 0);
     else
-        ShowStatusMessage(Korean() ? QString::fromUtf8("%1 열지 않음: %2").arg(Name(name), reason)
-                                   : QString("Not opened %1: %2").arg(Name(name), reason),
-                          kMessageMs);
+        ShowStatusMessage(Text(WindowText::NotOpened, {Name(name), reason}), kMessageMs);
 }
 
 bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, const std::string& nameReason)
@@ -192,9 +172,7 @@ bool CSamplePlayerDlg::OpenedOrSkipped(const std::string& name, bool refused, co
     g_nTotalSec = 0;
     m_sliderSeek->SetValue(0);
     UpdateTimeLabels(0, 0);
-    ShowStatusMessage(Korean() ? QString::fromUtf8("%1 건너뜀: %2").arg(Name(name), reason)
-                               : QString("Skipped %1: %2").arg(Name(name), reason),
-                      kMessageMs);
+    ShowStatusMessage(Text(WindowText::Skipped, {Name(name), reason}), kMessageMs);
     m_list->SetFailure(name, reason);
     // The engine's own end notice of this open is ignored (m_bOpenFailed); the skip is this
     // message's, which names the open it belongs to.
@@ -211,14 +189,9 @@ void CSamplePlayerDlg::OnSkipUnplayable(int serial)
     if (m_nUnplayableRun >= rows) {
         const int skipped = m_nUnplayableRun;
         OnBnClickedStop();
-        QString text;
-        if (Korean())
-            text = QString::fromUtf8("목록의 녹화 %1개 중 재생할 수 있는 것이 없습니다").arg(skipped);
-        else if (skipped == 1)
-            text = "The recording in the list cannot be played";
-        else
-            text = QString("None of the %1 recordings in the list can be played").arg(skipped);
-        ShowStatusMessage(text, 0);
+        ShowStatusMessage(Text(skipped == 1 ? WindowText::NothingPlayableTheOne : WindowText::NothingPlayable,
+                               {QString::number(skipped)}),
+                          0);
         return;
     }
     m_bAutoAdvance = true;
@@ -235,10 +208,8 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
         const QString reason = ReasonText(f);
         const QString at = QString::fromStdString(FormatHms(m_player.GetPlayTimeMs() / 1000));
         const bool card = m_cCard != 0;
-        m_list->SetFailure(m_strOpenName, Korean() ? QString::fromUtf8("%1에서 멈춤: %2").arg(at, reason)
-                                                   : QString("stopped at %1: %2").arg(at, reason));
-        QString text = Korean() ? QString::fromUtf8("%1 재생이 %2에서 멈춤: %3").arg(Name(m_strOpenName), at, reason)
-                                : QString("Playback of %1 stopped at %2: %3").arg(Name(m_strOpenName), at, reason);
+        m_list->SetFailure(m_strOpenName, Text(WindowText::RowStoppedAt, {at, reason}));
+        const QString text = Text(WindowText::PlaybackStoppedAt, {Name(m_strOpenName), at, reason});
         if (!card) {
             // The card has gone: nothing further can be read.
             OnBnClickedStop();
@@ -250,13 +221,8 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
         // Played to its end, but not whole: damaged or oversized frames were passed over (the
         // pictures stood and the sound was silent there). Said, so that it does not pass for a
         // good recording.
-        ShowStatusMessage(Korean() ? QString::fromUtf8("%1: 손상되었거나 너무 큰 프레임 %2개를 건너뛰었습니다")
-                                         .arg(Name(m_strOpenName))
-                                         .arg(lost)
-                                   : QString("%1 played with gaps: %2 %3 damaged or too large")
-                                         .arg(Name(m_strOpenName))
-                                         .arg(lost)
-                                         .arg(lost == 1 ? "frame" : "frames"),
+        ShowStatusMessage(Text(lost == 1 ? WindowText::PlayedWithGapOne : WindowText::PlayedWithGaps,
+                               {Name(m_strOpenName), QString::number(lost)}),
                           kMessageMs);
     }
     if (m_cCard == 0) {

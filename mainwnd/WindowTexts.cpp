@@ -15,132 +15,193 @@ QString Pick(const Pair& p, uint16_t langId)
     return QString::fromUtf8(langId == LANG_KOREAN ? p.korean : p.english);
 }
 
+struct Row {
+    WindowText text;
+    const char* utf8;
+};
+
+constexpr Row kEnglish[] = {
+    {WindowText::CaptureReplace, "These files already exist:\n%1\nDo you want to replace them?"},
+    {WindowText::CaptureFailed, "The picture was not saved.\n%1\n%2"},
+    {WindowText::ReasonNoPicture, "No picture has been shown yet."},
+    {WindowText::ReasonNoFolder, "The folder does not exist."},
+    {WindowText::ReasonIsFolder, "A folder of that name exists."},
+    {WindowText::ReasonNoPermission, "There is no permission to write there."},
+    {WindowText::ReasonWriteFailed, "The file could not be written (the disk may be full or removed)."},
+    {WindowText::CaptureCaption, "Capture"},
+    {WindowText::ClipMenuStart, "Mark clip start here\tI"},
+    {WindowText::ClipMenuEnd, "Mark clip end here\tO"},
+    {WindowText::ClipMenuClear, "Clear clip marks"},
+    {WindowText::ClipMenuExport, "Export clip…"},
+    {WindowText::ClipStartSet, "Clip start: %1"},
+    {WindowText::ClipEndSet, "Clip end: %1"},
+    {WindowText::ClipMarksCleared, "Clip marks cleared: the clip is the whole recording"},
+    {WindowText::ClipNoRecording, "No recording is open: open one first"},
+    {WindowText::ClipStartNotBefore, "The clip's start must come before its end (%1)"},
+    {WindowText::ClipEndNotAfter, "The clip's end must come after its start (%1)"},
+    {WindowText::ClipCaption, "Export clip"},
+    {WindowText::ClipRange, "%1\n%2 to %3 (%4 s)"},
+    {WindowText::ClipPictureLabel, "Picture"},
+    {WindowText::ClipLayoutTracks, "Front and rear, as two video tracks"},
+    {WindowText::ClipLayoutFront, "Front camera only"},
+    {WindowText::ClipLayoutRear, "Rear camera only"},
+    {WindowText::ClipLayoutSideBySide, "Front and rear side by side (one picture)"},
+    {WindowText::ClipLayoutPip, "Rear inset in the front (one picture)"},
+    {WindowText::ClipOverlay, "Draw the date and time, speed and position into the picture"},
+    {WindowText::ClipNoteCopy, "The camera's pictures are copied unchanged. The clip begins at the key frame at or before the "
+     "start mark and ends at the end mark."},
+    {WindowText::ClipNoteReencode, "The pictures are encoded again as one picture: the clip begins and ends exactly at the marks, "
+     "but this takes longer than a copy."},
+    {WindowText::ClipNoteGpx, "The clip's GPS track is saved beside it as a .gpx file of the same name."},
+    {WindowText::ClipFolderLabel, "Folder"},
+    {WindowText::ClipBrowse, "Browse…"},
+    {WindowText::ClipFileLabel, "File name"},
+    {WindowText::ClipExportButton, "Export"},
+    {WindowText::ClipCancelButton, "Cancel"},
+    {WindowText::ClipBadName, "The file name is empty or holds a '/'."},
+    {WindowText::ClipNoFolder, "Choose a folder for the clip (a full path)."},
+    {WindowText::ClipFolderUnusable, "Nothing can be saved in %1: %2"},
+    {WindowText::ClipReplace, "These files already exist:\n%1\nDo you want to replace them?"},
+    {WindowText::ClipFolderNotKept, "The folder could not be remembered: %1"},
+    {WindowText::ClipCancelTip, "Stop the export: nothing of the clip is kept"},
+    {WindowText::ClipSaved, "The clip was saved as\n%1\nwith its GPS track beside it, %2.\n\nIt holds %3 to %4 of the recording."},
+    {WindowText::ClipBeganEarlier, "The copied clip begins %1 s before the start mark, at the key frame there."},
+    {WindowText::ClipPartial, "The clip is incomplete (%1); what was written is kept as\n%2\n\nIt holds %3 to %4 of the recording."},
+    {WindowText::ClipFailed, "The clip was not saved: %1\nNothing of it was kept."},
+    {WindowText::ClipCancelled, "The clip export was cancelled: nothing of it was kept"},
+    {WindowText::ListNoCard, "There is no card."},
+    {WindowText::ListReadingCard, "Reading the card…"},
+    {WindowText::ListNoneOfKind, "The card holds no recordings of this kind."},
+    {WindowText::ListTheOneNotPlayable, "The one file of this kind is not a recording that can be played."},
+    {WindowText::ListTheOneTooSmall, "The one file of this kind is not a recording that can be played: it is too small to be one (under %3 KiB)."},
+    {WindowText::ListNonePlayable, "None of the %1 files of this kind is a recording that can be played."},
+    {WindowText::ListNonePlayableOneTooSmall, "None of the %1 files of this kind is a recording that can be played: %2 is too small to be one (under %3 KiB)."},
+    {WindowText::ListNonePlayableTooSmall, "None of the %1 files of this kind is a recording that can be played: %2 are too small to be one (under %3 KiB)."},
+    {WindowText::Opening, "Opening %1…"},
+    {WindowText::NameRefused, "%1"},
+    {WindowText::NotOpened, "Not opened %1: %2"},
+    {WindowText::NoCardReason, "there is no card"},
+    {WindowText::PlaybackStopped, "Playback stopped: %1"},
+    {WindowText::Skipped, "Skipped %1: %2"},
+    {WindowText::NothingPlayableTheOne, "The recording in the list cannot be played"},
+    {WindowText::NothingPlayable, "None of the %1 recordings in the list can be played"},
+    {WindowText::RowStoppedAt, "stopped at %1: %2"},
+    {WindowText::PlaybackStoppedAt, "Playback of %1 stopped at %2: %3"},
+    {WindowText::PlayedWithGapOne, "%1 played with gaps: %2 frame damaged or too large"},
+    {WindowText::PlayedWithGaps, "%1 played with gaps: %2 frames damaged or too large"},
+};
+
+constexpr Row kKorean[] = {
+    {WindowText::CaptureReplace, "다음 파일이 이미 있습니다.\n%1\n바꾸시겠습니까?"},
+    {WindowText::CaptureFailed, "화면을 저장하지 못했습니다.\n%1\n%2"},
+    {WindowText::ReasonNoPicture, "아직 표시된 화면이 없습니다."},
+    {WindowText::ReasonNoFolder, "폴더가 없습니다."},
+    {WindowText::ReasonIsFolder, "같은 이름의 폴더가 있습니다."},
+    {WindowText::ReasonNoPermission, "쓰기 권한이 없습니다."},
+    {WindowText::ReasonWriteFailed, "파일을 쓰지 못했습니다 (디스크가 가득 찼거나 빠졌을 수 있습니다)."},
+    {WindowText::CaptureCaption, "화면 저장"},
+    {WindowText::ClipMenuStart, "클립 시작을 여기로\tI"},
+    {WindowText::ClipMenuEnd, "클립 끝을 여기로\tO"},
+    {WindowText::ClipMenuClear, "클립 표시 지우기"},
+    {WindowText::ClipMenuExport, "클립 내보내기…"},
+    {WindowText::ClipStartSet, "클립 시작: %1"},
+    {WindowText::ClipEndSet, "클립 끝: %1"},
+    {WindowText::ClipMarksCleared, "클립 표시를 지웠습니다: 클립은 녹화 전체입니다"},
+    {WindowText::ClipNoRecording, "재생 중인 영상이 없습니다: 영상을 열고 다시 하세요"},
+    {WindowText::ClipStartNotBefore, "클립 시작은 클립 끝(%1)보다 앞이어야 합니다"},
+    {WindowText::ClipEndNotAfter, "클립 끝은 클립 시작(%1)보다 뒤여야 합니다"},
+    {WindowText::ClipCaption, "클립 내보내기"},
+    {WindowText::ClipRange, "%1\n%2 ~ %3 (%4초)"},
+    {WindowText::ClipPictureLabel, "화면"},
+    {WindowText::ClipLayoutTracks, "전방과 후방, 영상 트랙 두 개"},
+    {WindowText::ClipLayoutFront, "전방 카메라만"},
+    {WindowText::ClipLayoutRear, "후방 카메라만"},
+    {WindowText::ClipLayoutSideBySide, "전방과 후방 나란히 (한 화면)"},
+    {WindowText::ClipLayoutPip, "전방 안에 작은 후방 화면 (한 화면)"},
+    {WindowText::ClipOverlay, "날짜와 시간, 속도, 위치를 화면에 넣기"},
+    {WindowText::ClipNoteCopy, "영상을 다시 압축하지 않고 그대로 복사합니다. 클립은 시작 표시 또는 그 앞의 키 프레임에서 시작하고 "
+     "끝 표시에서 끝납니다."},
+    {WindowText::ClipNoteReencode, "영상을 한 화면으로 다시 압축합니다. 클립은 표시한 곳에서 정확히 시작하고 끝나지만, 복사보다 "
+     "오래 걸립니다."},
+    {WindowText::ClipNoteGpx, "클립의 GPS 경로는 같은 이름의 .gpx 파일로 옆에 저장됩니다."},
+    {WindowText::ClipFolderLabel, "저장 폴더"},
+    {WindowText::ClipBrowse, "찾아보기…"},
+    {WindowText::ClipFileLabel, "파일 이름"},
+    {WindowText::ClipExportButton, "내보내기"},
+    {WindowText::ClipCancelButton, "취소"},
+    {WindowText::ClipBadName, "파일 이름이 비어 있거나 '/'를 담고 있습니다."},
+    {WindowText::ClipNoFolder, "저장할 폴더를 고르세요 (전체 경로)."},
+    {WindowText::ClipFolderUnusable, "%1 폴더에 저장할 수 없습니다: %2"},
+    {WindowText::ClipReplace, "다음 파일이 이미 있습니다.\n%1\n바꾸시겠습니까?"},
+    {WindowText::ClipFolderNotKept, "저장 폴더를 기억하지 못했습니다: %1"},
+    {WindowText::ClipCancelTip, "내보내기를 멈춥니다: 클립 파일은 남지 않습니다"},
+    {WindowText::ClipSaved, "클립을 저장했습니다:\n%1\nGPS 경로는 옆에 %2(으)로 저장했습니다.\n\n녹화의 %3부터 %4까지입니다."},
+    {WindowText::ClipBeganEarlier, "복사한 클립은 시작 표시보다 %1초 앞의 키 프레임에서 시작합니다."},
+    {WindowText::ClipPartial, "클립이 완전하지 않습니다 (%1). 쓴 부분을\n%2\n(으)로 남겼습니다.\n\n녹화의 %3부터 %4까지입니다."},
+    {WindowText::ClipFailed, "클립을 저장하지 못했습니다: %1\n아무 파일도 남기지 않았습니다."},
+    {WindowText::ClipCancelled, "클립 내보내기를 취소했습니다: 아무 파일도 남기지 않았습니다"},
+    {WindowText::ListNoCard, "카드가 없습니다"},
+    {WindowText::ListReadingCard, "카드를 읽는 중…"},
+    {WindowText::ListNoneOfKind, "카드에 이 종류의 녹화가 없습니다"},
+    {WindowText::ListTheOneNotPlayable, "이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다"},
+    {WindowText::ListTheOneTooSmall, "이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다 (%2개는 녹화로 보기에 너무 작습니다: %3 KiB 미만)"},
+    {WindowText::ListNonePlayable, "이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다"},
+    {WindowText::ListNonePlayableOneTooSmall, "이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다 (%2개는 녹화로 보기에 너무 작습니다: %3 KiB 미만)"},
+    {WindowText::ListNonePlayableTooSmall, "이 종류의 파일 %1개 중 재생할 수 있는 녹화가 없습니다 (%2개는 녹화로 보기에 너무 작습니다: %3 KiB 미만)"},
+    {WindowText::Opening, "%1 여는 중…"},
+    {WindowText::NameRefused, "카드 리더가 열 수 없는 이름입니다 (쉼표, 공백, 제어 문자 또는 40바이트 이상)"},
+    {WindowText::NotOpened, "%1 열지 않음: %2"},
+    {WindowText::NoCardReason, "카드가 없습니다"},
+    {WindowText::PlaybackStopped, "재생 멈춤: %1"},
+    {WindowText::Skipped, "%1 건너뜀: %2"},
+    {WindowText::NothingPlayableTheOne, "목록의 녹화 %1개 중 재생할 수 있는 것이 없습니다"},
+    {WindowText::NothingPlayable, "목록의 녹화 %1개 중 재생할 수 있는 것이 없습니다"},
+    {WindowText::RowStoppedAt, "%1에서 멈춤: %2"},
+    {WindowText::PlaybackStoppedAt, "%1 재생이 %2에서 멈춤: %3"},
+    {WindowText::PlayedWithGapOne, "%1: 손상되었거나 너무 큰 프레임 %2개를 건너뛰었습니다"},
+    {WindowText::PlayedWithGaps, "%1: 손상되었거나 너무 큰 프레임 %2개를 건너뛰었습니다"},
+};
+
+template <size_t N>
+constexpr bool OneRowPerTextInOrder(const Row (&rows)[N])
+{
+    if (N != static_cast<size_t>(WindowText::Count))
+        return false;
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].text) != i)
+            return false;
+    return true;
+}
+static_assert(OneRowPerTextInOrder(kEnglish), "the English table needs one row per WindowText, in order");
+static_assert(OneRowPerTextInOrder(kKorean), "the Korean table needs one row per WindowText, in order");
+
 }  // namespace
 
 QString LoadWindowText(WindowText text, uint16_t langId)
 {
-    switch (text) {
-    case WindowText::CaptureReplace:
-        return Pick({"다음 파일이 이미 있습니다.\n%1\n바꾸시겠습니까?",
-                     "These files already exist:\n%1\nDo you want to replace them?"}, langId);
-    case WindowText::CaptureFailed:
-        return Pick({"화면을 저장하지 못했습니다.\n%1\n%2", "The picture was not saved.\n%1\n%2"}, langId);
-    case WindowText::ReasonNoPicture:
-        return Pick({"아직 표시된 화면이 없습니다.", "No picture has been shown yet."}, langId);
-    case WindowText::ReasonNoFolder:
-        return Pick({"폴더가 없습니다.", "The folder does not exist."}, langId);
-    case WindowText::ReasonIsFolder:
-        return Pick({"같은 이름의 폴더가 있습니다.", "A folder of that name exists."}, langId);
-    case WindowText::ReasonNoPermission:
-        return Pick({"쓰기 권한이 없습니다.", "There is no permission to write there."}, langId);
-    case WindowText::ReasonWriteFailed:
-        return Pick({"파일을 쓰지 못했습니다 (디스크가 가득 찼거나 빠졌을 수 있습니다).",
-                     "The file could not be written (the disk may be full or removed)."}, langId);
-    case WindowText::CaptureCaption:
-        return Pick({"화면 저장", "Capture"}, langId);
-    case WindowText::ClipMenuStart:
-        return Pick({"클립 시작을 여기로\tI", "Mark clip start here\tI"}, langId);
-    case WindowText::ClipMenuEnd:
-        return Pick({"클립 끝을 여기로\tO", "Mark clip end here\tO"}, langId);
-    case WindowText::ClipMenuClear:
-        return Pick({"클립 표시 지우기", "Clear clip marks"}, langId);
-    case WindowText::ClipMenuExport:
-        return Pick({"클립 내보내기…", "Export clip…"}, langId);
-    case WindowText::ClipStartSet:
-        return Pick({"클립 시작: %1", "Clip start: %1"}, langId);
-    case WindowText::ClipEndSet:
-        return Pick({"클립 끝: %1", "Clip end: %1"}, langId);
-    case WindowText::ClipMarksCleared:
-        return Pick({"클립 표시를 지웠습니다: 클립은 녹화 전체입니다", "Clip marks cleared: the clip is the whole recording"},
-                    langId);
-    case WindowText::ClipNoRecording:
-        return Pick({"재생 중인 영상이 없습니다: 영상을 열고 다시 하세요", "No recording is open: open one first"}, langId);
-    case WindowText::ClipStartNotBefore:
-        return Pick({"클립 시작은 클립 끝(%1)보다 앞이어야 합니다", "The clip's start must come before its end (%1)"},
-                    langId);
-    case WindowText::ClipEndNotAfter:
-        return Pick({"클립 끝은 클립 시작(%1)보다 뒤여야 합니다", "The clip's end must come after its start (%1)"},
-                    langId);
-    case WindowText::ClipCaption:
-        return Pick({"클립 내보내기", "Export clip"}, langId);
-    case WindowText::ClipRange:
-        return Pick({"%1\n%2 ~ %3 (%4초)", "%1\n%2 to %3 (%4 s)"}, langId);
-    case WindowText::ClipPictureLabel:
-        return Pick({"화면", "Picture"}, langId);
-    case WindowText::ClipLayoutTracks:
-        return Pick({"전방과 후방, 영상 트랙 두 개", "Front and rear, as two video tracks"}, langId);
-    case WindowText::ClipLayoutFront:
-        return Pick({"전방 카메라만", "Front camera only"}, langId);
-    case WindowText::ClipLayoutRear:
-        return Pick({"후방 카메라만", "Rear camera only"}, langId);
-    case WindowText::ClipLayoutSideBySide:
-        return Pick({"전방과 후방 나란히 (한 화면)", "Front and rear side by side (one picture)"}, langId);
-    case WindowText::ClipLayoutPip:
-        return Pick({"전방 안에 작은 후방 화면 (한 화면)", "Rear inset in the front (one picture)"}, langId);
-    case WindowText::ClipOverlay:
-        return Pick({"날짜와 시간, 속도, 위치를 화면에 넣기", "Draw the date and time, speed and position into the picture"},
-                    langId);
-    case WindowText::ClipNoteCopy:
-        return Pick({"영상을 다시 압축하지 않고 그대로 복사합니다. 클립은 시작 표시 또는 그 앞의 키 프레임에서 시작하고 "
-                     "끝 표시에서 끝납니다.",
-                     "The camera's pictures are copied unchanged. The clip begins at the key frame at or before the "
-                     "start mark and ends at the end mark."},
-                    langId);
-    case WindowText::ClipNoteReencode:
-        return Pick({"영상을 한 화면으로 다시 압축합니다. 클립은 표시한 곳에서 정확히 시작하고 끝나지만, 복사보다 "
-                     "오래 걸립니다.",
-                     "The pictures are encoded again as one picture: the clip begins and ends exactly at the marks, "
-                     "but this takes longer than a copy."},
-                    langId);
-    case WindowText::ClipNoteGpx:
-        return Pick({"클립의 GPS 경로는 같은 이름의 .gpx 파일로 옆에 저장됩니다.",
-                     "The clip's GPS track is saved beside it as a .gpx file of the same name."},
-                    langId);
-    case WindowText::ClipFolderLabel:
-        return Pick({"저장 폴더", "Folder"}, langId);
-    case WindowText::ClipBrowse:
-        return Pick({"찾아보기…", "Browse…"}, langId);
-    case WindowText::ClipFileLabel:
-        return Pick({"파일 이름", "File name"}, langId);
-    case WindowText::ClipExportButton:
-        return Pick({"내보내기", "Export"}, langId);
-    case WindowText::ClipCancelButton:
-        return Pick({"취소", "Cancel"}, langId);
-    case WindowText::ClipBadName:
-        return Pick({"파일 이름이 비어 있거나 '/'를 담고 있습니다.", "The file name is empty or holds a '/'."}, langId);
-    case WindowText::ClipNoFolder:
-        return Pick({"저장할 폴더를 고르세요 (전체 경로).", "Choose a folder for the clip (a full path)."}, langId);
-    case WindowText::ClipFolderUnusable:
-        return Pick({"%1 폴더에 저장할 수 없습니다: %2", "Nothing can be saved in %1: %2"}, langId);
-    case WindowText::ClipReplace:
-        return Pick({"다음 파일이 이미 있습니다.\n%1\n바꾸시겠습니까?", "These files already exist:\n%1\nDo you want to replace them?"},
-                    langId);
-    case WindowText::ClipFolderNotKept:
-        return Pick({"저장 폴더를 기억하지 못했습니다: %1", "The folder could not be remembered: %1"}, langId);
-    case WindowText::ClipCancelTip:
-        return Pick({"내보내기를 멈춥니다: 클립 파일은 남지 않습니다", "Stop the export: nothing of the clip is kept"}, langId);
-    case WindowText::ClipSaved:
-        return Pick({"클립을 저장했습니다:\n%1\nGPS 경로는 옆에 %2(으)로 저장했습니다.\n\n녹화의 %3부터 %4까지입니다.",
-                     "The clip was saved as\n%1\nwith its GPS track beside it, %2.\n\nIt holds %3 to %4 of the recording."},
-                    langId);
-    case WindowText::ClipBeganEarlier:
-        return Pick({"복사한 클립은 시작 표시보다 %1초 앞의 키 프레임에서 시작합니다.",
-                     "The copied clip begins %1 s before the start mark, at the key frame there."},
-                    langId);
-    case WindowText::ClipPartial:
-        return Pick({"클립이 완전하지 않습니다 (%1). 쓴 부분을\n%2\n(으)로 남겼습니다.\n\n녹화의 %3부터 %4까지입니다.",
-                     "The clip is incomplete (%1); what was written is kept as\n%2\n\nIt holds %3 to %4 of the recording."},
-                    langId);
-    case WindowText::ClipFailed:
-        return Pick({"클립을 저장하지 못했습니다: %1\n아무 파일도 남기지 않았습니다.",
-                     "The clip was not saved: %1\nNothing of it was kept."},
-                    langId);
-    case WindowText::ClipCancelled:
-        return Pick({"클립 내보내기를 취소했습니다: 아무 파일도 남기지 않았습니다",
-                     "The clip export was cancelled: nothing of it was kept"},
-                    langId);
+    const size_t i = static_cast<size_t>(text);
+    if (i >= static_cast<size_t>(WindowText::Count))
+        return {};
+    return QString::fromUtf8(PrimaryLangId(langId) == LANG_KOREAN ? kKorean[i].utf8 : kEnglish[i].utf8);
+}
+
+QString LoadWindowText(WindowText text, uint16_t langId, std::initializer_list<QString> args)
+{
+    const QString pattern = LoadWindowText(text, langId);
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+            const size_t n = static_cast<size_t>(pattern[i + 1].unicode() - u'1');
+            if (n < args.size())
+                out += *(args.begin() + n);
+            ++i;
+            continue;
+        }
+        out += c;
     }
-    return {};
+    return out;
 }
 
 QString ControlTip(int id, uint16_t langId)

@@ -1,9 +1,12 @@
 #pragma once
 // Texts of the main window that the string table does not hold: control tooltips, the frame
-// capture's questions and failure reports, the magnifier's notice. Korean for the Korean
-// primary language id (0x12), English otherwise, like the string table's pairs.
+// capture's questions and failure reports, the clip's, the list's and the status line's words for
+// recordings that cannot be played. One table per language (mainwnd/WindowTexts.cpp), a row per
+// text in the enum's order: Korean for the Korean primary language id (0x12), English otherwise.
+// A new text is one enumerator and one row in each table (checked when they are compiled).
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 enum class WindowText {
     CaptureReplace,      // %1: the existing files, one per line
@@ -53,9 +56,35 @@ enum class WindowText {
     ClipPartial,            // %1: the reason, %2: the MP4 kept, %3 start, %4 end
     ClipFailed,             // %1: the reason
     ClipCancelled,
+    // Recordings that cannot be played: the empty list's text, the status line, a row's tooltip.
+    ListNoCard,  // the empty list: no card
+    ListReadingCard,
+    ListNoneOfKind,
+    ListTheOneNotPlayable,  // %1: files of the kind (here 1)
+    ListTheOneTooSmall,  // %1: files, %2: too small of them, %3: the least recording in KiB
+    ListNonePlayable,  // %1: files of the kind
+    ListNonePlayableOneTooSmall,  // as ListTheOneTooSmall
+    ListNonePlayableTooSmall,  // as ListTheOneTooSmall
+    Opening,  // the status line while an open waits; %1: the recording
+    NameRefused,  // %1: the name check's own English reason
+    NotOpened,  // %1: the recording, %2: why
+    NoCardReason,
+    PlaybackStopped,  // %1: why
+    Skipped,  // %1: the recording, %2: why it cannot be played
+    NothingPlayableTheOne,  // %1: the recordings skipped (here 1)
+    NothingPlayable,  // %1: the recordings skipped
+    RowStoppedAt,  // a row's tooltip; %1: the time, %2: why
+    PlaybackStoppedAt,  // %1: the recording, %2: the time, %3: why
+    PlayedWithGapOne,  // %1: the recording, %2: frames passed over (here 1)
+    PlayedWithGaps,  // %1: the recording, %2: frames passed over
+    Count,  // not a text: how many there are
 };
 
 QString LoadWindowText(WindowText text, uint16_t langId);
+// The text with %1 to %9 replaced by args[0] to args[8] in one pass: a placeholder a language's
+// text leaves out takes its argument with it, and what an argument holds (a '%' in a file name)
+// is never read as a placeholder.
+QString LoadWindowText(WindowText text, uint16_t langId, std::initializer_list<QString> args);
 
 // The tooltip of the main window's control with this id; empty when it has none.
 QString ControlTip(int controlId, uint16_t langId);

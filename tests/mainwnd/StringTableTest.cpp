@@ -1,4 +1,4 @@
-// The language rule and the string table.
+// The language rule, the string table and the window's texts.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/Lang.h"
+#include "mainwnd/WindowTexts.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -118,6 +119,52 @@ TEST(StringTable, EveryKoreanTextHasItsEnglish)
             continue;
         const unsigned partner = id == 431 ? 442 : id + 1;
         EXPECT_FALSE(hangul(LoadResString(partner))) << id << " and " << partner << ": " << LoadResString(partner);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowTexts, EveryTextHasItsWordsInBothLanguages)
+{
+    for (int i = 0; i < static_cast<int>(WindowText::Count); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(LoadWindowText(static_cast<WindowText>(i), LANG_ENGLISH).isEmpty());
+        EXPECT_FALSE(LoadWindowText(static_cast<WindowText>(i), 0x0412).isEmpty());
+    }
+}
+
+TEST(WindowTexts, ArgumentsKeepTheirNumberAndAreNeverReadAsPlaceholders)
+{
+    const struct {
+        WindowText text;
+        uint16_t lang;
+        std::initializer_list<QString> args;
+        const char* filled;
+    } cases[] = {
+        // English leaves out the counts: the size still lands where %3 stands.
+        {WindowText::ListTheOneTooSmall, LANG_ENGLISH, {"1", "1", "512"},
+         "The one file of this kind is not a recording that can be played: it is too small to be one (under 512 KiB)."},
+        {WindowText::ListTheOneTooSmall, LANG_KOREAN, {"1", "1", "512"},
+         "이 종류의 파일 1개 중 재생할 수 있는 녹화가 없습니다 (1개는 녹화로 보기에 너무 작습니다: 512 KiB 미만)"},
+        {WindowText::ListNonePlayableOneTooSmall, LANG_ENGLISH, {"3", "1", "512"},
+         "None of the 3 files of this kind is a recording that can be played: 1 is too small to be one (under 512 KiB)."},
+        // Korean has words of its own for the name check's English reason.
+        {WindowText::NameRefused, LANG_ENGLISH, {"the name holds a comma"}, "the name holds a comma"},
+        {WindowText::NameRefused, 0x0412, {"the name holds a comma"},
+         "카드 리더가 열 수 없는 이름입니다 (쉼표, 공백, 제어 문자 또는 40바이트 이상)"},
+        // A name with a per cent sign and a digit is shown as it is.
+        {WindowText::Skipped, LANG_ENGLISH, {"REC_%2.avi", "the file is empty"}, "Skipped REC_%2.avi: the file is empty"},
+        {WindowText::PlaybackStoppedAt, LANG_KOREAN, {"REC_%1.avi", "00:00:07", "읽기 오류"},
+         "REC_%1.avi 재생이 00:00:07에서 멈춤: 읽기 오류"},
+        {WindowText::PlayedWithGapOne, LANG_ENGLISH, {"REC.avi", "1"}, "REC.avi played with gaps: 1 frame damaged or too large"},
+        // Fewer arguments than placeholders: the missing ones are left empty.
+        {WindowText::NotOpened, LANG_ENGLISH, {"REC.avi"}, "Not opened REC.avi: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filled);
+        EXPECT_EQ(LoadWindowText(c.text, c.lang, c.args).toStdString(), c.filled);
     }
 }
 
