@@ -212,7 +212,7 @@ void CClipExportDlg::OnOK()
         err = errno;
     if (err != 0) {
         GetModalUi().MessageBox(this,
-                                LoadWindowText(WindowText::ClipFolderUnusable, lang)
+                                LoadWindowText(WindowText::FolderUnusable, lang)
                                     .arg(QString::fromStdString(folder), QString::fromLocal8Bit(std::strerror(err))),
                                 caption, MB_OK | MB_ICONHAND);
         return;

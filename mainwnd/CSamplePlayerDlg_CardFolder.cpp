@@ -11,6 +11,7 @@
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CardFolderCheck.h"
 #include "mainwnd/OffUiThread.h"
+#include "mainwnd/WindowTexts.h"
 #include "media/RecordingName.h"
 #include "platform/Lang.h"
 #include "platform/ui/ModalUi.h"
@@ -18,17 +19,15 @@
 
 namespace {
 
-bool Korean() { return g_wLang == LANG_KOREAN; }
-QString Tr(const char* korean, const char* english) { return QString::fromUtf8(Korean() ? korean : english); }
+QString Text(WindowText text, std::initializer_list<QString> args = {}) { return LoadWindowText(text, g_wLang, args); }
 
 QString Reason(const CardFolderCheck& r)
 {
     switch (r.verdict) {
     case CardFolderCheck::Verdict::kNotAFolder:
-        return Tr("폴더가 아닌 파일입니다", "it is a file, not a folder");
+        return Text(WindowText::CardFolderIsFile);
     case CardFolderCheck::Verdict::kNoCameraFolders:
-        return Tr("REC, EVENT, PARKING, MANUAL, SETTING 폴더가 없습니다",
-                  "it holds none of the camera's folders REC, EVENT, PARKING, MANUAL, SETTING");
+        return Text(WindowText::CardFolderNoCameraFolders);
     case CardFolderCheck::Verdict::kMissing:
     default:
         return QString::fromLocal8Bit(std::strerror(r.error ? r.error : ENOENT));
@@ -41,7 +40,7 @@ void CSamplePlayerDlg::OnOpenCardFolder()
 {
     if (IsExporting())
         return;
-    const QString caption = Tr("카드 폴더 열기", "Open card folder");
+    const QString caption = Text(WindowText::CardFolderCaption);
     QString folder;
     if (!GetModalUi().BrowseForFolder(this, caption, QString::fromStdString(CardLib_GetCardFolder(m_hCardLib)), &folder))
         return;
@@ -83,9 +82,9 @@ void CSamplePlayerDlg::OnCardFolderChecked(const CardFolderCheck& result)
         return;
     }
     const QString name = QString::fromStdString(EscapeNameForOutput(result.folder));
-    QString text = Tr("%1: 블랙박스 카드가 아닙니다 (%2).", "%1 is not a camera's card: %2.").arg(name, Reason(result));
+    QString text = Text(WindowText::CardFolderRefused, {name, Reason(result)});
     if (m_cCard != 0)
-        text += QStringLiteral("\n") + Tr("사용 중인 카드는 그대로입니다.", "The card in use stays open.");
+        text += QStringLiteral("\n") + Text(WindowText::CardFolderKept);
     GetModalUi().MessageBox(this, text, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -216,7 +216,7 @@ void CSamplePlayerDlg::OnExportClip()
 
     m_strClipFolder = dlg.Folder();
     if (!WriteApplicationProfileString(kProfileSection, kProfileClipFolder, m_strClipFolder))
-        ShowStatusMessage(T(WindowText::ClipFolderNotKept).arg(QString::fromLocal8Bit(std::strerror(errno))),
+        ShowStatusMessage(T(WindowText::FolderNotKept).arg(QString::fromLocal8Bit(std::strerror(errno))),
                           kMarkMessageMs * 2);
 
     ClipRequest request;

@@ -16,6 +16,7 @@
 #include "mainwnd/CClockOffsetDlg.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/WindowTexts.h"
 #include "platform/ui/ModalUi.h"
 #include "skin/CBitmapButtonTrans.h"
 #include "platform/Lang.h"
@@ -23,6 +24,7 @@
 namespace {
 
 bool Korean() { return g_wLang == LANG_KOREAN; }
+QString Text(WindowText text, std::initializer_list<QString> args = {}) { return LoadWindowText(text, g_wLang, args); }
 
 QString OffsetText(int minutes) { return QString::fromStdString(FormatClockOffset(minutes)); }
 
@@ -31,12 +33,7 @@ QString ProposalText(int m, int zoneMinutes)
 {
     const QString span = OffsetText(m < 0 ? -m : m).mid(1);  // "09:00"
     const QString zone = QStringLiteral("UTC") + OffsetText(zoneMinutes);
-    if (Korean())
-        return QString::fromUtf8("GPS 시각으로 보면 카메라 시계가 이 컴퓨터의 시간대(%1)보다 %2 %3. 눌러서 보정하세요.")
-            .arg(zone, span, m < 0 ? QString::fromUtf8("빠릅니다") : QString::fromUtf8("느립니다"));
-    return QStringLiteral("By the GPS time, the camera's clock runs %1 %2 of this computer's time zone (%3). Click "
-                          "to put it right.")
-        .arg(span, m < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"), zone);
+    return Text(WindowText::ClockProposal, {span, Text(m < 0 ? WindowText::ClockAhead : WindowText::ClockBehind), zone});
 }
 
 // Keeps the clock button left of the Download button, at its height, wherever the layout puts
@@ -89,11 +86,10 @@ void CSamplePlayerDlg::CreateClockControls()
         if (m_cardClock.Stored() == StoredClockOffset::Set)
             state = OffsetText(m_cardClock.OffsetMinutes());
         else if (p.proposed)
-            state = (Korean() ? QString::fromUtf8("권장 %1") : QStringLiteral("proposed %1")).arg(OffsetText(p.offsetMinutes));
+            state = Text(WindowText::ClockProposed, {OffsetText(p.offsetMinutes)});
         else
-            state = Korean() ? QString::fromUtf8("설정 안 됨") : QStringLiteral("not set");
-        menu.addAction((Korean() ? QString::fromUtf8("카메라 시계 보정 (%1)…") : QStringLiteral("Camera clock (%1)…")).arg(state),
-                       this, [this] { OnClockOffsetCommand(); });
+            state = Text(WindowText::ClockNotSet);
+        menu.addAction(Text(WindowText::ClockMenu, {state}), this, [this] { OnClockOffsetCommand(); });
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
 }
@@ -123,16 +119,13 @@ void CSamplePlayerDlg::UpdateClockButton()
         return;
     const ClockProposal& p = m_cardClock.LastProposal();
     const bool proposed = m_cardClock.Stored() != StoredClockOffset::Set && p.proposed;
-    const QString clock = Korean() ? QString::fromUtf8("시계") : QStringLiteral("Clock");
+    const QString clock = Text(WindowText::ClockButton);
     if (proposed) {
         m_btnClock->setText(QStringLiteral("%1 %2?").arg(clock, OffsetText(p.offsetMinutes)));
         m_btnClock->setToolTip(ProposalText(p.offsetMinutes, p.zoneMinutes));
     } else {
         m_btnClock->setText(QStringLiteral("%1 %2").arg(clock, OffsetText(m_cardClock.OffsetMinutes())));
-        m_btnClock->setToolTip(Korean() ? QString::fromUtf8("카메라 시각에 %1을 더해 보여 줍니다. 눌러서 바꾸세요.")
-                                              .arg(OffsetText(m_cardClock.OffsetMinutes()))
-                                        : QStringLiteral("The camera's times are shown with %1 added. Click to change it.")
-                                              .arg(OffsetText(m_cardClock.OffsetMinutes())));
+        m_btnClock->setToolTip(Text(WindowText::ClockShownWith, {OffsetText(m_cardClock.OffsetMinutes())}));
     }
     m_btnClock->setProperty("proposed", proposed);
     m_btnClock->style()->unpolish(m_btnClock);
@@ -184,9 +177,7 @@ void CSamplePlayerDlg::OnClockOffsetCommand()
     if (!m_cardClock.Set(dlg.m_nMinutes, &problem)) {
         // Nothing changed: the list keeps the times it showed.
         GetModalUi().MessageBox(this,
-                                (Korean() ? QString::fromUtf8("카메라 시계 보정을 저장하지 못했습니다.\n\n%1")
-                                          : QStringLiteral("The camera clock offset could not be kept.\n\n%1"))
-                                    .arg(QString::fromStdString(problem)),
+                                Text(WindowText::ClockNotKept, {QString::fromStdString(problem)}),
                                 windowTitle(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }

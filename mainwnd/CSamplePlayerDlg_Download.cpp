@@ -22,6 +22,7 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "mainwnd/CStatusLine.h"
+#include "mainwnd/WindowTexts.h"
 #include "media/RecordingName.h"
 #include "platform/CPartFile.h"
 #include "platform/Lang.h"
@@ -35,8 +36,7 @@ namespace {
 // How long the line "N recordings saved" stays in the status line.
 constexpr int kSavedMessageMs = 8000;
 
-bool Korean() { return g_wLang == LANG_KOREAN; }
-QString Tr(const char* korean, const char* english) { return QString::fromUtf8(Korean() ? korean : english); }
+QString Text(WindowText text, std::initializer_list<QString> args = {}) { return LoadWindowText(text, g_wLang, args); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Name(const std::string& name) { return Q(EscapeNameForOutput(name)); }
 
@@ -55,20 +55,16 @@ QString OutcomeLine(const std::string& name, const ExportFileOutcome& o)
         return {};
     case ExportFileOutcome::KeptPartial:
         if (o.stopped)
-            return Tr("%1: 취소됨, 전방 영상 %2/%3 프레임까지 %4(으)로 저장",
-                      "%1: cancelled after %2 of %3 front frames; what was written is kept as %4")
-                .arg(Name(name)).arg(r.frames).arg(r.total).arg(Q(o.path));
-        return Tr("%1: 일부만 저장됨 (%2), 전방 영상 %3/%4 프레임, %5(으)로 저장",
-                  "%1 is incomplete (%2): %3 of %4 front frames, kept as %5")
-            .arg(Name(name), Q(o.reason)).arg(r.frames).arg(r.total).arg(Q(o.path));
+            return Text(WindowText::DownloadCancelledKept,
+                        {Name(name), QString::number(r.frames), QString::number(r.total), Q(o.path)});
+        return Text(WindowText::DownloadPartialKept,
+                    {Name(name), Q(o.reason), QString::number(r.frames), QString::number(r.total), Q(o.path)});
     case ExportFileOutcome::NotReadable:
-        return Tr("%1: 읽을 수 없어 저장하지 않음 (%2)", "%1 was not saved: it cannot be read (%2)")
-            .arg(Name(name), Q(o.reason));
+        return Text(WindowText::DownloadNotReadable, {Name(name), Q(o.reason)});
     case ExportFileOutcome::WriteFailed:
-        return Tr("%1: 쓰기 실패 (%2), 파일을 남기지 않음", "%1 was not saved: %2; nothing of it was kept")
-            .arg(Name(name), Q(o.reason));
+        return Text(WindowText::DownloadWriteFailed, {Name(name), Q(o.reason)});
     case ExportFileOutcome::Refused:
-        return Tr("%1: 저장하지 않음 (%2)", "%1 was not saved: %2").arg(Name(name), Q(o.reason));
+        return Text(WindowText::DownloadNotSaved, {Name(name), Q(o.reason)});
     }
     return {};
 }
@@ -94,8 +90,7 @@ void CSamplePlayerDlg::InitDownload()
     m_strTargetFolder = GetApplicationProfileString("Info", "TargetFolder", "");
     m_pProgressDlg = new CProgressDlg(this);
     m_pProgressDlg->GetDlgItem(IDC_PROGRESS_CANCEL)
-        ->setToolTip(Tr("저장을 멈춥니다: 쓰던 파일은 .partial.avi로 남고 나머지는 시작하지 않습니다",
-                        "Stop the download: the file being written is kept as .partial.avi, the rest are not begun"));
+        ->setToolTip(Text(WindowText::DownloadCancelTip));
     m_threadWorker.BeginThread(&CSamplePlayerDlg::DownloadStep, this, 0, 0);
 }
 
@@ -146,17 +141,15 @@ void CSamplePlayerDlg::OnBnClickedDownload()
     m_strTargetFolder = folder;
     if (!WriteApplicationProfileString("Info", "TargetFolder", folder)) {
         const int err = errno;
-        ShowStatusMessage(Tr("저장 폴더를 기억하지 못했습니다: %1", "The folder could not be remembered: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(err))),
+        ShowStatusMessage(Text(WindowText::FolderNotKept, {QString::fromLocal8Bit(std::strerror(err))}),
                           kSavedMessageMs);
     }
     const bool isFolder = IsFolder(folder);
     if (!isFolder || ::access(folder.c_str(), W_OK | X_OK) != 0) {
         const int err = isFolder ? errno : ENOENT;
         const QString why = QString::fromLocal8Bit(std::strerror(err));
-        GetModalUi().MessageBox(this, Tr("%1 폴더에 저장할 수 없습니다: %2", "Nothing can be saved in %1: %2")
-                                          .arg(Q(folder), why),
-                                windowTitle(), MB_OK | MB_ICONHAND);
+        GetModalUi().MessageBox(this, Text(WindowText::FolderUnusable, {Q(folder), why}), windowTitle(),
+                                MB_OK | MB_ICONHAND);
         return;
     }
     if (!PrepareDownload())
@@ -180,18 +173,16 @@ bool CSamplePlayerDlg::PrepareDownload()
     for (const std::string& name : m_arrDownload) {
         std::string why, path;
         if (!RecordingNameIsPassable(name, &why)) {
-            m_downloadRefused.emplace_back(name, Tr("카드 리더가 열 수 없는 이름", "the card reader cannot be given this name"));
+            m_downloadRefused.emplace_back(name, Text(WindowText::DownloadNameRefused));
             continue;
         }
         if (!BuildDownloadDestination(m_strTargetFolder, name, &path) || !ExportPathFits(path)) {
-            m_downloadRefused.emplace_back(
-                name, Tr("경로가 너무 깁니다 (%1자까지)", "the path in the folder is too long (%1 characters at most)")
-                          .arg(kDownloadPathSize - 1));
+            m_downloadRefused.emplace_back(name,
+                                           Text(WindowText::DownloadPathTooLong, {QString::number(kDownloadPathSize - 1)}));
             continue;
         }
         if (IsCardRecordingFile(name, path)) {
-            m_downloadRefused.emplace_back(name, Tr("카드의 원본 파일입니다; 다른 폴더를 고르세요",
-                                                    "that is the recording itself on the card; choose another folder"));
+            m_downloadRefused.emplace_back(name, Text(WindowText::DownloadIsTheRecording));
             continue;
         }
         if (QFileInfo::exists(Q(path)))
@@ -203,9 +194,7 @@ bool CSamplePlayerDlg::PrepareDownload()
         // Once per download: Yes replaces them all, No leaves them and writes the others.
         const int answer = GetModalUi().MessageBox(
             this,
-            Tr("%1 폴더에 같은 이름의 파일이 있습니다:\n%2\n\n바꾸시겠습니까? (아니요: 그 파일들은 그대로 두고 나머지만 저장)",
-               "These files already exist in %1:\n%2\n\nReplace them? (No: leave them as they are and save the others)")
-                .arg(Q(m_strTargetFolder), existing.join('\n')),
+            Text(WindowText::DownloadReplace, {Q(m_strTargetFolder), existing.join('\n')}),
             windowTitle(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return false;
@@ -358,7 +347,7 @@ void CSamplePlayerDlg::FinishDownload()
     int saved = 0;
     QStringList lines;
     for (const auto& [name, reason] : m_downloadRefused)
-        lines << Tr("%1: 저장하지 않음 (%2)", "%1 was not saved: %2").arg(Name(name), reason);
+        lines << Text(WindowText::DownloadNotSaved, {Name(name), reason});
     for (const DownloadFileReport& f : m_lastDownload) {
         if (f.outcome.kind == ExportFileOutcome::Saved)
             ++saved;
@@ -366,19 +355,17 @@ void CSamplePlayerDlg::FinishDownload()
             lines << OutcomeLine(f.name, f.outcome);
     }
     if (folderGone)
-        lines << Tr("%1 폴더가 없어졌습니다.", "The folder %1 is no longer there.").arg(Q(m_strTargetFolder));
+        lines << Text(WindowText::DownloadFolderGone, {Q(m_strTargetFolder)});
     if (!m_lastNotStarted.empty()) {
         QStringList names;
         for (const std::string& n : m_lastNotStarted)
             names << Name(n);
-        lines << Tr("시작하지 않음: %1", "Not started: %1").arg(names.join(", "));
+        lines << Text(WindowText::DownloadNotStarted, {names.join(", ")});
     }
     const int asked = int(m_downloadRefused.size() + m_lastDownload.size() + m_lastNotStarted.size());
     m_downloadRefused.clear();
-    const QString head = Tr("녹화 %1개 중 %2개를 %3 폴더에 저장했습니다.", "%2 of %1 recordings were saved in %3.")
-                             .arg(asked)
-                             .arg(saved)
-                             .arg(Q(m_strTargetFolder));
+    const QString head =
+        Text(WindowText::DownloadSummary, {QString::number(asked), QString::number(saved), Q(m_strTargetFolder)});
     if (lines.isEmpty()) {
         ShowStatusMessage(head, kSavedMessageMs);
         return;

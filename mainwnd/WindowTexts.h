@@ -47,9 +47,9 @@ enum class WindowText {
     ClipCancelButton,
     ClipBadName,
     ClipNoFolder,           // the folder field is empty or not a full path
-    ClipFolderUnusable,     // %1: folder, %2: the reason
+    FolderUnusable,         // %1: folder, %2: the reason (the clip's and the download's)
     ClipReplace,            // %1: the existing files, one per line
-    ClipFolderNotKept,      // %1: the reason
+    FolderNotKept,          // %1: the reason (the clip's and the download's)
     ClipCancelTip,
     ClipSaved,              // %1: the MP4, %2: its GPX's file name, %3 start, %4 end
     ClipBeganEarlier,       // %1: seconds before the start mark
@@ -77,6 +77,35 @@ enum class WindowText {
     PlaybackStoppedAt,  // %1: the recording, %2: the time, %3: why
     PlayedWithGapOne,  // %1: the recording, %2: frames passed over (here 1)
     PlayedWithGaps,  // %1: the recording, %2: frames passed over
+    // The download of ticked recordings: refusals, outcomes, the summary.
+    DownloadCancelledKept,  // %1: recording, %2 of %3 front frames, %4: the file kept
+    DownloadPartialKept,  // %1: recording, %2: why, %3 of %4 front frames, %5: the file kept
+    DownloadNotReadable,  // %1: recording, %2: why
+    DownloadWriteFailed,  // %1: recording, %2: why
+    DownloadNotSaved,  // %1: recording, %2: why
+    DownloadCancelTip,
+    DownloadNameRefused,
+    DownloadPathTooLong,  // %1: the longest path
+    DownloadIsTheRecording,
+    DownloadReplace,  // %1: folder, %2: the files, one per line
+    DownloadFolderGone,  // %1: folder
+    DownloadNotStarted,  // %1: the recordings
+    DownloadSummary,  // %1: recordings asked for, %2: saved, %3: folder
+    // A folder opened as the card; the camera clock's button, menu and failure.
+    CardFolderIsFile,  // the folder chosen as the card
+    CardFolderNoCameraFolders,
+    CardFolderCaption,
+    CardFolderRefused,  // %1: folder, %2: why
+    CardFolderKept,
+    ClockProposal,  // the camera clock: %1: hours and minutes, %2: ClockAhead or ClockBehind, %3: the zone
+    ClockAhead,
+    ClockBehind,
+    ClockProposed,  // %1: the offset
+    ClockNotSet,
+    ClockMenu,  // %1: the offset, ClockProposed or ClockNotSet
+    ClockButton,
+    ClockShownWith,  // %1: the offset
+    ClockNotKept,  // %1: why
     Count,  // not a text: how many there are
 };
 

@@ -159,6 +159,14 @@ TEST(WindowTexts, ArgumentsKeepTheirNumberAndAreNeverReadAsPlaceholders)
         {WindowText::PlaybackStoppedAt, LANG_KOREAN, {"REC_%1.avi", "00:00:07", "읽기 오류"},
          "REC_%1.avi 재생이 00:00:07에서 멈춤: 읽기 오류"},
         {WindowText::PlayedWithGapOne, LANG_ENGLISH, {"REC.avi", "1"}, "REC.avi played with gaps: 1 frame damaged or too large"},
+        // The languages put the arguments in their own order.
+        {WindowText::ClockProposal, LANG_ENGLISH, {"09:00", "ahead", "UTC+09:00"},
+         "By the GPS time, the camera's clock runs 09:00 ahead of this computer's time zone (UTC+09:00). Click to put it "
+         "right."},
+        {WindowText::ClockProposal, LANG_KOREAN, {"09:00", "빠릅니다", "UTC+09:00"},
+         "GPS 시각으로 보면 카메라 시계가 이 컴퓨터의 시간대(UTC+09:00)보다 09:00 빠릅니다. 눌러서 보정하세요."},
+        {WindowText::DownloadSummary, LANG_ENGLISH, {"3", "2", "/tmp/out"}, "2 of 3 recordings were saved in /tmp/out."},
+        {WindowText::DownloadSummary, LANG_KOREAN, {"3", "2", "/tmp/out"}, "녹화 3개 중 2개를 /tmp/out 폴더에 저장했습니다."},
         // Fewer arguments than placeholders: the missing ones are left empty.
         {WindowText::NotOpened, LANG_ENGLISH, {"REC.avi"}, "Not opened REC.avi: "},
     };
