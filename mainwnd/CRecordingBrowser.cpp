@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "device/ClockOffset.h"
+#include "media/CCardRecordingReader.h"
 
 namespace {
 
@@ -140,13 +141,9 @@ void ListKind(HCARDLIB h, char card, int kind, std::vector<std::string>& names,
 bool CRecordingBrowser::ProbeUnknownSize(HCARDLIB probe, const std::string& name, int index)
 {
     // Size unknown: a recording the library can open leaves the info text empty.
-    uint8_t header[kCardHeaderSize] = {};
-    uint16_t count0 = 0, count1 = 0;
-    char buffer[256] = {};
-    char info[kCardInfoSize] = {};
-    char scratch[256] = {};
-    CardLib_OpenByIndex(probe, name.c_str(), index, header, &count0, &count1, buffer, info, scratch);
-    return info[0] == '\0';
+    CCardRecordingReader reader(probe);
+    reader.OpenAt(name, index);
+    return reader.Info()[0] == '\0';
 }
 
 void CRecordingBrowser::CollectRecordings(HCARDLIB h, char card, int kind,

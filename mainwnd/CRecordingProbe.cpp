@@ -1,6 +1,7 @@
 #include "mainwnd/CRecordingProbe.h"
 
 #include "mainwnd/CRecordingBrowser.h"
+#include "media/CCardRecordingReader.h"
 
 CRecordingProbe::~CRecordingProbe()
 {
@@ -40,21 +41,18 @@ uint64_t CRecordingProbe::Start(std::vector<Item> items, Report report, Done don
 void CRecordingProbe::Run(uint64_t generation, std::vector<Item> items, const std::shared_ptr<Job>& job)
 {
     HCARDLIB h = CardLib_Create();
+    CCardRecordingReader reader(h);
     for (const Item& item : items) {
         if (job->cancel.load())
             break;
         Result r;
         r.name = item.name;
         r.unknownSize = item.unknownSize;
-        if (item.unknownSize) {
+        if (item.unknownSize)
             r.listed = CRecordingBrowser::ProbeUnknownSize(h, item.name, item.index);
-        } else {
-            uint8_t header[kCardHeaderSize] = {};
-            uint16_t count0 = 0, count1 = 0;
-            char buffer[256] = {}, info[kCardInfoSize] = {}, scratch[kCardNameSize] = {};
-            CardLib_OpenByName(h, item.name.c_str(), header, &count0, &count1, buffer, info, scratch);
-        }
-        r.open = CardLib_GetOpenResult(h);
+        else
+            reader.Open(item.name);
+        r.failure = RecordingFailureOfOpen(CardLib_GetOpenResult(h));  // of whichever open ran
         std::lock_guard<std::mutex> g(job->lock);
         if (job->report)
             job->report(generation, r);

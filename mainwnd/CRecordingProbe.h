@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "media/RecordingFailure.h"
 #include "platform/CWorkerThreads.h"
 #include "platform/CardLib.h"
 
@@ -31,7 +32,7 @@ public:
         std::string name;
         bool unknownSize = false;
         bool listed = true;                  // for unknownSize: whether the list shows it
-        CardOpenResult open = CARD_OPEN_OK;  // why the player could not open it (OK: it can)
+        RecordingFailure failure = RecordingFailure::None;  // why the player could not open it (None: it can)
     };
     using Report = std::function<void(uint64_t generation, const Result& result)>;
     using Done = std::function<void(uint64_t generation)>;

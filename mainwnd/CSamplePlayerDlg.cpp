@@ -707,7 +707,7 @@ void CSamplePlayerDlg::StartListProbe(const RecordingListing& listing)
     m_nProbeGeneration = m_probe.Start(
         std::move(items),
         [self](uint64_t generation, const CRecordingProbe::Result& r) {
-            if (r.open == CARD_OPEN_OK && !r.unknownSize)
+            if (r.failure == RecordingFailure::None && !r.unknownSize)
                 return;  // nothing to show for a row that opens
             QMetaObject::invokeMethod(
                 self.data(), [self, generation, r] { if (self) self->OnListProbed(generation, r); },
@@ -739,8 +739,8 @@ void CSamplePlayerDlg::OnListProbed(uint64_t generation, const CRecordingProbe::
             ++m_nCurItem;
         UpdateEmptyListText();
     }
-    if (r.open != CARD_OPEN_OK)
-        m_list->SetFailure(r.name, OpenFailureText(r.open));
+    if (r.failure != RecordingFailure::None)
+        m_list->SetFailure(r.name, OpenFailureText(r.failure));
 }
 
 void CSamplePlayerDlg::OnListProbeDone(uint64_t generation)

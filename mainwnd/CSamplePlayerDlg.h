@@ -451,7 +451,7 @@ private:
     void ShowStatusMessage(const QString& text, int ms);  // ms <= 0: until replaced
     void PlaceStatusLine();
     // Why the player cannot open a recording, in the user's language ("" for an open that works).
-    static QString OpenFailureText(CardOpenResult open);
+    static QString OpenFailureText(RecordingFailure failure);
     // The status line while an open waits for the card: "Opening NAME...".
     static QString OpeningText(const std::string& name);
     // Takes "Opening NAME..." of the open last asked for off the status line (another message

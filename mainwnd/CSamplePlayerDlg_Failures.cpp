@@ -67,10 +67,10 @@ void CSamplePlayerDlg::ClearOpeningMessage()
         ShowStatusMessage(before, kMessageMs);
 }
 
-QString CSamplePlayerDlg::OpenFailureText(CardOpenResult open)
+QString CSamplePlayerDlg::OpenFailureText(RecordingFailure failure)
 {
     // The words the status line uses when the same recording is skipped at its open.
-    return ReasonText(RecordingFailureOfOpen(open));
+    return ReasonText(failure);
 }
 
 void CSamplePlayerDlg::UpdateEmptyListText()
