@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "media/CMorvParser.h"
+#include "media/RecordingFailure.h"
 #include "media/RecordingName.h"
 #include "output/ClipExport.h"
 #include "output/FfmpegLog.h"
@@ -76,7 +77,7 @@ bool RecordingLength(CMorvParser& parser, const std::string& name, double* secon
     if (!opened) {
         *why = parser.FailureText();
         if (why->empty())
-            *why = "the card reader cannot open it";
+            *why = RecordingFailureText(RecordingFailure::NotOpened);
     } else {
         const double fps = info.nFps0 > 0 ? info.nFps0 : (parser.GetFps(0) > 0 ? parser.GetFps(0) : 30);
         *seconds = parser.ExpectedFrontFrames() / fps;

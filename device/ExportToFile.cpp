@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "media/RecordingFailure.h"
 #include "platform/CPartFile.h"
 
 bool ExportPathFits(const std::string& finalPath)
@@ -38,7 +39,7 @@ ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string&
     }
     if (!r.opened) {
         out.kind = ExportFileOutcome::NotReadable;
-        out.reason = r.reason.empty() ? "the card reader cannot open it" : r.reason;
+        out.reason = r.reason.empty() ? RecordingFailureText(RecordingFailure::NotOpened) : r.reason;
         return out;
     }
     if (!r.writerOpened || r.writeError || r.riffSize <= 0) {

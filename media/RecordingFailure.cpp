@@ -24,6 +24,7 @@ constexpr FailureTexts kEnglish[] = {
      "it holds no front picture that can be read"},
     {RecordingFailure::ReadError, "a read from the card failed", "read error", "read error"},
     {RecordingFailure::Changed, "the file changed while it was read", nullptr, nullptr},
+    {RecordingFailure::NotOpened, "the card reader cannot open it", nullptr, nullptr},
 };
 
 // The window's words; the command line's wordings are English only.
@@ -36,6 +37,7 @@ constexpr FailureTexts kKorean[] = {
     {RecordingFailure::NoFrontFrame, "읽을 수 있는 전방 영상이 없습니다", nullptr, nullptr},
     {RecordingFailure::ReadError, "읽기 오류", nullptr, nullptr},
     {RecordingFailure::Changed, "읽는 중에 파일이 바뀌었습니다", nullptr, nullptr},
+    {RecordingFailure::NotOpened, "카드 리더가 열 수 없습니다", nullptr, nullptr},
 };
 
 template <size_t N>

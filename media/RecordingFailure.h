@@ -16,8 +16,9 @@ enum class RecordingFailure : uint8_t {
     NoFrontFrame,  // it holds no front picture that can be read
     ReadError,     // reading stopped: a read from the card failed
     Changed,       // reading stopped: the file was cut or rewritten while it was read
+    NotOpened,     // the source's Open refused it without naming why
 };
-constexpr int kRecordingFailureCount = static_cast<int>(RecordingFailure::Changed) + 1;
+constexpr int kRecordingFailureCount = static_cast<int>(RecordingFailure::NotOpened) + 1;
 
 // The ways a message puts a reason; each table row holds them all. A language that has no text
 // of a wording (the command line speaks only English) gives the English one.

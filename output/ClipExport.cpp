@@ -213,7 +213,7 @@ bool ClipRun::Setup(CMorvParser& parser)
     if (!parser.Open(m_req.name.c_str(), &info) || parser.OpenFailure() != RecordingFailure::None) {
         const std::string why = parser.FailureText();
         parser.Close();
-        return Fail(ClipOutcome::NotReadable, why.empty() ? "the card reader cannot open it" : why);
+        return Fail(ClipOutcome::NotReadable, why.empty() ? RecordingFailureText(RecordingFailure::NotOpened) : why);
     }
     m_fps[0] = info.nFps0 > 0 ? info.nFps0 : (parser.GetFps(0) > 0 ? parser.GetFps(0) : 30);
     m_fps[1] = info.nFps1 > 0 ? info.nFps1 : m_fps[0];

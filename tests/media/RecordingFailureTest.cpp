@@ -55,6 +55,15 @@ TEST(RecordingFailure, EachOpenResultHasItsReasonInEveryWording)
     }
 }
 
+TEST(RecordingFailure, ASourceThatRefusesTheOpenWithoutAReasonHasOneToo)
+{
+    EXPECT_STREQ(RecordingFailureText(RecordingFailure::NotOpened), "the card reader cannot open it");
+    EXPECT_STREQ(RecordingFailureText(RecordingFailure::NotOpened, FailureWording::Sentence), "the card reader cannot open it");
+    EXPECT_STREQ(RecordingFailureText(RecordingFailure::NotOpened, FailureWording::Reason, kKorean), "카드 리더가 열 수 없습니다");
+    // Out of the enum's range: no words rather than another reason's.
+    EXPECT_STREQ(RecordingFailureText(static_cast<RecordingFailure>(kRecordingFailureCount)), "");
+}
+
 TEST(RecordingFailure, AFailedReadEndsWithItsReasonAndAnyOtherResultWithNone)
 {
     struct Case {
