@@ -43,24 +43,25 @@ int CCardRecordingReader::InfoCount(const char* key, int fallback) const
     return std::sscanf(at + std::strlen(key), "%d", &v) == 1 ? v : fallback;
 }
 
-CardFrame CCardRecordingReader::Read(uint8_t* buffer, int capacity)
+CardFrame CCardRecordingReader::ReadFrom(HCARDLIB h, uint8_t* buffer, int capacity)
 {
     CardFrame f;
     uint8_t kind = static_cast<uint8_t>(CardFrameKind::Untouched), flag = 255;
     int scratch = 0;
     f.size = capacity;
-    f.result = static_cast<CardReadResult>(CardLib_ReadFrame(m_h, &f.channel, &kind, &flag, &f.size, buffer, &scratch));
+    f.result = static_cast<CardReadResult>(CardLib_ReadFrame(h, &f.channel, &kind, &flag, &f.size, buffer, &scratch));
     f.kind = static_cast<CardFrameKind>(kind);
     f.data = buffer;
     return f;
 }
 
-CardFrame CCardRecordingReader::View(uint8_t* buffer, int capacity)
+CardFrame CCardRecordingReader::ViewFrom(HCARDLIB h, uint8_t* buffer, int capacity)
 {
     CardFrame f;
     uint8_t kind = static_cast<uint8_t>(CardFrameKind::Untouched);
     f.size = capacity;
-    f.result = static_cast<CardReadResult>(CardLib_ReadFrameView(m_h, &f.channel, &kind, &f.size, buffer, &f.data));
+    f.data = buffer;  // where the library leaves it without a frame
+    f.result = static_cast<CardReadResult>(CardLib_ReadFrameView(h, &f.channel, &kind, &f.size, buffer, &f.data));
     f.kind = static_cast<CardFrameKind>(kind);
     return f;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/CCardRecordingReader.h"
 #include "platform/CardLib.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
@@ -212,12 +213,14 @@ int CMorvParser::ReadPacket(unsigned char* buffer, int* size, const unsigned cha
         return PT_END;
     }
     const int capacity = *size;
-    uint8_t channel = kCardNoChannel, kindByte = static_cast<uint8_t>(CardFrameKind::Untouched), flag = 255;
-    int scratch = 0;
-    const signed char r =
-        data ? CardLib_ReadFrameView(Handle(), &channel, &kindByte, size, buffer, data)
-             : CardLib_ReadFrame(Handle(), &channel, &kindByte, &flag, size, buffer, &scratch);
-    const auto kind = static_cast<CardFrameKind>(kindByte);
+    const CardFrame f = data ? CCardRecordingReader::ViewFrom(Handle(), buffer, capacity)
+                             : CCardRecordingReader::ReadFrom(Handle(), buffer, capacity);
+    *size = f.size;
+    if (data)
+        *data = f.data;
+    const uint8_t channel = f.channel;
+    const CardReadResult r = f.result;
+    const CardFrameKind kind = f.kind;
     int type = PT_NONE;
     switch (kind) {
     case CardFrameKind::Key:
