@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "media/CMorvParser.h"
 #include "output/ClipExport.h"
+#include "output/FfmpegLog.h"
 #include "platform/CardLib.h"
 
 int main(int argc, char** argv)
@@ -19,7 +16,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_clip CARD NAME OUT.mp4 FROM UNTIL LAYOUT [overlay]\n");
         return 2;
     }
-    av_log_set_level(AV_LOG_ERROR);  // FFmpeg's notes (the index moved, the encoder's figures) stay out
+    SendFfmpegLogToDiagnostics();  // FFmpeg's notes (the index moved, the encoder's figures) stay out
     ClipRequest r;
     r.name = argv[2];
     r.finalPath = argv[3];
