@@ -94,6 +94,30 @@
 // paused sound (a seek while paused keeps the output paused; OpenFile restarts it, as it plays);
 // Shutdown discards it too, so that the feeder can stop.
 //
+// Trips (OpenTrip, OpenTripAsync): a run of recordings played in the given order as one. The
+// parser set as m_pParser must be able to play a trip (a CTripParser, media/CTripParser.h: two
+// card parsers on handles of their own, the second opening and pre-reading the next member while
+// one plays, so that no seam shows); another parser refuses the trip (OpenTrip false, the
+// asynchronous open then ends with the end notice at once). While a trip is open every position
+// counts from the trip's start: m_nDurationMs and GetFrameCount are the members' lengths and
+// front frames added up, GetPlayTimeMs, m_nCurFrame and GetPictureFrame are trip positions, and
+// SeekTo, the skips and StepFrame move across members (a seek into another member opens it and
+// lands at its frame, as within one). The text callback's timeMs counts from the trip's start
+// too. The members are taken to share the first one's front frame rate and sound format: one
+// that does not, or that cannot be opened, is passed over as failed. The end notice comes once,
+// at the end of the last member (or at once when none can be played).
+//
+// Member notices: the member callback (SetMemberCallback; playback thread, with m_syncControl
+// held: it must not call the engine's locking operations; the window posts it to itself) gets
+// (user, serial, index) when the first picture of member `index` is shown (the trip's first
+// member, each member after a boundary, the member a seek lands in), and again for a member
+// whose reading failed or that cannot be played at all, at the place where its pictures end:
+// GetMemberFailure(index) then names why (it is "" for a member read whole). The run goes on
+// with the next member that can be played; nothing of a failed member is passed as whole.
+// serial is the asynchronous open's (0 for OpenTrip), as in the end notice. GetTripMember,
+// GetTripMemberCount, GetMemberStartMs and GetMemberFailure may be called from any thread (they
+// take m_tripLock only, which is taken after m_syncControl and never held around a call out).
+//
 // The playback thread writes the status and, at the end of a recording, the run state while it
 // still holds m_syncControl, so that a StopPlay or OpenFile waiting for the lock always has the
 // last word. Idle, it sleeps until an operation gives it something to do (no polling), and a
@@ -108,6 +132,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "media/CMediaSync.h"
 #include "media/CPresentQueue.h"
@@ -136,6 +161,7 @@ public:
     using TextCallback = void (*)(void* user, const char* line, int length, int timeMs);
     using StatusCallback = void (*)(void* user, int code, int argument, int zero);
     using OpenedCallback = void (*)(void* user, uint64_t serial);
+    using MemberCallback = void (*)(void* user, uint64_t serial, int index);
 
     // Run states.
     enum { kIdle = 0, kPlaying = 1, kStepping = 10 };
@@ -151,6 +177,7 @@ public:
     void SetTextCallback(TextCallback callback, void* user);
     void SetStatusCallback(StatusCallback callback, void* user);
     void SetOpenedCallback(OpenedCallback callback, void* user);
+    void SetMemberCallback(MemberCallback callback, void* user);
 
     bool Startup(VideoPane* hWndFront, VideoPane* hWndRear);
     // Stops the control thread, the playback thread, the feeder, the parser's reader, closes
@@ -165,6 +192,21 @@ public:
     // callback then gets the returned serial (1, 2, ...). A request not yet begun is dropped for
     // a newer one: its callback is never called.
     uint64_t OpenFileAsync(const std::string& path, std::function<void()> beforeOpen = {});
+    // A trip: the recordings `paths` (names as OpenFile takes them) played in this order as one
+    // run (see Trips above). OpenTrip is the synchronous form of OpenFile (headless play, tests);
+    // it reads every member's header (its length) on the calling thread before playing, and is
+    // false when the parser cannot play trips or no member can be played. OpenTripAsync is
+    // OpenFileAsync's form: the headers are read on the control thread, the opened callback gets
+    // the returned serial.
+    bool OpenTrip(const std::vector<std::string>& paths);
+    uint64_t OpenTripAsync(std::vector<std::string> paths, std::function<void()> beforeOpen = {});
+    // The member whose pictures are shown (from 0); -1 while no trip is open. Any thread.
+    int GetTripMember() const;
+    // The members of the trip open (0: none), where each starts in the trip's time (ms; -1 for
+    // an index out of range), and why a member could not be read whole ("" while none is known).
+    int GetTripMemberCount() const;
+    int GetMemberStartMs(int index) const;
+    std::string GetMemberFailure(int index) const;
     // The asynchronous stop (window thread): at once the run state goes idle, the sound pauses
     // and the status is "stopped"; the parser's close follows on the control thread. Drops an
     // open not yet begun.

@@ -19,5 +19,7 @@ int ClassifyTag(const char* tag)
         return PT_AUDIO;
     if (k0 == 't' && k1 == 'x')
         return PT_TEXT;
+    if (k0 == 'm' && k1 == 'b')
+        return PT_MEMBER;
     return PT_END;
 }

@@ -11,9 +11,10 @@ enum PacketType : int {
     PT_NONE = 4,         // nothing delivered this time; ask again
     PT_END = 5,          // end of the recording, or a failed read
     PT_STOPPED = 6,      // the parser's reader is no longer running (inside ParseMedia only)
+    PT_MEMBER = 7,       // "00mb": a trip's member begins or ended (media/CTripParser.h)
 };
 
-// Classifies a stream tag by its last two characters ("dc", "wb", "tx") and, for video, by its
+// Classifies a stream tag by its last two characters ("dc", "wb", "tx", "mb") and, for video, by its
 // first two read as a decimal number (0 front, any other rear). Anything else is PT_END.
 int ClassifyTag(const char* tag);
 

@@ -2,6 +2,7 @@
 // The abstract recording source: open a recording, learn its rates, sizes and audio format,
 // take its packets in file order and seek in it. Slot order as the engine relies on it.
 #include <string>
+#include <vector>
 
 #include "media/MediaTypes.h"
 #include "media/RecordingFailure.h"
@@ -52,5 +53,13 @@ public:
     virtual int ExpectedFrontFrames() const { return -1; }
     // Frames passed over since Open (unreadable, damaged or too large to be handed on).
     virtual int FramesPassedOver() const { return 0; }
+    // Why the recording opened last was not read whole ("" when it was, or nothing is known):
+    // the open's failure at once, the rest once ParseMedia has given the end.
+    virtual std::string ReadProblem() { return std::string(); }
+    // A trip (media/CTripParser.h): the recordings `paths` handed out as one, with member
+    // packets between them. 0 from a source that cannot play trips.
+    virtual int OpenTrip(const std::vector<std::string>& paths, _tagMediaInfo* info) { return 0; }
+    // The trip's front frame at which each member starts (empty: no trip open).
+    virtual std::vector<int> TripMemberFrames() { return {}; }
     virtual ~VMediaParser() = default;
 };
