@@ -13,6 +13,19 @@ constexpr uint32_t kSoundSlot = 3840;  // the media clock keeps at most this muc
 int CObservedParser::Open(const char* path, _tagMediaInfo* info)
 {
     const int r = m_inner.Open(path, info);
+    ResetAfterOpen();
+    return r;
+}
+
+int CObservedParser::OpenTrip(const std::vector<std::string>& paths, _tagMediaInfo* info)
+{
+    const int r = m_inner.OpenTrip(paths, info);
+    ResetAfterOpen();
+    return r;
+}
+
+void CObservedParser::ResetAfterOpen()
+{
     int bits = 16, rate = 8000;
     m_inner.GetAudioFormat(&bits, &rate);
     std::lock_guard<std::mutex> lk(m_mutex);
@@ -28,7 +41,6 @@ int CObservedParser::Open(const char* path, _tagMediaInfo* info)
     m_frontSinceKey = 0;
     m_firstFrame = 0;
     m_landingKnown = false;
-    return r;
 }
 
 int CObservedParser::SeekToTime(float seconds)

@@ -50,6 +50,10 @@ public:
     bool Start() override { return m_inner.Start(); }
     void Stop() override { m_inner.Stop(); }
     int Open(const char* path, _tagMediaInfo* info) override;
+    // A trip counts as one recording: its sound media time runs on across the members.
+    int OpenTrip(const std::vector<std::string>& paths, _tagMediaInfo* info) override;
+    std::vector<int> TripMemberFrames() override { return m_inner.TripMemberFrames(); }
+    std::string ReadProblem() override { return m_inner.ReadProblem(); }
     void Close() override { m_inner.Close(); }
     int ReadFrame(unsigned char* buffer, int* size) override { return m_inner.ReadFrame(buffer, size); }
     int ParseMedia(char* tag, unsigned char* buffer, int* size) override;
@@ -67,6 +71,7 @@ public:
     int SeekLandingFrame() override { return m_inner.SeekLandingFrame(); }
 
 private:
+    void ResetAfterOpen();  // the counts of a new run from its start
     struct PassedPacket {
         std::vector<unsigned char> bytes;  // those the media clock keeps
         double mediaMs;                    // media time of its first byte

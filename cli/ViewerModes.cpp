@@ -154,6 +154,7 @@ const std::vector<ModeRow>& Forms()
              kCard,
              {"--play", O::Value, "NAME", "a recording name", O::Plain, true, nullptr},
              {"--headless", O::Flag, nullptr, "", O::Plain, true, nullptr},
+             {"--trip", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
              Seconds("--seek"),
              Seconds("--pause-at"),
              {"--save-frames", O::Value, "DIR", "a folder", O::Bracketed, false, nullptr},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "media/CTripParser.h"
 #include "media/MediaTypes.h"
 #include "media/VAudio.h"
 #include "media/VMediaDecoder.h"
@@ -71,6 +72,12 @@ void CKWOMediaPlayer::SetOpenedCallback(OpenedCallback callback, void* user)
     m_openedUser = user;
 }
 
+void CKWOMediaPlayer::SetMemberCallback(MemberCallback callback, void* user)
+{
+    m_memberCallback = callback;
+    m_memberUser = user;
+}
+
 bool CKWOMediaPlayer::Startup(VideoPane* hWndFront, VideoPane* hWndRear)
 {
     if (m_bStarted)
@@ -129,19 +136,47 @@ bool CKWOMediaPlayer::OpenFile(const char* path)
     return OpenFileAs(path, 0);
 }
 
+bool CKWOMediaPlayer::OpenTrip(const std::vector<std::string>& paths)
+{
+    return OpenAs(nullptr, &paths, 0);
+}
+
 bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
 {
+    return OpenAs(path, nullptr, serial);
+}
+
+bool CKWOMediaPlayer::OpenAs(const char* path, const std::vector<std::string>* trip, uint64_t serial)
+{
+    if (trip)
+        path = trip->empty() ? "" : trip->front().c_str();
     if (!path)
         path = "";
     m_bDualName.store(std::strstr(path, "_D") != nullptr);
     m_nRunState.store(kIdle);
+    bool opened = false;
     {
         CSyncGuard lock(m_syncControl);
         m_nRunSerial = serial;
+        ClearTrip();
         _tagMediaInfo info;
         info.nFps0 = 0;
         info.nFps1 = 0;
-        if (m_pParser && m_pParser->Open(path, &info)) {
+        if (m_pParser)
+            opened = trip ? m_pParser->OpenTrip(*trip, &info) != 0 : m_pParser->Open(path, &info) != 0;
+        if (trip) {
+            // The members as the parser counts them: their starts in the trip's time.
+            const std::vector<int> frames = m_pParser ? m_pParser->TripMemberFrames() : std::vector<int>();
+            const int fps = info.nFps0 ? static_cast<int>(info.nFps0) : 30;
+            std::lock_guard<std::mutex> lk(m_tripLock);
+            m_tripNames = *trip;
+            m_tripStartsMs.assign(trip->size(), 0);
+            for (size_t k = 0; k < frames.size() && k < trip->size(); ++k)
+                m_tripStartsMs[k] = static_cast<int>(static_cast<int64_t>(frames[k]) * 1000 / fps);
+            m_tripFailures.assign(trip->size(), std::string());
+            opened = opened && info.nFrameCount0 > 0;
+        }
+        if (opened) {
             std::strncpy(m_szFileName, path, sizeof m_szFileName - 1);
             m_szFileName[sizeof m_szFileName - 1] = '\0';
             const size_t n = std::strlen(m_szFileName);
@@ -189,11 +224,115 @@ bool CKWOMediaPlayer::OpenFileAs(const char* path, uint64_t serial)
         m_nStepsAhead = 0;
         m_bStepped.store(false);
     }
-    // Playback starts at once, also after a failed open: the first read then ends the recording.
+    // Playback starts at once, also after a failed open: the first read then ends the recording
+    // (a trip's first reads name its members' failures).
     RestartSound();
     m_nRunState.store(kPlaying);
     Wake();
-    return true;
+    return trip ? opened : true;
+}
+
+void CKWOMediaPlayer::ClearTrip()
+{
+    m_memberNotices.clear();
+    m_nTripMember.store(-1);
+    std::lock_guard<std::mutex> lk(m_tripLock);
+    m_tripNames.clear();
+    m_tripStartsMs.clear();
+    m_tripFailures.clear();
+}
+
+int CKWOMediaPlayer::GetTripMember() const
+{
+    return m_nTripMember.load();
+}
+
+int CKWOMediaPlayer::GetTripMemberCount() const
+{
+    std::lock_guard<std::mutex> lk(m_tripLock);
+    return static_cast<int>(m_tripNames.size());
+}
+
+int CKWOMediaPlayer::GetMemberStartMs(int index) const
+{
+    std::lock_guard<std::mutex> lk(m_tripLock);
+    if (index < 0 || static_cast<size_t>(index) >= m_tripStartsMs.size())
+        return -1;
+    return m_tripStartsMs[static_cast<size_t>(index)];
+}
+
+std::string CKWOMediaPlayer::GetMemberFailure(int index) const
+{
+    std::lock_guard<std::mutex> lk(m_tripLock);
+    if (index < 0 || static_cast<size_t>(index) >= m_tripFailures.size())
+        return std::string();
+    return m_tripFailures[static_cast<size_t>(index)];
+}
+
+void CKWOMediaPlayer::TakeMemberPacket(int length, bool stash)
+{
+    if (length < static_cast<int>(sizeof(TripMemberPacket)))
+        return;
+    TripMemberPacket p;
+    std::memcpy(&p, m_pReadBuffer, sizeof p);
+    if (p.begins && p.rebase && m_nRunFrontIndex >= 0)
+        m_nRunFrontIndex = p.baseFrame;
+    if (stash || !m_memberNotices.empty())
+        m_memberNotices.emplace_back(m_pReadBuffer, m_pReadBuffer + length);
+    else
+        m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kMember);
+}
+
+void CKWOMediaPlayer::FlushMemberNotices(bool apply)
+{
+    for (const std::vector<uint8_t>& n : m_memberNotices) {
+        if (apply)
+            ApplyMemberNotice(n.data(), static_cast<int>(n.size()));
+        else
+            m_fifo.Push(n.data(), static_cast<int>(n.size()), CPresentQueue::kMember);
+    }
+    m_memberNotices.clear();
+}
+
+void CKWOMediaPlayer::ApplyMemberNotice(const uint8_t* data, int length)
+{
+    if (length < static_cast<int>(sizeof(TripMemberPacket)))
+        return;
+    TripMemberPacket p;
+    std::memcpy(&p, data, sizeof p);
+    {
+        // The failure stands from its notice on; a member begun again (a seek back into it)
+        // has none until it is reached again.
+        std::string failure;
+        if (!p.begins) {
+            failure.assign(reinterpret_cast<const char*>(data) + sizeof p, static_cast<size_t>(length) - sizeof p);
+            if (failure.empty())
+                failure = "it could not be read";
+        }
+        std::lock_guard<std::mutex> lk(m_tripLock);
+        if (p.index >= 0 && static_cast<size_t>(p.index) < m_tripFailures.size())
+            m_tripFailures[static_cast<size_t>(p.index)] = failure;
+    }
+    if (p.begins) {
+        m_nTripMember.store(p.index);
+        // A member shorter than its open announced: the count goes on from where the next
+        // member starts in the trip.
+        if (p.rebase)
+            m_nCurFrame.store(p.baseFrame);
+        std::string name;
+        {
+            std::lock_guard<std::mutex> lk(m_tripLock);
+            if (p.index >= 0 && static_cast<size_t>(p.index) < m_tripNames.size())
+                name = m_tripNames[static_cast<size_t>(p.index)];
+        }
+        const size_t n = name.size();
+        if (n > 0) {
+            m_bDualName.store(name.find("_D") != std::string::npos);
+            m_nChannels.store(n >= 5 && name[n - 5] == 'D' ? 2 : 1);
+        }
+    }
+    if (m_memberCallback)
+        m_memberCallback(m_memberUser, m_nRunSerial, p.index);
 }
 
 void CKWOMediaPlayer::Play()
@@ -244,6 +383,7 @@ void CKWOMediaPlayer::StopPlay()
     if (m_pParser)
         m_pParser->Close();
     ResetPlayState();
+    ClearTrip();
     m_bOpen = false;
     m_nStepsAhead = 0;
     m_bStepped.store(false);
@@ -424,6 +564,7 @@ void CKWOMediaPlayer::ResetPlayState()
     m_nShowFrom = -1;
     m_nSilentFrames = -1;
     m_bStepFrontShown = false;
+    m_memberNotices.clear();
 }
 
 void CKWOMediaPlayer::PaceAfterEnd()
@@ -570,6 +711,8 @@ bool CKWOMediaPlayer::PlayLoop()
         int size = kBufferSize;
         const int r = m_pParser ? m_pParser->ParseMedia(tag, m_pReadBuffer, &size) : -1;
         bool show = r < 0;
+        if (r < 0 && !m_memberNotices.empty())
+            FlushMemberNotices(true);  // a trip none of whose pictures came: its failures
         if (r < 0 && !m_bSourceEnded) {
             m_bSourceEnded = true;
             m_nEndFrames = 0;
@@ -609,6 +752,10 @@ bool CKWOMediaPlayer::DecodeTowardTarget(const char* tag, int length)
     if (m_nShowFrom < 0)
         return false;
     const int kind = ClassifyTag(tag);
+    if (kind == PT_MEMBER) {
+        TakeMemberPacket(length, true);
+        return true;
+    }
     if (kind == PT_VIDEO_FRONT && m_nRunFrontIndex >= m_nShowFrom) {
         // The frame asked for: the run goes on from it as from a key frame after an open.
         m_nShowFrom = -1;
@@ -669,6 +816,9 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
 {
     const int kind = ClassifyTag(tag);
     switch (kind) {
+    case PT_MEMBER:
+        TakeMemberPacket(length, m_bWaitKeyFront);
+        return true;
     case PT_VIDEO_FRONT:
     case PT_VIDEO_REAR: {
         if (kind == PT_VIDEO_FRONT && m_nRunFrontIndex >= 0)
@@ -693,6 +843,8 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
             // An empty packet is the place of a picture the source left out: held, so that
             // the pictures after it keep their time against the sound.
             static const uint8_t kHoldByte = 0;
+            if (!m_memberNotices.empty())
+                FlushMemberNotices(false);
             if (length > 0)
                 m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kFront);
             else
@@ -743,6 +895,9 @@ bool CKWOMediaPlayer::ShowNext()
             return false;
         const bool stepping = m_nRunState.load() == kStepping;
         switch (type) {
+        case CPresentQueue::kMember:
+            ApplyMemberNotice(m_pShowBuffer, length);
+            continue;
         case CPresentQueue::kText:
             if (m_textCallback)
                 m_textCallback(m_textUser, reinterpret_cast<const char*>(m_pShowBuffer), length,
@@ -825,6 +980,18 @@ uint64_t CKWOMediaPlayer::OpenFileAsync(const std::string& path, std::function<v
     return m_nRequestSerial.load();
 }
 
+uint64_t CKWOMediaPlayer::OpenTripAsync(std::vector<std::string> paths, std::function<void()> beforeOpen)
+{
+    Request r;
+    r.kind = Request::kOpen;
+    r.isTrip = true;
+    r.trip = std::move(paths);
+    r.beforeOpen = std::move(beforeOpen);
+    Pause();
+    Submit(std::move(r));
+    return m_nRequestSerial.load();
+}
+
 void CKWOMediaPlayer::StopPlayAsync()
 {
     Pause();
@@ -902,7 +1069,10 @@ void CKWOMediaPlayer::ControlLoop()
             continue;  // a newer request is pending: it decides what comes next
         if (r.beforeOpen)
             r.beforeOpen();
-        OpenFileAs(r.path.c_str(), r.serial);
+        if (r.isTrip)
+            OpenAs(nullptr, &r.trip, r.serial);
+        else
+            OpenFileAs(r.path.c_str(), r.serial);
         if (m_openedCallback)
             m_openedCallback(m_openedUser, r.serial);
     }

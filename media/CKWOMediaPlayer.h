@@ -112,7 +112,8 @@
 // (user, serial, index) when the first picture of member `index` is shown (the trip's first
 // member, each member after a boundary, the member a seek lands in), and again for a member
 // whose reading failed or that cannot be played at all, at the place where its pictures end:
-// GetMemberFailure(index) then names why (it is "" for a member read whole). The run goes on
+// GetMemberFailure(index) then names why (it is "" at a member's first picture, and stays so for
+// a member read whole; a member begun again by a seek has none until it fails again). The run goes on
 // with the next member that can be played; nothing of a failed member is passed as whole.
 // serial is the asynchronous open's (0 for OpenTrip), as in the end notice. GetTripMember,
 // GetTripMemberCount, GetMemberStartMs and GetMemberFailure may be called from any thread (they
@@ -291,14 +292,25 @@ private:
     // The idle playback thread's part of RedrawAtPaneSizes (takes m_syncControl).
     void RedrawStanding();
     int FpsForDivision() const;       // a frame rate of 0 counts as 30
-    // OpenFile for a run of serial `serial` (0: not an asynchronous open).
+    // OpenFile for a run of serial `serial` (0: not an asynchronous open); with `trip`, OpenTrip.
     bool OpenFileAs(const char* path, uint64_t serial);
+    bool OpenAs(const char* path, const std::vector<std::string>* trip, uint64_t serial);
+    // A trip's member packet read (playback thread, m_syncControl held): the notice waits in
+    // m_memberNotices while no picture of the run is queued, else goes into the presentation
+    // queue in its place.
+    void TakeMemberPacket(int length, bool stash);
+    void FlushMemberNotices(bool apply);  // into the queue, or applied at once (the run's end)
+    // A notice's turn: the member playing, its frame count, its channels; the member callback.
+    void ApplyMemberNotice(const uint8_t* data, int length);
+    void ClearTrip();  // no trip open (m_syncControl held)
 
     // The asynchronous requests (control thread).
     struct Request {
         enum Kind { kOpen, kStop } kind = kStop;
         uint64_t serial = 0;
         std::string path;
+        bool isTrip = false;
+        std::vector<std::string> trip;
         std::function<void()> beforeOpen;
     };
     void Submit(Request request);  // window thread
@@ -339,6 +351,18 @@ private:
     std::atomic<uint64_t> m_nRequestSerial{0};
     OpenedCallback m_openedCallback = nullptr;
     void* m_openedUser = nullptr;
+    MemberCallback m_memberCallback = nullptr;  // set before Startup
+    void* m_memberUser = nullptr;
+
+    // The trip open: the members' names, starts (ms) and failures, under m_tripLock (written by
+    // the open and the playback thread with m_syncControl held, read by any thread).
+    mutable std::mutex m_tripLock;
+    std::vector<std::string> m_tripNames;
+    std::vector<int> m_tripStartsMs;
+    std::vector<std::string> m_tripFailures;
+    std::atomic<int> m_nTripMember{-1};
+    // Under m_syncControl: member notices read before the run's first queued picture.
+    std::vector<std::vector<uint8_t>> m_memberNotices;
     std::atomic<int> m_nPictureFrame{0};
     std::atomic<int> m_nSpeedMilli{1000};
     // Steps were shown (or the sound went on or off) since the last Play: Play seeks to the

@@ -111,6 +111,8 @@ public:
     // the unreadable ranges, the frames passed over, the file cut short; joined by "; ", "" when
     // the recording was read whole. Meaningful once the end has been reached. Any thread.
     std::string IncompleteText() const override;
+    // IncompleteText, for a source that knows no more of it than VMediaParser\'s.
+    std::string ReadProblem() override { return IncompleteText(); }
 
     // Splits "name[,| ]index": the name after one leading '/', and the index (its leading
     // number; 0 when it has none). hasIndex is false when there is no second word.

@@ -14,8 +14,9 @@
 class CPresentQueue {
 public:
     // Packet types of this queue. kHold keeps the place of a front picture the source left out
-    // (one byte, no picture): paced like a picture while the last one stays on screen.
-    enum { kFront = 0, kRear = 1, kText = 2, kHold = 3 };
+    // (one byte, no picture): paced like a picture while the last one stays on screen. kMember
+    // is a trip's member notice (media/CTripParser.h's member packet), taken in its place.
+    enum { kFront = 0, kRear = 1, kText = 2, kHold = 3, kMember = 4 };
 
     CPresentQueue();
     virtual ~CPresentQueue();

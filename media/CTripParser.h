@@ -96,22 +96,28 @@ private:
     enum class AheadState { kIdle, kOpening, kReady };
 
     void AheadLoop();
-    // Consumer/controller: asks the ahead thread to open member `index` (none past the end).
+    // Controller/consumer: asks the ahead thread to open member `index` (-1: none).
     void RequestAhead(int index);
-    // Waits (at most waitMs) until no ahead open is under way; false on time-out.
+    // Waits (at most waitMs; < 0: until done) until no ahead open is under way or asked for;
+    // false on time-out.
     bool WaitAhead(std::unique_lock<std::mutex>& lock, int waitMs);
-    // Makes `index` the member read by the playing parser, from its start (a boundary in play),
-    // or sought to local frame `frame`. False when it cannot be played.
-    bool StartMember(int index, int frame, bool rebase);
+    // Drops the request and waits for an open under way: the ahead slot is free after it.
+    void CancelAhead();
+    // Makes `index` the member read by the playing parser (taken from the ahead slot, or opened
+    // on the playing parser), from its start (frame < 0) or sought to its local front frame
+    // `frame`, and queues its member packet. False when the member ahead is still being opened
+    // after waitMs (< 0: waits until it is).
+    bool StartMember(int index, int frame, bool rebase, int waitMs);
     void QueueMember(int index, bool begins, bool rebase, const std::string& failure);
-    // The member holding trip frame `frame` (the last playable one before it when past its end).
+    // At the end of the member being read: its failure queued, its sound fitted.
+    void EndMember();
+    // The first member after `after` that can be played (-1: none).
+    int NextPlayable(int after) const;
+    // The playable member holding trip frame `frame` (the last one before it when it lies past
+    // the end, the first when before).
     int MemberAt(int64_t frame) const;
     // Hands out a packet queued by the trip itself (member packets, silence). False: none.
     bool TakeQueued(char* tag, unsigned char* buffer, int* size);
-    // At a boundary: the failure of the member that ended, the sound brought to its pictures'
-    // length, the next playable member started. False at the trip's end. Returns 0 through
-    // *result when the ahead open did not finish in time.
-    bool NextMember(int* result);
 
     VMediaParser* m_parsers[2];
     bool m_bTrip = false;          // a trip is open (else plain: m_parsers[0] alone)
@@ -119,20 +125,24 @@ private:
     int m_nPlaying = 0;            // which of m_parsers plays
     int m_nMember = -1;            // the member being read
     int m_nFps = 0;
+    int m_nFpsRear = 0;
     int m_nBits = 16, m_nRate = 8000;
     int m_nLandingFrame = -1;
     bool m_bPlayingOpen = false;   // m_parsers[m_nPlaying] holds m_nMember open
-    // The member being read: front pictures and sound bytes handed on, and sound still to be cut
-    // from its start (the excess of the member before).
+    int m_nWaitingFor = -1;        // a boundary waits for this member's open (-1: none)
+    // The member being read: front pictures and sound bytes handed on, whether its sound is
+    // fitted at its end, and sound still to be cut from its start (the member before's excess).
     int64_t m_nMemberFront = 0;
     int64_t m_nMemberSound = 0;
+    bool m_bFitSound = false;
     int64_t m_nSoundDebt = 0;
-    bool m_bEnded = false;
+    bool m_bEnded = false;         // the last member has ended
     struct Queued {
         char tag[5];
         std::vector<unsigned char> bytes;
     };
     std::vector<Queued> m_queued;  // handed out before the next packet read, in order
+    std::vector<std::string> m_failures;  // "PATH: reason" of the members named failed so far
 
     // The ahead slot, under m_aheadLock.
     std::thread m_ahead;

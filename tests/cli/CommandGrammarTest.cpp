@@ -25,7 +25,7 @@ const char kClip[] = "blackbox-viewer --card DIR --export NAME... --format mp4 [
                      "[--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR";
 const char kTelemetry[] = "blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]";
 const char kCheck[] = "blackbox-viewer --card DIR --check [KIND]";
-const char kPlay[] = "blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR] "
+const char kPlay[] = "blackbox-viewer --card DIR --play NAME --headless [--trip] [--seek S] [--pause-at S] [--save-frames DIR] "
                      "[--speed X]";
 const char kBenchList[] = "blackbox-viewer --card DIR --bench-list";
 
@@ -249,8 +249,8 @@ TEST_F(CommandGrammarTest, HelpShowsEveryFormFromItsTable)
                   "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR\n"
                   "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
                   "  blackbox-viewer --card DIR --check [KIND]\n"
-                  "  blackbox-viewer --card DIR --play NAME --headless [--seek S] [--pause-at S] [--save-frames DIR]\n"
-                  "                  [--speed X]\n");
+                  "  blackbox-viewer --card DIR --play NAME --headless [--trip] [--seek S] [--pause-at S]\n"
+                  "                  [--save-frames DIR] [--speed X]\n");
     }
 }
 
