@@ -448,6 +448,13 @@ int RunHeadlessPlay(const std::vector<std::string>& args)
     if (aheadCard)
         CardLib_Destroy(aheadCard);
 
+    if (a.trip && tracing) {
+        if (FILE* f = std::fopen(traceFile, "w")) {
+            for (const auto& t : stats.trace)
+                std::fprintf(f, "%.1f %.1f %.1f\n", t[0], t[1], t[2]);
+            std::fclose(f);
+        }
+    }
     if (a.trip)
         return ReportTrip(a, members, stats, watch, soundSamples, observedSound.BytesPerMs(), tripParser.ReadProblem(),
                           playedBytes, mediaMs, wallMs);

@@ -861,7 +861,11 @@ bool CKWOMediaPlayer::RoutePacket(const char* tag, int length, bool* show)
                 return true;
             m_bWaitKeyRear = false;
             m_fifo.Push(m_pReadBuffer, length, CPresentQueue::kRear);
+            m_bShowUntilFront = false;
+            *show = m_fifo.NextPictureType() == CPresentQueue::kRear;
+            return false;
         }
+        m_bShowUntilFront = true;
         *show = true;
         return false;
     }
@@ -915,6 +919,8 @@ bool CKWOMediaPlayer::ShowNext()
                 m_pDecoder->Redraw(1, m_hWndRear);
                 EndStep();
             }
+            if (!stepping && m_bShowUntilFront)
+                continue;
             return true;
         case CPresentQueue::kFront:
         case CPresentQueue::kHold:

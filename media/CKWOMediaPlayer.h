@@ -275,7 +275,9 @@ private:
     bool DecodeTowardTarget(const char* tag, int length);
     // Routes one packet read into m_pReadBuffer. Returns true at a leave point.
     bool RoutePacket(const char* tag, int length, bool* show);
-    // Shows queued packets until a picture is handled. False when the queue is empty.
+    // Shows queued packets until a picture is handled (in play after a front packet was read:
+    // until a front picture is, the rear pictures before it on the way). False when the queue
+    // is empty.
     bool ShowNext();
     void SeekToFrame(int64_t frame);  // caller holds m_syncControl
     void ResetPlayState();            // caller holds m_syncControl
@@ -377,6 +379,11 @@ private:
     bool m_bWaitKeyFront = false;
     bool m_bWaitKeyRear = false;
     bool m_bPrebuffering = true;
+    // The packet read was a front picture: ShowNext goes on to a front picture. A rear packet
+    // read shows the next queued picture only when that is a rear one, so that the queue keeps
+    // the pre-roll's length in front pictures whatever the mix of channels, also where a trip
+    // goes from a one-channel recording to a two-channel one or back.
+    bool m_bShowUntilFront = false;
     int m_nQueuedFrames = 0;
     int m_nPrebufferMs = 700;
     // After the source has reported its end no more sound brakes the pictures: the rest of the

@@ -16,6 +16,12 @@ public:
     // Copies the oldest packet out and removes it; false when no packet is stored.
     bool Pop(void* dest, int* length, int* type);
 
+    // The type of the packet `index` places after the oldest (0: the oldest); -1 past the last.
+    int TypeAt(size_t index) const
+    {
+        return m_first + index < m_types.size() ? m_types[m_first + index] : -1;
+    }
+
     size_t Bytes() const { return m_bytes.size() - m_head; }
     size_t Packets() const { return m_lengths.size() - m_first; }
 

@@ -29,3 +29,13 @@ int CPresentQueue::PacketCount()
     CSyncGuard g(m_sync);
     return static_cast<int>(m_store.Packets());
 }
+
+int CPresentQueue::NextPictureType()
+{
+    CSyncGuard g(m_sync);
+    for (size_t i = 0;; ++i) {
+        const int type = m_store.TypeAt(i);
+        if (type == kFront || type == kRear || type == kHold || type < 0)
+            return type;
+    }
+}

@@ -27,6 +27,8 @@ public:
     // False on an empty queue. The destination must hold the longest packet pushed.
     bool Pop(void* dest, int* length, int* type);
     int PacketCount();
+    // The type of the oldest picture packet (kFront, kRear or kHold) stored; -1: none.
+    int NextPictureType();
 
 private:
     CSync m_sync{"none"};  // guards m_store

@@ -145,6 +145,9 @@ int CTripParser::OpenTrip(const std::vector<std::string>& paths, _tagMediaInfo* 
     m_nSoundDebt = 0;
     m_nFps = 0;
     m_nFpsRear = 0;
+    m_nFullSound = 0;
+    m_nLastFrontMs = 0;
+    DropCarry();
 
     // Every member's header: its length, rate and sound format. The last one read is the first
     // member itself, so that the parser that plays it is open on it already.
@@ -320,7 +323,77 @@ void CTripParser::QueueMember(int index, bool begins, bool rebase, const std::st
     std::memcpy(q.bytes.data(), &p, sizeof p);
     if (!failure.empty())
         std::memcpy(q.bytes.data() + sizeof p, failure.data(), failure.size());
-    m_queued.push_back(std::move(q));
+    Feed(std::move(q), PT_MEMBER, 0);
+}
+
+void CTripParser::Feed(Queued q, int kind, int64_t frontFrame)
+{
+    const double frameMs = 1000.0 / std::max(1, m_nFps);
+    if (kind == PT_AUDIO) {
+        const int size = static_cast<int>(q.bytes.size());
+        m_nFullSound = std::max(m_nFullSound, std::min(size, kSilencePacket));
+        if (m_carry.empty() && size >= m_nFullSound) {
+            m_queued.push_back(std::move(q));
+            return;
+        }
+        if (m_carry.empty()) {
+            // A short packet (a recording's last, or the silence of a fit): its sound is handed
+            // on with the next packet's, so that the sound packets stay whole across the cut.
+            // The pictures read from here on wait for it.
+            m_carry = std::move(q.bytes);
+            m_nCarryStartMs = m_nLastFrontMs;
+            m_bStaging = true;
+            return;
+        }
+        m_carry.insert(m_carry.end(), q.bytes.begin(), q.bytes.end());
+        while (static_cast<int>(m_carry.size()) >= m_nFullSound) {
+            // A whole packet of the carried sound goes on before the pictures of its time.
+            Queued whole;
+            std::memcpy(whole.tag, "02wb", 5);
+            whole.bytes.assign(m_carry.begin(), m_carry.begin() + m_nFullSound);
+            m_carry.erase(m_carry.begin(), m_carry.begin() + m_nFullSound);
+            m_queued.push_back(std::move(whole));
+            const int bytesPerSample = std::max(1, m_nBits / 8);
+            m_nCarryStartMs += m_nFullSound * 1000.0 / (static_cast<double>(std::max(1, m_nRate)) * bytesPerSample);
+            for (Queued& held : m_staged)
+                m_queued.push_back(std::move(held));
+            m_staged.clear();
+            m_bStaging = false;
+        }
+        return;
+    }
+    if (kind == PT_VIDEO_FRONT) {
+        m_nLastFrontMs = static_cast<double>(frontFrame) * frameMs;
+        // A picture later than the carried sound's start waits for it (and all after it).
+        if (!m_carry.empty() && m_nLastFrontMs > m_nCarryStartMs + 0.5)
+            m_bStaging = true;
+    }
+    if (m_bStaging && !m_carry.empty())
+        m_staged.push_back(std::move(q));
+    else
+        m_queued.push_back(std::move(q));
+}
+
+void CTripParser::FlushCarry()
+{
+    if (!m_carry.empty()) {
+        Queued rest;
+        std::memcpy(rest.tag, "02wb", 5);
+        rest.bytes = std::move(m_carry);
+        m_carry.clear();
+        m_queued.push_back(std::move(rest));
+    }
+    for (Queued& held : m_staged)
+        m_queued.push_back(std::move(held));
+    m_staged.clear();
+    m_bStaging = false;
+}
+
+void CTripParser::DropCarry()
+{
+    m_carry.clear();
+    m_staged.clear();
+    m_bStaging = false;
 }
 
 bool CTripParser::TakeQueued(char* tag, unsigned char* buffer, int* size)
@@ -333,7 +406,7 @@ bool CTripParser::TakeQueued(char* tag, unsigned char* buffer, int* size)
     if (n > 0)
         std::memcpy(buffer, q.bytes.data(), static_cast<size_t>(n));
     *size = n;
-    m_queued.erase(m_queued.begin());
+    m_queued.pop_front();
     return true;
 }
 
@@ -362,7 +435,7 @@ void CTripParser::EndMember()
             Queued q;
             std::memcpy(q.tag, "02wb", 5);
             q.bytes.assign(static_cast<size_t>(n), silence);
-            m_queued.push_back(std::move(q));
+            Feed(std::move(q), PT_AUDIO, 0);
             left -= n;
         }
     } else if (diff < 0 && -diff <= limit) {
@@ -393,6 +466,7 @@ int CTripParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         const int r = m_parsers[m_nPlaying]->ParseMedia(tag, buffer, size);
         if (r > 0) {
             const int kind = ClassifyTag(tag);
+            const int64_t frontFrame = m_members[static_cast<size_t>(m_nMember)].baseFrame + m_nMemberFront;
             if (kind == PT_VIDEO_FRONT) {
                 ++m_nMemberFront;
             } else if (kind == PT_AUDIO && *size > 0) {
@@ -409,7 +483,20 @@ int CTripParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
                 }
                 m_nMemberSound += *size;
             }
-            return r;
+            if (kind == PT_AUDIO && *size > 0)
+                m_nFullSound = std::max(m_nFullSound, std::min(*size, kSilencePacket));
+            if (m_carry.empty() && !(kind == PT_AUDIO && *size > 0 && *size < m_nFullSound)) {
+                if (kind == PT_VIDEO_FRONT)
+                    m_nLastFrontMs = static_cast<double>(frontFrame) * 1000.0 / std::max(1, m_nFps);
+                return r;  // handed on as read
+            }
+            Queued q;
+            std::memcpy(q.tag, tag, 4);
+            q.tag[4] = '\0';
+            q.bytes.assign(buffer, buffer + std::max(0, *size));
+            Feed(std::move(q), kind, frontFrame);
+            *size = capacity;
+            continue;
         }
         if (r == 0)
             return 0;
@@ -421,6 +508,7 @@ int CTripParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
             QueueMember(k, false, false, m_members[static_cast<size_t>(k)].failure);
         *size = capacity;
         if (next < 0) {
+            FlushCarry();
             m_bEnded = true;
             continue;
         }
@@ -448,6 +536,7 @@ int CTripParser::SeekToTime(float seconds)
                                   }),
                    m_queued.end());
     m_bEnded = false;
+    DropCarry();
     const Member& m = m_members[static_cast<size_t>(index)];
     const int local = static_cast<int>(std::clamp<int64_t>(frame - m.baseFrame, 0, std::max(0, m.frames - 1)));
     StartMember(index, local, false, -1);

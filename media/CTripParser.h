@@ -15,6 +15,14 @@
 // member, an excess is cut from the start of the next member's sound, so that each member's
 // sound starts with its first picture.
 //
+// Whole sound packets: the media clock paces the pictures by the sound packets it holds, each
+// taken to last a recorded packet's time, so a short packet (a recording's last) followed at
+// once by the next recording's first would brake the pictures early for a moment (a stall of
+// about the missing time, then a catch-up). A short packet's sound is therefore carried on and
+// handed out with the start of the next packet as one whole packet, placed before the pictures
+// of its time; the pictures (and everything else) read after that time wait for it, at most a
+// packet's time. Within one recording a short packet is carried the same way.
+//
 // Members are played when they share the first member's front frame rate and sound format;
 // one that does not, or whose open finds no front frame, is passed over with its failure named.
 // A member's length is what its open announces (the front frames it lists); one that yields
@@ -35,6 +43,7 @@
 //    it at most a second per ParseMedia call (returning 0: ask again), so that the engine can
 //    take a pause or stop meanwhile.
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -118,6 +127,15 @@ private:
     int MemberAt(int64_t frame) const;
     // Hands out a packet queued by the trip itself (member packets, silence). False: none.
     bool TakeQueued(char* tag, unsigned char* buffer, int* size);
+    struct Queued {
+        char tag[5];
+        std::vector<unsigned char> bytes;
+    };
+    // Passes a packet on through the sound's re-cut (kind: its PacketType; frontFrame: a front
+    // picture's trip frame): see "Whole sound packets" above.
+    void Feed(Queued q, int kind, int64_t frontFrame);
+    void FlushCarry();  // the trip's end: the carried sound and what waits for it go on
+    void DropCarry();   // a seek or open: they belong to the place left
 
     VMediaParser* m_parsers[2];
     bool m_bTrip = false;          // a trip is open (else plain: m_parsers[0] alone)
@@ -137,11 +155,16 @@ private:
     bool m_bFitSound = false;
     int64_t m_nSoundDebt = 0;
     bool m_bEnded = false;         // the last member has ended
-    struct Queued {
-        char tag[5];
-        std::vector<unsigned char> bytes;
-    };
-    std::vector<Queued> m_queued;  // handed out before the next packet read, in order
+    std::deque<Queued> m_queued;   // handed out before the next packet read, in order
+    // The sound's re-cut: the longest sound packet seen (the recordings' packet, at most the
+    // media clock's), sound carried on to the next packet and the trip time of its first byte,
+    // the time of the last front picture passed on, and the packets held for the carried sound.
+    int m_nFullSound = 0;
+    std::vector<unsigned char> m_carry;
+    double m_nCarryStartMs = 0;
+    double m_nLastFrontMs = 0;
+    bool m_bStaging = false;
+    std::deque<Queued> m_staged;
     std::vector<std::string> m_failures;  // "PATH: reason" of the members named failed so far
 
     // The ahead slot, under m_aheadLock.
