@@ -332,7 +332,7 @@ void CTripParser::Feed(Queued q, int kind, int64_t frontFrame)
     if (kind == PT_AUDIO) {
         const int size = static_cast<int>(q.bytes.size());
         m_nFullSound = std::max(m_nFullSound, std::min(size, kSilencePacket));
-        if (m_carry.empty() && size >= m_nFullSound) {
+        if (m_carry.empty() && !IsShortSound(size)) {
             m_queued.push_back(std::move(q));
             return;
         }
@@ -346,15 +346,16 @@ void CTripParser::Feed(Queued q, int kind, int64_t frontFrame)
             return;
         }
         m_carry.insert(m_carry.end(), q.bytes.begin(), q.bytes.end());
-        while (static_cast<int>(m_carry.size()) >= m_nFullSound) {
+        const int bytesPerSample = std::max(1, m_nBits / 8);
+        const int whole = std::max(bytesPerSample, m_nFullSound / bytesPerSample * bytesPerSample);
+        while (static_cast<int>(m_carry.size()) >= whole) {
             // A whole packet of the carried sound goes on before the pictures of its time.
-            Queued whole;
-            std::memcpy(whole.tag, "02wb", 5);
-            whole.bytes.assign(m_carry.begin(), m_carry.begin() + m_nFullSound);
-            m_carry.erase(m_carry.begin(), m_carry.begin() + m_nFullSound);
-            m_queued.push_back(std::move(whole));
-            const int bytesPerSample = std::max(1, m_nBits / 8);
-            m_nCarryStartMs += m_nFullSound * 1000.0 / (static_cast<double>(std::max(1, m_nRate)) * bytesPerSample);
+            Queued out;
+            std::memcpy(out.tag, "02wb", 5);
+            out.bytes.assign(m_carry.begin(), m_carry.begin() + whole);
+            m_carry.erase(m_carry.begin(), m_carry.begin() + whole);
+            m_queued.push_back(std::move(out));
+            m_nCarryStartMs += whole * 1000.0 / (static_cast<double>(std::max(1, m_nRate)) * bytesPerSample);
             for (Queued& held : m_staged)
                 m_queued.push_back(std::move(held));
             m_staged.clear();
@@ -410,7 +411,7 @@ bool CTripParser::TakeQueued(char* tag, unsigned char* buffer, int* size)
     return true;
 }
 
-void CTripParser::EndMember()
+void CTripParser::EndMember(bool last)
 {
     const Member& m = m_members[static_cast<size_t>(m_nMember)];
     std::string failure = m_parsers[m_nPlaying]->ReadProblem();
@@ -419,8 +420,8 @@ void CTripParser::EndMember()
                   " front frames";
     if (!failure.empty())
         QueueMember(m_nMember, false, false, failure);
-    if (!m_bFitSound)
-        return;
+    if (!m_bFitSound || last)
+        return;  // after a seek the sound read is not counted from the member's start
     // The member's sound brought to the length of its pictures, so that the next member's
     // sound starts with its first picture.
     const int bytesPerSample = std::max(1, m_nBits / 8);
@@ -485,7 +486,7 @@ int CTripParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
             }
             if (kind == PT_AUDIO && *size > 0)
                 m_nFullSound = std::max(m_nFullSound, std::min(*size, kSilencePacket));
-            if (m_carry.empty() && !(kind == PT_AUDIO && *size > 0 && *size < m_nFullSound)) {
+            if (m_carry.empty() && !(kind == PT_AUDIO && *size > 0 && IsShortSound(*size))) {
                 if (kind == PT_VIDEO_FRONT)
                     m_nLastFrontMs = static_cast<double>(frontFrame) * 1000.0 / std::max(1, m_nFps);
                 return r;  // handed on as read
@@ -501,9 +502,9 @@ int CTripParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
         if (r == 0)
             return 0;
         // The member's end: its failure named, the next that can be played started.
-        EndMember();
-        m_bPlayingOpen = false;
         const int next = NextPlayable(m_nMember);
+        EndMember(next < 0);
+        m_bPlayingOpen = false;
         for (int k = m_nMember + 1; k < (next < 0 ? static_cast<int>(m_members.size()) : next); ++k)
             QueueMember(k, false, false, m_members[static_cast<size_t>(k)].failure);
         *size = capacity;

@@ -118,8 +118,9 @@ private:
     // after waitMs (< 0: waits until it is).
     bool StartMember(int index, int frame, bool rebase, int waitMs);
     void QueueMember(int index, bool begins, bool rebase, const std::string& failure);
-    // At the end of the member being read: its failure queued, its sound fitted.
-    void EndMember();
+    // At the end of the member being read: its failure queued, its sound fitted (but after the
+    // last member: nothing follows that it would have to line up with).
+    void EndMember(bool last);
     // The first member after `after` that can be played (-1: none).
     int NextPlayable(int after) const;
     // The playable member holding trip frame `frame` (the last one before it when it lies past
@@ -134,6 +135,8 @@ private:
     // Passes a packet on through the sound's re-cut (kind: its PacketType; frontFrame: a front
     // picture's trip frame): see "Whole sound packets" above.
     void Feed(Queued q, int kind, int64_t frontFrame);
+    // Shorter than three quarters of the longest sound packet seen: carried on.
+    bool IsShortSound(int size) const { return size * 4 < m_nFullSound * 3; }
     void FlushCarry();  // the trip's end: the carried sound and what waits for it go on
     void DropCarry();   // a seek or open: they belong to the place left
 
