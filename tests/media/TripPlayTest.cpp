@@ -398,9 +398,72 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Forwards to a source and counts the front packets the engine has read from it.
+class CountingParser : public VMediaParser {
+public:
+    explicit CountingParser(VMediaParser& inner) : m_inner(inner) {}
+    std::atomic<int> frontsRead{0};
+
+    bool Start() override { return m_inner.Start(); }
+    void Stop() override { m_inner.Stop(); }
+    int Open(const char* path, _tagMediaInfo* info) override { return m_inner.Open(path, info); }
+    int OpenTrip(const std::vector<std::string>& paths, _tagMediaInfo* info) override
+    {
+        return m_inner.OpenTrip(paths, info);
+    }
+    std::vector<int> TripMemberFrames() override { return m_inner.TripMemberFrames(); }
+    void Close() override { m_inner.Close(); }
+    int ReadFrame(unsigned char* buffer, int* size) override { return m_inner.ReadFrame(buffer, size); }
+    int ParseMedia(char* tag, unsigned char* buffer, int* size) override
+    {
+        const int r = m_inner.ParseMedia(tag, buffer, size);
+        if (r > 0 && ClassifyTag(tag) == PT_VIDEO_FRONT)
+            ++frontsRead;
+        return r;
+    }
+    bool LoadIndex(const char* path, _tagMediaInfo* info) override { return m_inner.LoadIndex(path, info); }
+    void SetReserved(int v) override { m_inner.SetReserved(v); }
+    int* GetVideoSize(int out[2], int channel) override { return m_inner.GetVideoSize(out, channel); }
+    int GetFps(int channel) override { return m_inner.GetFps(channel); }
+    void GetAudioFormat(int* bits, int* rate) override { m_inner.GetAudioFormat(bits, rate); }
+    int Read(void* buffer, int n) override { return m_inner.Read(buffer, n); }
+    int Seek(long offset, int origin) override { return m_inner.Seek(offset, origin); }
+    int Tell() override { return m_inner.Tell(); }
+    int GetTotalFrames() override { return m_inner.GetTotalFrames(); }
+    int SeekToTime(float seconds) override { return m_inner.SeekToTime(seconds); }
+    bool SeekReportsTime() override { return m_inner.SeekReportsTime(); }
+    int SeekLandingFrame() override { return m_inner.SeekLandingFrame(); }
+
+private:
+    VMediaParser& m_inner;
+};
+
+// A decoder that notes, at each front picture shown, how many front pictures have been read.
+class LeadDecoder : public fakes::RecordingDecoder {
+public:
+    LeadDecoder(CKWOMediaPlayer* engine, CountingParser& parser) : RecordingDecoder(engine), m_parser(parser) {}
+    bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length, bool show) override
+    {
+        if (channel == 0 && show) {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_leads.push_back(m_parser.frontsRead.load() - static_cast<int>(m_leads.size()) - 1);
+        }
+        return RecordingDecoder::DecodeAndShow(channel, window, data, length, show);
+    }
+    std::vector<int> Leads()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_leads;
+    }
+
+private:
+    CountingParser& m_parser;
+    std::mutex m_mutex;  // guards m_leads
+    std::vector<int> m_leads;
+};
+
 class TripPlayTest : public ::testing::Test {
 protected:
-    TripPlayTest() : decoder(&engine) {}
     void SetUp() override
     {
         m_dir = cardtest::TempDir(std::string("trip_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -434,7 +497,7 @@ protected:
         CardLib_GetCard(m_h, &card);
         ASSERT_NE(card, 0);
         CardLib_GetCard(m_own, &card);
-        engine.m_pParser = &trip;
+        engine.m_pParser = &counting;
         engine.m_pDecoder = &decoder;
         engine.m_pAudio = &audio;
         engine.SetStatusCallback(&OnStatus, this);
@@ -492,8 +555,9 @@ protected:
     HCARDLIB m_h = nullptr, m_own = nullptr;
     CMorvParser first, second;
     CTripParser trip{first, &second};
+    CountingParser counting{trip};
     CKWOMediaPlayer engine;
-    fakes::RecordingDecoder decoder;
+    LeadDecoder decoder{&engine, counting};
     KeepingAudio audio;
     VideoPane front{64, 36}, rear{32, 18};
     std::atomic<int> endNotices{0};
@@ -550,6 +614,23 @@ TEST_F(TripPlayTest, PlaysEveryMembersPicturesAsOneRunCountedFromTheTripsStart)
     ASSERT_EQ(played.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         ASSERT_EQ(played[i], want[i]) << "byte " << i << " of " << want.size();
+}
+
+TEST_F(TripPlayTest, ThePicturesReadAheadStayThePreRollsFromOneChannelToTwoAndBack)
+{
+    // The sound's pace brakes the picture read last: the pictures shown keep their time against
+    // it only while as many front pictures wait as the pre-roll read (21 at 30 fps), whichever
+    // recording they come from.
+    const std::vector<std::string> names = {"REC_20140301_120000_S.avi", "REC_20140301_120001_D.avi",
+                                            "REC_20140301_120003_S.avi"};
+    Make(names, {true, false, true});
+    ASSERT_TRUE(engine.OpenTrip(names));
+    ASSERT_TRUE(WaitEnd());
+    const std::vector<int> leads = decoder.Leads();
+    ASSERT_EQ(leads.size(), static_cast<size_t>(3 * kFrames));
+    // Until the reading has reached the trip's end.
+    for (size_t i = 0; i + 21 < leads.size(); ++i)
+        EXPECT_NEAR(leads[i], 20, 1) << "front picture " << i;
 }
 
 struct EngineSeekCase {
