@@ -1,5 +1,5 @@
 #pragma once
-// Headless play: blackbox-viewer --card DIR --play NAME --headless [--seek SECONDS]
+// Headless play: blackbox-viewer --card DIR --play NAME --headless [--trip] [--seek SECONDS]
 // [--pause-at SECONDS] [--save-frames DIR] [--speed X] plays one recording of the card in real time through
 // the playback engine, the card parser, the renderer (into off-screen panes of 640 x 360 and
 // 320 x 180) and the sound output (the sound device, or the null device with
@@ -22,6 +22,17 @@
 // --speed X (1/8 to 8) plays at X times the recorded pace (sound only from 1/2 to 2, at that
 // tempo); pace is the media time the front pictures went through per wall time, from the first
 // shown to the last.
+// --trip plays the trip NAME belongs to (media/Trips.h: the driving recordings around it that
+// follow each other without a pause), its members in order as one run through the trip source
+// (media/CTripParser.h: a second card parser on a handle of its own opens the next member
+// ahead). Standard output then gets one line per boundary before the summary:
+//   boundary=N member=NAME picture_gap_ms=X sound_gap_ms=Y av_min_ms=A av_max_ms=B
+// (the longest wall time between consecutive front pictures from a second before the member's
+// first picture to three seconds after it; how much the device's played sound fell behind the
+// wall clock over that span; the A/V offset's range over the pictures of the three seconds from
+// the member's first), and the summary counts the whole trip (shown_front every member's
+// pictures) and adds members=, boundaries= and the worst of the boundary figures. A member not
+// played whole is named with its reason on standard error, and the exit is 1.
 // Standard error also gets the process's CPU time and peak memory (getrusage).
 // The engine's diagnostic lines are kept off standard output unless BBV_DIAGNOSTICS is set.
 // BBV_AV_TRACE=FILE writes one line per shown front picture: wall ms since the open, picture

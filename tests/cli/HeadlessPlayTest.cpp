@@ -365,3 +365,118 @@ TEST_F(HeadlessPlayTest, SoundLostInABadRegionKeepsItsTime)
 }
 
 }  // namespace
+
+namespace {
+
+// A card with a drive of three demo recordings of 3 s (two-channel, one-channel, two-channel),
+// an event inside it and a drive of its own later.
+class HeadlessTripTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BLACKBOX_AUDIO", "null", 1);
+        s_dir = ScratchDir("bbv_headless_trip");
+        for (const char* sub : {"REC", "EVENT", "PARKING", "MANUAL", "SETTING"})
+            fs::create_directories(s_dir + "/card/" + sub);
+        const struct {
+            int kind;
+            const char* stamp;
+            bool dual;
+            const char* driveStart;
+        } recordings[] = {{1, "20140301_120000", true, ""},
+                          {1, "20140301_120003", false, "20140301_120000"},
+                          {1, "20140301_120006", true, "20140301_120000"},
+                          {0, "20140301_120004", true, ""},
+                          {1, "20140301_130000", true, ""}};
+        for (const auto& r : recordings) {
+            DemoRecordingSpec spec;
+            spec.kind = r.kind;
+            spec.stamp = r.stamp;
+            spec.dual = r.dual;
+            spec.seconds = 3;
+            spec.frontWidth = 320;
+            spec.frontHeight = 180;
+            spec.rearWidth = 160;
+            spec.rearHeight = 90;
+            spec.minBytes = 0;
+            spec.driveStart = r.driveStart;
+            const std::string name = DemoRecordingFileName(spec);
+            std::string error;
+            if (!WriteDemoRecording(s_dir + "/card/" + DemoKindFolder(r.kind) + "/" + name, spec, &error)) {
+                std::fprintf(stderr, "demo recording: %s\n", error.c_str());
+                return;
+            }
+            s_names.push_back(name);
+        }
+        s_made = true;
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    void SetUp() override { ASSERT_TRUE(s_made); }
+
+    static std::string s_dir;
+    static std::vector<std::string> s_names;
+    static bool s_made;
+};
+std::string HeadlessTripTest::s_dir;
+std::vector<std::string> HeadlessTripTest::s_names;
+bool HeadlessTripTest::s_made = false;
+
+TEST_F(HeadlessTripTest, PlaysTheTripOfTheNameGivenAndReportsEachBoundaryAndTheWhole)
+{
+    // Any member names the trip: here the middle one.
+    const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_names[1], "--trip", "--headless"}, s_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_EQ(lines[b].rfind("boundary=" + std::to_string(b + 1) + " member=" + s_names[b + 1] + " ", 0), 0u)
+            << lines[b];
+        auto f = Fields(lines[b]);
+        for (const char* key : {"picture_gap_ms", "sound_gap_ms", "av_min_ms", "av_max_ms"})
+            EXPECT_EQ(f.count(key), 1u) << key << " in " << lines[b];
+    }
+    auto f = Fields(lines[2]);
+    // Every member's pictures (the rear ones of the two-channel members) and all their sound.
+    EXPECT_EQ(f["shown_front"], 270);
+    EXPECT_EQ(f["shown_rear"], 180);
+    EXPECT_EQ(f["media_ms"], 9000);
+    EXPECT_EQ(f["audio_bytes"], 3 * 48000);
+    EXPECT_EQ(f["members"], 3);
+    EXPECT_EQ(f["boundaries"], 2);
+    for (const char* key : {"boundary_picture_gap_max_ms", "boundary_sound_gap_max_ms", "boundary_av_min_ms",
+                            "boundary_av_max_ms", "av_offset_mean_ms"})
+        EXPECT_EQ(f.count(key), 1u) << key << " in " << lines[2];
+}
+
+TEST_F(HeadlessTripTest, ANameOutsideEveryTripOrADamagedMemberFails)
+{
+    {
+        const CommandRun r = Play({"--card", s_dir + "/card", "--play", s_names[3], "--trip", "--headless"}, s_dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("belongs to no trip"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // The last member cut short: the trip plays on to its end, and says which member was not
+    // played whole and why.
+    const std::string card = s_dir + "/cut";
+    fs::remove_all(card);
+    fs::create_directories(card);
+    fs::copy(s_dir + "/card", card, fs::copy_options::recursive);
+    const std::string last = card + "/REC/" + s_names[2];
+    std::ifstream in(last, std::ios::binary);
+    const damage::Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const damage::Bytes cut = damage::Truncated(whole, whole.size() / 2);
+    std::ofstream(last, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(cut.data()),
+                                                                   static_cast<std::streamsize>(cut.size()));
+    const CommandRun r = Play({"--card", card, "--play", s_names[0], "--trip", "--headless"}, s_dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("was not played whole: " + s_names[2] + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("shown_front="), std::string::npos) << r.out;
+    fs::remove_all(card);
+}
+
+}  // namespace
