@@ -31,7 +31,10 @@ done
 
 err=$(mktemp)
 trace=$(mktemp)
-cleanup() { rm -f "$err" "$trace"; [ -n "${work:-}" ] && rm -rf "$work"; }
+cleanup() {
+  rm -f "$err" "$trace"
+  if [ -n "${work:-}" ]; then rm -rf "$work"; fi
+}
 trap cleanup EXIT
 
 # The reference: one recording of the drive alone.
