@@ -15,7 +15,7 @@
 #include "media/CKWOMediaPlayer.h"
 #include "media/CMorvParser.h"
 #include "media/CTripParser.h"
-#include "output/VAudio.h"
+#include "media/VAudio.h"
 #include "platform/CardLib.h"
 #include "platform/VideoPane.h"
 #include "tests/media/PlayerFakes.h"
