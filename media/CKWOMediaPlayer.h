@@ -113,8 +113,10 @@
 // member, each member after a boundary, the member a seek lands in), and again for a member
 // whose reading failed or that cannot be played at all, at the place where its pictures end:
 // GetMemberFailure(index) then names why (it is "" at a member's first picture, and stays so for
-// a member read whole; a member begun again by a seek has none until it fails again). The run goes on
-// with the next member that can be played; nothing of a failed member is passed as whole.
+// a member read whole; a member begun again by a seek has none until it fails again). The run
+// goes on with the next member that can be played; nothing of a failed member is passed as
+// whole. A member lasts what its open finds of it; one whose pictures end early is followed by
+// the next from where that one starts in the trip (m_nCurFrame moves on to it).
 // serial is the asynchronous open's (0 for OpenTrip), as in the end notice. GetTripMember,
 // GetTripMemberCount, GetMemberStartMs and GetMemberFailure may be called from any thread (they
 // take m_tripLock only, which is taken after m_syncControl and never held around a call out).
@@ -195,10 +197,10 @@ public:
     uint64_t OpenFileAsync(const std::string& path, std::function<void()> beforeOpen = {});
     // A trip: the recordings `paths` (names as OpenFile takes them) played in this order as one
     // run (see Trips above). OpenTrip is the synchronous form of OpenFile (headless play, tests);
-    // it reads every member's header (its length) on the calling thread before playing, and is
-    // false when the parser cannot play trips or no member can be played. OpenTripAsync is
-    // OpenFileAsync's form: the headers are read on the control thread, the opened callback gets
-    // the returned serial.
+    // it opens every member once on the calling thread to learn its length before playing, and
+    // is false when the parser cannot play trips or no member can be played. OpenTripAsync is
+    // OpenFileAsync's form: the members are opened on the control thread, the opened callback
+    // gets the returned serial.
     bool OpenTrip(const std::vector<std::string>& paths);
     uint64_t OpenTripAsync(std::vector<std::string> paths, std::function<void()> beforeOpen = {});
     // The member whose pictures are shown (from 0); -1 while no trip is open. Any thread.
