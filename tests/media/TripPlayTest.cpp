@@ -666,6 +666,28 @@ TEST_P(TripPlaySeekTest, LandsInTheRightMemberAtTheRightFrame)
     EXPECT_TRUE(noticed) << "no notice of member " << c.member << " at frame " << frame;
 }
 
+TEST_P(TripPlaySeekTest, WhilePausedShowsThePictureAskedForInTheRightMember)
+{
+    const EngineSeekCase& c = GetParam();
+    Make(kTrip);
+    ASSERT_TRUE(engine.OpenTrip(kTrip));
+    ASSERT_TRUE(WaitUntil([&] { return engine.m_nCurFrame.load() >= 5; }, std::chrono::seconds(10)));
+    engine.Pause();
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
+    const size_t before = decoder.CallCount();
+    engine.SeekTo(c.ms);
+    const int frame = c.member * kFrames + c.cardFrame;
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle && decoder.CallCount() > before; },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(engine.GetPictureFrame(), frame);
+    EXPECT_EQ(engine.GetTripMember(), c.member);
+    // The last front picture decoded is the one standing: that frame of that member.
+    const auto calls = decoder.Calls();
+    auto last = std::find_if(calls.rbegin(), calls.rend(), [](const fakes::DecodeCall& d) { return d.channel == 0; });
+    ASSERT_NE(last, calls.rend());
+    EXPECT_EQ(static_cast<int>(last->id >> 8), c.cardFrame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TripPlaySeekTest,
                          ::testing::Values(EngineSeekCase{"WithinTheFirst", 1000, 0, 30},
                                            EngineSeekCase{"IntoTheSecond", 2000, 1, 12},
