@@ -21,7 +21,7 @@
 #include "tests/media/PlayerFakes.h"
 #include "tests/platform/CardFixture.h"
 #include "tests/support/WaitUntil.h"
-#include "tools/RecordingDamage.h"
+#include "tests/support/RecordingDamage.h"
 
 namespace {
 
