@@ -89,6 +89,139 @@ void CRecordingListView::resizeEvent(QResizeEvent* event)
     FitColumns();
 }
 
+template <typename F> void CRecordingListView::ForEachItem(const F& f)
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        f(item, false);
+        for (int c = 0; c < item->childCount(); ++c)
+            f(item->child(c), true);
+    }
+}
+
+void CRecordingListView::ShowTrips(const std::vector<TripListRow>& rows, uint16_t langId)
+{
+    const bool korean = PrimaryLangId(langId) == LANG_KOREAN;
+    clear();
+    m_bTrips = true;
+    // The arrow that opens a trip on its members.
+    setRootIsDecorated(true);
+    setIndentation(12);
+    const struct {
+        const char *ko, *en;
+        int width;
+    } columns[6] = {{"시작", "Start", 112}, {"", "", 0},        {"끝", "End", 60},
+                    {"길이", "Length", 44}, {"녹화", "Recs", 30}, {"km", "km", 46}};
+    QStringList headings;
+    for (int i = 0; i < 6; ++i) {
+        headings << QString::fromUtf8(korean ? columns[i].ko : columns[i].en);
+        m_widths[i] = columns[i].width;
+        headerItem()->setTextAlignment(i, Qt::AlignHCenter | Qt::AlignVCenter);
+        setColumnWidth(i, m_widths[i]);
+    }
+    setHeaderLabels(headings);
+    FitColumns();
+    QList<QTreeWidgetItem*> items;
+    for (const TripListRow& r : rows) {
+        auto* item = new QTreeWidgetItem;
+        const std::string texts[6] = {r.start, r.key, r.end, r.length, r.recordings, r.distance};
+        for (int c = 0; c < 6; ++c) {
+            item->setText(c, QString::fromStdString(texts[c]));
+            item->setTextAlignment(c, Qt::AlignCenter);
+            item->setToolTip(c, r.tooltip);
+        }
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        for (const TripListRow::Member& m : r.members) {
+            auto* child = new QTreeWidgetItem(item);
+            const std::string member[6] = {m.start, m.name, m.end, m.length, m.channels, std::string()};
+            for (int c = 0; c < 6; ++c) {
+                child->setText(c, QString::fromStdString(member[c]));
+                child->setTextAlignment(c, Qt::AlignCenter);
+                child->setToolTip(c, QString::fromStdString(m.name));
+            }
+            child->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
+            if (!m.failure.isEmpty())
+                m_failures[m.name] = m.failure;
+        }
+        items.push_back(item);
+    }
+    addTopLevelItems(items);
+    ForEachItem([this](QTreeWidgetItem* item, bool member) {
+        const std::string name = item->text(1).toStdString();
+        if (!m_playing.empty() && !member && name == m_playing) {
+            ApplyPlaying(item, true);
+            item->setExpanded(true);
+        }
+        if (member && !m_playingMember.empty() && name == m_playingMember &&
+            item->parent()->text(1).toStdString() == m_playing)
+            ApplyPlaying(item, true);
+        const QString failure = FailureOf(item);
+        if (!failure.isEmpty())
+            ApplyFailure(item, failure);
+    });
+    viewport()->update();
+}
+
+void CRecordingListView::ShowRecordingColumns(uint16_t langId)
+{
+    clear();
+    m_bTrips = false;
+    setRootIsDecorated(false);
+    setIndentation(0);
+    SetUpColumns(langId);
+}
+
+void CRecordingListView::SetTripText(int row, int column, const std::string& text)
+{
+    if (QTreeWidgetItem* item = m_bTrips && row >= 0 ? topLevelItem(row) : nullptr)
+        item->setText(column, QString::fromStdString(text));
+}
+
+int CRecordingListView::MemberCount(int row) const
+{
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    return item ? item->childCount() : 0;
+}
+
+std::string CRecordingListView::MemberName(int row, int member) const
+{
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    if (!item || member < 0 || member >= item->childCount())
+        return std::string();
+    return item->child(member)->text(1).toStdString();
+}
+
+void CRecordingListView::SetPlayingMember(const std::string& name)
+{
+    if (name == m_playingMember)
+        return;
+    m_playingMember = name;
+    const int row = PlayingRow();
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* trip = topLevelItem(i);
+        for (int c = 0; c < trip->childCount(); ++c)
+            ApplyPlaying(trip->child(c), i == row && !name.empty() && trip->child(c)->text(1).toStdString() == name);
+    }
+    if (QTreeWidgetItem* trip = row >= 0 ? topLevelItem(row) : nullptr) {
+        trip->setExpanded(true);
+        const int member = PlayingMember();
+        if (member >= 0)
+            scrollToItem(trip->child(member));
+    }
+}
+
+int CRecordingListView::PlayingMember() const
+{
+    const int row = PlayingRow();
+    const QTreeWidgetItem* trip = row >= 0 && !m_playingMember.empty() ? topLevelItem(row) : nullptr;
+    if (!trip)
+        return -1;
+    for (int c = 0; c < trip->childCount(); ++c)
+        if (trip->child(c)->text(1).toStdString() == m_playingMember)
+            return c;
+    return -1;
+}
+
 void CRecordingListView::DeleteAllItems()
 {
     clear();
@@ -217,23 +350,25 @@ void CRecordingListView::SetFailure(const std::string& name, const QString& reas
         m_failures.erase(name);
     else
         m_failures[name] = reason;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = topLevelItem(i);
+    ForEachItem([&](QTreeWidgetItem* item, bool) {
         if (item->text(1).toStdString() == name)
             ApplyFailure(item, reason);
-    }
+    });
 }
 
 void CRecordingListView::ClearFailures()
 {
     m_failures.clear();
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        ApplyFailure(topLevelItem(i), QString());
+    ForEachItem([&](QTreeWidgetItem* item, bool) { ApplyFailure(item, QString()); });
 }
 
 QString CRecordingListView::Failure(int row) const
 {
-    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    return FailureOf(row >= 0 ? topLevelItem(row) : nullptr);
+}
+
+QString CRecordingListView::FailureOf(const QTreeWidgetItem* item) const
+{
     if (!item)
         return QString();
     const auto failed = m_failures.find(item->text(1).toStdString());
@@ -247,7 +382,14 @@ void CRecordingListView::SetPlaying(const std::string& name)
     m_playing = name;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
-        ApplyPlaying(item, !name.empty() && item->text(1).toStdString() == name);
+        const bool playing = !name.empty() && item->text(1).toStdString() == name;
+        ApplyPlaying(item, playing);
+        // Under a trip: its member in the player, and only under the trip that plays.
+        for (int c = 0; c < item->childCount(); ++c)
+            ApplyPlaying(item->child(c), playing && !m_playingMember.empty() &&
+                                             item->child(c)->text(1).toStdString() == m_playingMember);
+        if (playing && item->childCount() > 0)
+            item->setExpanded(true);
     }
 }
 
@@ -280,14 +422,18 @@ void CRecordingListView::ApplyFailure(QTreeWidgetItem* item, const QString& reas
 void CRecordingListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeWidget::drawRow(painter, option, index);
-    if (index.parent().isValid())
-        return;
-    // The recording in the player: a bar of the skin's blue along the row's left edge.
+    // The recording (or trip) in the player, and under the trip the member it plays: a bar of
+    // the skin's blue along the row's left edge.
     const QTreeWidgetItem* item = itemFromIndex(index);
-    if (!m_playing.empty() && item && item->text(1).toStdString() == m_playing)
+    const bool member = item && item->parent();
+    const bool playing = item && !m_playing.empty() &&
+                         (member ? !m_playingMember.empty() && item->text(1).toStdString() == m_playingMember &&
+                                       item->parent()->text(1).toStdString() == m_playing
+                                 : item->text(1).toStdString() == m_playing);
+    if (playing)
         painter->fillRect(QRect(option.rect.left(), option.rect.top(), kPlayingBarWidth, option.rect.height()),
                           QColor(kPlayingBarColor));
-    if (Failure(index.row()).isEmpty())
+    if (FailureOf(item).isEmpty())
         return;
     // Dimmed: the row's own colours (selected or not) under a veil of the list's black.
     painter->fillRect(option.rect, QColor(0, 0, 0, 150));
@@ -296,6 +442,9 @@ void CRecordingListView::drawRow(QPainter* painter, const QStyleOptionViewItem& 
 void CRecordingListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    emit RowDoubleClicked(index.isValid() ? index.row() : -1);
+    if (index.isValid() && index.parent().isValid())
+        emit MemberDoubleClicked(index.parent().row(), index.row());
+    else
+        emit RowDoubleClicked(index.isValid() ? index.row() : -1);
     event->accept();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 
@@ -28,6 +29,23 @@ const char* HeaderProblem(CCardRecordingFile::HeaderState s)
 }
 
 }  // namespace
+
+std::vector<std::string> ListTripNames(HCARDLIB h, char card)
+{
+    std::vector<std::string> names;
+    for (int kind : {CARD_KIND_REGULAR, CARD_KIND_EVENT, CARD_KIND_MANUAL}) {
+        const unsigned count = CardLib_GetCount(h, card, kind);
+        if (count == 0)
+            continue;
+        std::vector<char> text(size_t(count) * kCardNameSize, 0);
+        const int n = CardLib_GetList(h, card, kind, count, text.data(), nullptr, nullptr);
+        for (int i = 0; i < std::min<int>(n, int(count)); ++i) {
+            const char* slot = text.data() + size_t(i) * kCardNameSize;
+            names.emplace_back(slot, strnlen(slot, kCardNameSize));
+        }
+    }
+    return names;
+}
 
 TripRecording ReadTripRecording(HCARDLIB h, const std::string& name, const std::string& listedPath)
 {

@@ -21,6 +21,10 @@
 #include "media/Trips.h"
 #include "platform/CardLib.h"
 
+// The names trips are made of (driving recordings) and marked by (event and user recordings) on
+// `card`, as the card library lists them through h: a listing only, no recording is read.
+std::vector<std::string> ListTripNames(HCARDLIB h, char card);
+
 // One recording, through handle h (used by one thread at a time). path: where the card's
 // listing has it (CardLib_ListedPaths), or "" to look it up by name.
 TripRecording ReadTripRecording(HCARDLIB h, const std::string& name, const std::string& path = std::string());
