@@ -99,6 +99,8 @@ CSamplePlayerDlg::~CSamplePlayerDlg()
             CardLib_SetCurrentHandle(nullptr);
         CardLib_Destroy(m_hPlayLib);
         m_hPlayLib = nullptr;
+        CardLib_Destroy(m_hAheadLib);
+        m_hAheadLib = nullptr;
     }
 }
 
@@ -221,6 +223,11 @@ void CSamplePlayerDlg::CreateControls()
         if (!m_hold.Defer([this, row] { OnNMDblclkList(row); }))
             OnNMDblclkList(row);
     });
+    // A trip's member: the trip from that member's start.
+    connect(m_list, &CRecordingListView::MemberDoubleClicked, this, [this](int row, int member) {
+        if (!m_hold.Defer([this, row, member] { PlayTrip(row, member); }))
+            PlayTrip(row, member);
+    });
 
     m_staticFront = new CVideoPaneWidget(this);
     AddControl(IDC_FRONT_VIDEO, m_staticFront);
@@ -315,7 +322,8 @@ void CSamplePlayerDlg::InitPlayer()
     m_player.SetStatusCallback(PlayerStatusCallback, this);
     m_player.SetOpenedCallback(PlayerOpenedCallback, this);
     m_player.m_pDecoder = &m_decoder;
-    m_player.m_pParser = &m_parser;
+    m_player.SetMemberCallback(TripMemberCallback, this);
+    m_player.m_pParser = &m_tripParser;
     m_player.m_pAudio = &m_wave;
     m_player.SetTextCallback(TextDataCallback, this);
 
@@ -326,11 +334,14 @@ void CSamplePlayerDlg::InitPlayer()
 
     m_hCardLib = CardLib_Create();
     m_hPlayLib = CardLib_Create();
+    m_hAheadLib = CardLib_Create();
     uint8_t identity[kCardIdentitySize];
     MakeIdentity(identity);
     CardLib_SetIdentity(m_hCardLib, identity);
     CardLib_SetIdentity(m_hPlayLib, identity);
+    CardLib_SetIdentity(m_hAheadLib, identity);
     m_parser.UseCardHandle(m_hPlayLib);
+    m_parserAhead.UseCardHandle(m_hAheadLib);
 
     m_cCard = 0;
     m_download.store(DownloadPhase::Idle);
@@ -521,6 +532,7 @@ void CSamplePlayerDlg::CardPoll()
             // and track go with it.
             if (!m_bStoppedByUser && !m_strOpenName.empty() && !IsExporting())
                 OnBnClickedStop();
+            LeaveTripView();
             m_list->DeleteAllItems();
             m_list->SetEmptyText(QString());
             m_nCurItem = -1;
@@ -540,6 +552,10 @@ bool CSamplePlayerDlg::PreTranslateMessage(MSG& msg)
     }
     if (msg.message == WM_PLAYER_OPENED) {
         OnPlayerOpened(uint64_t(msg.wParam));
+        return true;
+    }
+    if (msg.message == WM_TRIP_MEMBER) {
+        OnTripMember(uint64_t(msg.wParam), int(msg.lParam));
         return true;
     }
     if (msg.message == WM_KEYDOWN) {
@@ -656,6 +672,9 @@ bool CSamplePlayerDlg::KeyDown(int vk)
     case 'O':
         MarkClipEnd();
         return true;
+    case 'T':  // the driving list by trip, and back
+        ToggleTripView();
+        return true;
     default:
         // Other keys do nothing.
         return true;
@@ -669,9 +688,11 @@ void CSamplePlayerDlg::OnKindButton(int kind)
 {
     if (IsExporting())
         return;
+    LeaveTripView();
     m_list->DeleteAllItems();
     FillRecordingList(kind);
     ShowListedKind(kind);
+    ShowPlayingInList();  // a trip that plays on: its recording's row
 }
 
 bool CSamplePlayerDlg::FillRecordingList(int kind)
@@ -753,8 +774,10 @@ void CSamplePlayerDlg::OnListProbeDone(uint64_t generation)
 
 void CSamplePlayerDlg::PrepareCardForPlay()
 {
-    if (m_bPlayCardStale.exchange(false))
+    if (m_bPlayCardStale.exchange(false)) {
         CardLib_CardInserted(m_hPlayLib);
+        CardLib_CardInserted(m_hAheadLib);
+    }
 }
 
 void CSamplePlayerDlg::OnBnClickedOpen()
@@ -773,6 +796,10 @@ void CSamplePlayerDlg::OnNMDblclkList(int row)
 {
     if (IsExporting())
         return;
+    if (m_list->IsTripView()) {
+        PlayTrip(row, 0);
+        return;
+    }
     const std::string name = m_list->GetItemText(row, 1);
     if (name.empty() || RefuseUnpassableName(name))
         return;
@@ -809,6 +836,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     m_bStoppedByUser = false;
     if (!m_bAutoAdvance)
         m_nUnplayableRun = 0;  // the user's own choice starts a new round
+    ForgetTrip();
     std::string nameReason;
     const bool refused = !RecordingNameIsPassable(name, &nameReason);
     m_textData.Clear();
@@ -845,19 +873,25 @@ void CSamplePlayerDlg::OnPlayerOpened(uint64_t serial)
     m_nOpenedSerial = serial;
     ClearOpeningMessage();
     // Read on a handle of the scan's own, on its worker. A refused name never gets here: the
-    // card reader would cut it and scan another recording.
-    StartTelemetryScan(m_strOpenName, true);
+    // card reader would cut it and scan another recording. A trip's scan starts with its shown
+    // open, which tells where each member starts.
+    if (m_openKind != OpenKind::Trip)
+        StartTelemetryScan(m_strOpenName, true);
     ShowOpened();
 }
 
 void CSamplePlayerDlg::ShowOpened()
 {
     const std::string& name = m_strOpenName;
-    if (!OpenedOrSkipped(name, false, std::string())) {
+    if (m_openKind == OpenKind::Trip) {
+        if (!ShowTripOpened())
+            return;
+    } else if (!OpenedOrSkipped(name, false, std::string())) {
         m_list->SetPlaying(std::string());
         return;
+    } else {
+        m_list->SetPlaying(name);
     }
-    m_list->SetPlaying(name);
 
     g_nTotalSec = m_player.m_nDurationMs.load() / 1000;
     if (g_nTotalSec <= 0)
@@ -875,6 +909,8 @@ void CSamplePlayerDlg::ShowOpened()
     ApplyViewLayout();
     ShowPlayButton(false);
     m_player.Play();
+    if (m_openKind == OpenKind::Trip)
+        StartTripLanding();
     update();
 }
 
@@ -891,7 +927,10 @@ void CSamplePlayerDlg::OnBnClickedPlay()
             row = 0;
         if (row != m_nCurItem) {
             m_nCurItem = row;
-            OpenRecording(m_list->GetItemText(row, 1));
+            if (m_list->IsTripView())
+                PlayTrip(row, 0);
+            else
+                OpenRecording(m_list->GetItemText(row, 1));
         }
         if (m_nCurItem == rows - 1)
             m_nCurItem = -1;
@@ -937,6 +976,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     SetLabel(m_staticElapsed, "00:00:00");
     SetLabel(m_staticTotal, "00:00:00");
     m_nCurItem = -1;
+    ForgetTrip();
     m_list->SetPlaying(std::string());
     ShowPlayButton(true);
     m_btnPlay->SizeToContent();
@@ -984,6 +1024,11 @@ void CSamplePlayerDlg::OnBnClickedNext()
 
 void CSamplePlayerDlg::OpenCurrentRow()
 {
+    if (m_list->IsTripView()) {
+        if (PlayTrip(m_nCurItem, 0))
+            m_list->EnsureRowVisible(m_nCurItem);
+        return;
+    }
     const std::string name = m_list->GetItemText(m_nCurItem, 1);
     if (name.empty())
         return;
@@ -1142,6 +1187,8 @@ void CSamplePlayerDlg::OnDestroy()
     m_hold.Cancel();
     m_scan.Cancel();
     m_probe.Cancel();
+    m_tripLister.Cancel();
+    m_tripScan.Cancel();
     StopDownload();  // the worker uses the card parser: before the engine goes
     StopClipExport();
     KillTimer(TIMER_CARD);

@@ -16,6 +16,9 @@
 // - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END) and
 //   TextDataCallback (appends to m_textData, whose own lock keeps appends apart from the UI
 //   thread's reads and its emptying on open).
+// - workers of the trip lister and the trip's telemetry scan (CSamplePlayerDlg_Trips.cpp): read
+//   the card on handles of their own and only post their results (dropped when stale).
+// - playback thread: TripMemberCallback (only posts WM_TRIP_MEMBER).
 // - settings threads (CSamplePlayerDlg_Settings.cpp): the reads of the camera's settings on a
 //   card and of config.cfg, and the save of config.cfg, each on a detached thread of its own
 //   that owns copies of all it uses; results come back to the UI thread through a watcher that
@@ -65,6 +68,8 @@
 #include "mainwnd/CCardClock.h"
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CTransportHold.h"
+#include "mainwnd/CTripLister.h"
+#include "mainwnd/CTripTelemetry.h"
 #include "mainwnd/ControlIds.h"
 #include "mainwnd/LayoutRects.h"
 #include "media/CAVIExtractor.h"
@@ -72,6 +77,8 @@
 #include "media/CMorvParser.h"
 #include "media/CTelemetryScan.h"
 #include "media/CTextData.h"
+#include "media/CTripParser.h"
+#include "media/Trips.h"
 #include "output/CDecoder.h"
 #include "output/CWaveBox.h"
 #include "output/ClipExport.h"
@@ -102,6 +109,7 @@ class QMenu;
 constexpr UINT WM_PLAYER_END = WM_USER + 1000;  // 0x7E8: the engine reached the end
 constexpr UINT WM_SKIP_UNPLAYABLE = WM_USER + 1001;  // wParam: the open that could not be played
 constexpr UINT WM_PLAYER_OPENED = WM_USER + 1002;    // wParam: the serial of the engine's open
+constexpr UINT WM_TRIP_MEMBER = WM_USER + 1003;      // wParam: the open's serial, lParam: the member
 // From the download worker to the UI thread (CSamplePlayerDlg_Download.cpp).
 constexpr UINT WM_DOWNLOAD_SHOW = WM_USER + 1010;    // show the progress window
 constexpr UINT WM_DOWNLOAD_FILE = WM_USER + 1011;    // wParam: file index, lParam: number of files
@@ -124,6 +132,7 @@ extern int64_t g_nTotalSec;
 void PlayerStatusCallback(void* user, int code, int argument, int zero);
 void PlayerOpenedCallback(void* user, uint64_t serial);
 void TextDataCallback(void* user, const char* text, int length, int timeMs);
+void TripMemberCallback(void* user, uint64_t serial, int index);
 
 class CSamplePlayerDlg : public CDialogBase {
     Q_OBJECT
@@ -280,6 +289,25 @@ public:
     // The outcome of the last clip export (UI thread, after its summary).
     const ClipOutcome& LastClip() const { return m_lastClip; }
 
+    // --- trips (CSamplePlayerDlg_Trips.cpp) ----------------------------------------------------
+    // The driving list by trip and back (the T key, the list's context menu): one row per trip
+    // of the card, listed off the UI thread, its members under it; the distances follow once
+    // every member's GPS is read. A kind button shows recordings again.
+    void ToggleTripView();
+    bool IsTripView() const;
+    // True while the trips (or their distances) are being listed.
+    bool IsListingTrips() const { return m_nTripGeneration != 0; }
+    // The trips shown in the trip view, oldest first (row 0 is the newest); null until listed.
+    std::shared_ptr<const TripListing> ListedTrips() const { return m_pTrips; }
+    // Plays the trip of `row` as one run from the start of its member `member` (0: its start);
+    // true unless refused (no such trip row, a download runs).
+    bool PlayTrip(int row, int member);
+    // The open asked for last (or shown) is a trip; the trip, and the member whose pictures are
+    // shown (-1 before the first).
+    bool IsTripOpen() const { return m_openKind == OpenKind::Trip; }
+    const Trip& OpenedTrip() const { return m_openTrip; }
+    int TripMember() const { return m_nTripMember; }
+
     // --- read access for the command line, tests and diagnostics --------------------------------
     CKWOMediaPlayer& Player() { return m_player; }
     CDecoder& Decoder() { return m_decoder; }
@@ -367,6 +395,31 @@ private:
     void ShowLayout();
     void SetLabel(QLabel* label, const QString& text);
     void OnPlayerEnd(int serial);
+    // Trips (CSamplePlayerDlg_Trips.cpp): the trip view's listing and rows, the trip's open and
+    // its member notices (WM_TRIP_MEMBER), the whole trip's telemetry scan, and where a moment of
+    // the camera's clock falls on the trip's time line.
+    void ShowTripList();
+    void LeaveTripView();  // the recording columns back; a listing under way is dropped
+    void OnTripsListed(uint64_t generation, std::shared_ptr<const TripListing> listing);
+    void FillTripRows();
+    const Trip* TripOfRow(int row) const;
+    QString TripListEmptyText() const;
+    void ForgetTrip();         // an ordinary open or a stop
+    bool ShowTripOpened();     // the trip's part of ShowOpened; false when none of it plays
+    void StartTripLanding();   // after Play: to the member asked for
+    void OnTripMember(uint64_t serial, int index);
+    // The list marks what plays in the view it shows: the trip's row and its member, or the
+    // member's own row; the current row follows.
+    void ShowPlayingInList();
+    int64_t RecordingPositionMs() const;  // the position in the recording shown (a member's own)
+    QString TripPanelText() const;
+    bool RefuseClipInTrip();   // true (and says why) while a trip is open
+    void StartTripTelemetryScan();
+    void OnTripTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
+    int64_t TimelineMs(int64_t wallMs) const;
+    // A telemetry scan is in (of the recording or of the whole trip): the marks (its jolts and
+    // `moreMarks`), the map's track and the info panel.
+    void ShowScannedTelemetry(std::shared_ptr<const TelemetryScanResult> result, const std::vector<int64_t>& moreMarks);
     // WM_PLAYER_OPENED: the engine's open of `serial` is done; dropped unless it is the open
     // asked for last. ShowOpened then shows the recording (length, panes) and plays it.
     void OnPlayerOpened(uint64_t serial);
@@ -507,6 +560,13 @@ private:
     CDecoder m_decoder;
     CAVIExtractor m_extractor;  // constructed and destroyed only
     CMorvParser m_parser;
+    // The trip's second reader: it opens the next member on a card library handle of its own
+    // (m_hAheadLib: the trip parser's ahead thread, and the open's card preparation on the
+    // engine's control thread). The engine reads through m_tripParser, which plays a recording
+    // through m_parser as that one would.
+    CMorvParser m_parserAhead;
+    CTripParser m_tripParser{m_parser, &m_parserAhead};
+    HCARDLIB m_hAheadLib = nullptr;
     CWaveBox m_wave;
     HCARDLIB m_hCardLib = nullptr;  // UI thread's handle: poll, listing, settings
     HCARDLIB m_hPlayLib = nullptr;  // the card parser's: playback and download worker
@@ -604,6 +664,22 @@ private:
     std::shared_ptr<const TelemetryScanResult> m_pScan;
     std::vector<int64_t> m_eventMarksMs;
     int64_t m_nLastMarkJumpMs = -1;  // the mark the last jump went to; -1 after an open
+
+    // Trips, UI thread but for the workers of m_tripLister and m_tripScan, which only post their
+    // results (a listing or scan of another generation is dropped). m_openTrip is the trip asked
+    // for last, a copy of its row's, kept while it plays.
+    CTripLister m_tripLister;
+    uint64_t m_nTripGeneration = 0;               // the listing whose reports are taken; 0 none
+    std::shared_ptr<const TripListing> m_pTrips;  // the trip view's rows
+    // What the open asked for last (or shown) is: a recording, or a trip (m_openTrip).
+    enum class OpenKind { Recording, Trip };
+    OpenKind m_openKind = OpenKind::Recording;
+    Trip m_openTrip;
+    std::string m_strTripKey;     // its row's key in the list
+    int m_nTripStartMember = 0;   // the member its play starts from
+    int m_nTripMember = -1;       // the member whose pictures are shown; -1 none yet
+    CTripTelemetry m_tripScan;
+    uint64_t m_nTripScanGeneration = 0;
 
     // The checks of folders named by hand (UI thread): the number of the last one started,
     // whose result alone is taken, and whether it is still out.

@@ -128,6 +128,8 @@ bool CSamplePlayerDlg::MarkClipStart()
 {
     if (IsExporting())
         return false;
+    if (RefuseClipInTrip())
+        return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
         ShowStatusMessage(T(WindowText::ClipNoRecording), kMarkMessageMs);
@@ -148,6 +150,8 @@ bool CSamplePlayerDlg::MarkClipStart()
 bool CSamplePlayerDlg::MarkClipEnd()
 {
     if (IsExporting())
+        return false;
+    if (RefuseClipInTrip())
         return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
@@ -184,7 +188,7 @@ void CSamplePlayerDlg::ShowClipSpan()
 
 void CSamplePlayerDlg::OnExportClip()
 {
-    if (IsExporting() || m_bClipRunning.load())
+    if (IsExporting() || m_bClipRunning.load() || RefuseClipInTrip())
         return;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {

@@ -90,6 +90,11 @@ void CSamplePlayerDlg::CreateClockControls()
         else
             state = Text(WindowText::ClockNotSet);
         menu.addAction(Text(WindowText::ClockMenu, {state}), this, [this] { OnClockOffsetCommand(); });
+        // The driving list by trip and back (also the T key).
+        const bool tripView = m_list->IsTripView();
+        QAction* trips = menu.addAction(Text(tripView ? WindowText::ListShowRecordings : WindowText::ListShowTrips), this,
+                                        [this] { ToggleTripView(); });
+        trips->setObjectName(QStringLiteral("tripView"));
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
 }
@@ -187,6 +192,10 @@ void CSamplePlayerDlg::OnClockOffsetCommand()
 
 void CSamplePlayerDlg::ShowListDates()
 {
+    if (m_list->IsTripView()) {
+        FillTripRows();  // the trips' times from the offset now kept
+        return;
+    }
     const int offset = m_cardClock.OffsetMinutes();
     for (int row = 0; row < m_list->GetItemCount(); ++row) {
         std::vector<RecordingRow> one{CRecordingBrowser::MakeRow(m_list->GetItemText(row, 1))};
@@ -201,7 +210,7 @@ std::tm CSamplePlayerDlg::CaptureMoment() const
     // position. A recording whose name holds no time is named after the computer's clock.
     int64_t civil = 0;
     if (!m_strOpenName.empty() && NameCivilTime(m_strOpenName, &civil))
-        return CivilFields(civil + int64_t(m_cardClock.OffsetMinutes()) * 60 + m_player.GetPlayTimeMs() / 1000);
+        return CivilFields(civil + int64_t(m_cardClock.OffsetMinutes()) * 60 + RecordingPositionMs() / 1000);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -50,8 +50,17 @@ void CSamplePlayerDlg::OnTelemetryScanned(uint64_t generation, std::shared_ptr<c
 {
     if (generation != m_nScanGeneration || !result)
         return;  // the scan of a recording no longer open
+    ShowScannedTelemetry(result, {});
+}
+
+void CSamplePlayerDlg::ShowScannedTelemetry(std::shared_ptr<const TelemetryScanResult> result,
+                                            const std::vector<int64_t>& moreMarks)
+{
     m_pScan = result;
     m_eventMarksMs = FindGSensorEvents(result->gsensor);
+    m_eventMarksMs.insert(m_eventMarksMs.end(), moreMarks.begin(), moreMarks.end());
+    std::sort(m_eventMarksMs.begin(), m_eventMarksMs.end());
+    m_eventMarksMs.erase(std::unique(m_eventMarksMs.begin(), m_eventMarksMs.end()), m_eventMarksMs.end());
     std::vector<int> seconds;
     for (int64_t ms : m_eventMarksMs)
         seconds.push_back(int(ms / 1000));

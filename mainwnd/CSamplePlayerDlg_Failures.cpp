@@ -79,6 +79,10 @@ void CSamplePlayerDlg::UpdateEmptyListText()
         m_list->SetEmptyText(QString());
         return;
     }
+    if (m_list->IsTripView()) {
+        m_list->SetEmptyText(TripListEmptyText());
+        return;
+    }
     const QString entries = QString::number(m_listing.entries);
     const QString tooSmall = QString::number(m_listing.tooSmall);
     const QString leastKib = QString::number(kMinRecordingBytes / 1024);
@@ -203,7 +207,8 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
 {
     if (m_bOpenFailed)
         return;  // the engine's end of an open that failed: OnSkipUnplayable moves on
-    const RecordingFailure f = m_parser.EndFailure();
+    // A trip's members that failed were named at their notices (OnTripMember).
+    const RecordingFailure f = m_openKind == OpenKind::Trip ? RecordingFailure::None : m_parser.EndFailure();
     if (f != RecordingFailure::None) {
         const QString reason = ReasonText(f);
         const QString at = QString::fromStdString(FormatHms(m_player.GetPlayTimeMs() / 1000));
@@ -217,7 +222,7 @@ void CSamplePlayerDlg::AdvanceAfterEnd()
             return;
         }
         ShowStatusMessage(text, kMessageMs);
-    } else if (const int lost = m_parser.FramesPassedOver(); lost > 0) {
+    } else if (const int lost = m_openKind == OpenKind::Trip ? 0 : m_parser.FramesPassedOver(); lost > 0) {
         // Played to its end, but not whole: damaged or oversized frames were passed over (the
         // pictures stood and the sound was silent there). Said, so that it does not pass for a
         // good recording.

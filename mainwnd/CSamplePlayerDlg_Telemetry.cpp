@@ -77,6 +77,8 @@ void CSamplePlayerDlg::UpdateRecordingPanel()
     QString text;
     if (m_bStoppedByUser || m_strOpenName.empty() || m_bOpenFailed) {
         text = tr("열린 녹화 없음", "Nothing open");
+    } else if (m_openKind == OpenKind::Trip) {
+        text = TripPanelText();
     } else {
         text = m_player.GetChannelCount() > 1 ? tr("전방 + 후방", "Front + Rear") : tr("전방만", "Front only");
         // The telemetry once the scan of the whole recording is in.

@@ -116,6 +116,8 @@ constexpr Row kEnglish[] = {
     {WindowText::ClockButton, "Clock"},
     {WindowText::ClockShownWith, "The camera's times are shown with %1 added. Click to change it."},
     {WindowText::ClockNotKept, "The camera clock offset could not be kept.\n\n%1"},
+    {WindowText::ListShowTrips, "Show by trip\tT"},
+    {WindowText::ListShowRecordings, "Show recordings\tT"},
 };
 
 constexpr Row kKorean[] = {
@@ -214,6 +216,8 @@ constexpr Row kKorean[] = {
     {WindowText::ClockButton, "시계"},
     {WindowText::ClockShownWith, "카메라 시각에 %1을 더해 보여 줍니다. 눌러서 바꾸세요."},
     {WindowText::ClockNotKept, "카메라 시계 보정을 저장하지 못했습니다.\n\n%1"},
+    {WindowText::ListShowTrips, "주행별로 보기\tT"},
+    {WindowText::ListShowRecordings, "녹화별로 보기\tT"},
 };
 
 template <size_t N>
@@ -293,7 +297,7 @@ QString ControlTip(int id, uint16_t langId)
         {IDC_DOWNLOAD, {"선택한 영상을 PC에 저장", "Download the ticked recordings"}},
         {IDC_EVENT, {"이벤트 녹화", "Event recordings"}},
         {IDC_PARKING, {"주차 녹화", "Parking recordings"}},
-        {IDC_DRIVING, {"주행 녹화", "Driving recordings"}},
+        {IDC_DRIVING, {"주행 녹화 (T: 주행별로)", "Driving recordings (T: by trip)"}},
         {IDC_USER, {"수동 녹화", "Manual recordings"}},
         {IDC_ALL, {"모든 녹화", "All recordings"}},
         {IDC_REAR_MIRROR, {"후방 영상 좌우 반전", "Mirror the rear picture"}},

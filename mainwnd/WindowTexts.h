@@ -106,6 +106,8 @@ enum class WindowText {
     ClockButton,
     ClockShownWith,  // %1: the offset
     ClockNotKept,  // %1: why
+    ListShowTrips,  // the list's context menu, with its key
+    ListShowRecordings,
     Count,  // not a text: how many there are
 };
 
