@@ -110,7 +110,7 @@ void CRecordingListView::ShowTrips(const std::vector<TripListRow>& rows, uint16_
     const struct {
         const char *ko, *en;
         int width;
-    } columns[6] = {{"시작", "Start", 112}, {"", "", 0},        {"끝", "End", 60},
+    } columns[6] = {{"시작", "Start", 112}, {"", "", 0},        {"끝", "End", 64},
                     {"길이", "Length", 44}, {"녹화", "Recs", 30}, {"km", "km", 46}};
     QStringList headings;
     for (int i = 0; i < 6; ++i) {

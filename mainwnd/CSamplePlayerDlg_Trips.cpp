@@ -18,6 +18,7 @@
 #include "platform/CardLib.h"
 #include "platform/Lang.h"
 #include "skin/CBitmapSlider.h"
+#include "telemetry_view/CMapView.h"
 
 namespace {
 
@@ -439,6 +440,7 @@ void CSamplePlayerDlg::OnTripTelemetryScanned(uint64_t generation, std::shared_p
     for (const TripMark& mark : m_openTrip.marks)
         marks.push_back(TimelineMs(m_openTrip.startMs + mark.atMs));
     ShowScannedTelemetry(result, marks);
+    m_map->FitTrack();  // the whole drive in view, the marker moving along it
 }
 
 int64_t CSamplePlayerDlg::TimelineMs(int64_t wallMs) const

@@ -99,6 +99,7 @@ CMapView::CMapView(QWidget* parent) : CExplorerMapViewWnd(parent) {}
 bool CMapView::LoadPage(const QString& url, bool tiles)
 {
     m_track.clear();
+    m_bFitTrack = false;
     m_strShownCall.clear();
     CMapSchemeHandler::SetTilesEnabled(tiles);
     return Navigate(url);
@@ -185,6 +186,7 @@ void CMapView::MoveMarker(const CGPSData& fix)
 void CMapView::DrawTrack(const std::vector<CGPSData>& fixes)
 {
     m_track.clear();
+    m_bFitTrack = false;
     for (const CGPSData& f : fixes)
         if (IsValidFix(f))
             m_track.emplace_back(f.GetLatitudeDegrees(), f.GetLongitudeDegrees());
@@ -205,11 +207,20 @@ void CMapView::SendTrack()
     page->runJavaScript(ApiCallScript(call));
 }
 
+void CMapView::FitTrack()
+{
+    m_bFitTrack = true;
+    if (Document() && !m_track.empty())
+        CallJavaScript("FitTrack()");
+}
+
 void CMapView::OnDocumentReady()
 {
     m_strShownCall.clear();  // a new document has its marker at its default place
     if (!m_track.empty())
         SendTrack();
+    if (m_bFitTrack && !m_track.empty())
+        CallJavaScript("FitTrack()");
 }
 
 void CMapView::OnShownFromEmpty()

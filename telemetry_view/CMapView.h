@@ -33,6 +33,11 @@ public:
     // page load ends after it.
     void DrawTrack(const std::vector<CGPSData>& fixes);
     size_t TrackPoints() const { return m_track.size(); }
+    // Shows the whole track drawn last (now, or once the pane has a size; again after a page
+    // load), the marker moving inside it; the next DrawTrack ends it. A trip's track, which
+    // reaches far beyond the usual view of the marker's surroundings.
+    void FitTrack();
+    bool IsTrackFitted() const { return m_bFitTrack; }
 
 protected:
     void OnShownFromEmpty() override;
@@ -42,6 +47,7 @@ private:
     void SendTrack();
     void ForgetShownMarkerIfMoved(const std::string& callText);
     std::vector<std::pair<double, double>> m_track;
+    bool m_bFitTrack = false;  // FitTrack was asked for the track in m_track
     std::string m_strShownCall;  // MoveMarker's last call to the loaded document ("" none)
 };
 

@@ -6,6 +6,10 @@
 var bbvMap = null;
 var bbvMarker = null;
 var bbvTrack = null;
+// FitTrack's view: asked for (shown once the map has a size) and shown (the marker then moves
+// inside it, the map standing still while the marker is in view).
+var bbvFitAsked = false;
+var bbvFitted = false;
 var bbvLastArgs = [];
 
 function bbvGuard(f) {
@@ -41,7 +45,8 @@ function DrawCurrent(x, y) {
         if (!isFinite(lat) || !isFinite(lon) || Math.abs(lat) > 90 || Math.abs(lon) > 180)
             return;
         bbvMarker.setLatLng([lat, lon]);
-        bbvMap.panTo([lat, lon], { animate: false });
+        if (!bbvFitted || !bbvMap.getBounds().contains([lat, lon]))
+            bbvMap.panTo([lat, lon], { animate: false });
     });
 }
 
@@ -52,6 +57,8 @@ function DrawTrack(points) {
             bbvTrack.remove();
             bbvTrack = null;
         }
+        bbvFitAsked = false;
+        bbvFitted = false;
         if (!Array.isArray(points) || points.length === 0)
             return;
         bbvTrack = L.polyline(points, { color: '#1d6fd6', weight: 4, opacity: 0.85, interactive: false });
@@ -60,11 +67,34 @@ function DrawTrack(points) {
     });
 }
 
+// The whole track in view (as large as it fits, no closer than the usual zoom), now or once
+// the map has a size; the marker then moves inside it. The next DrawTrack ends it.
+function bbvFit() {
+    if (!bbvFitAsked || !bbvTrack || bbvMap.getSize().x === 0 || bbvMap.getSize().y === 0)
+        return false;
+    bbvMap.fitBounds(bbvTrack.getBounds(), { padding: [12, 12], maxZoom: 16, animate: false });
+    bbvFitAsked = false;
+    bbvFitted = true;
+    return true;
+}
+
+function FitTrack() {
+    bbvGuard(function () {
+        bbvFitAsked = true;
+        bbvFit();
+    });
+}
+
 // The pane changed size (it grows from 0 x 0 when it is shown).
 function Resize() {
     bbvGuard(function () {
         var at = bbvMarker.getLatLng();
         bbvMap.invalidateSize({ pan: false });
+        if (bbvFitAsked || bbvFitted) {
+            bbvFitAsked = true;  // the whole track again, in the new size
+            bbvFit();
+            return;
+        }
         bbvMap.setView(at, bbvMap.getZoom(), { animate: false });
     });
 }
@@ -93,6 +123,7 @@ function MapReady() {
 window.BBV_API = {
     DrawCurrent: DrawCurrent,
     DrawTrack: DrawTrack,
+    FitTrack: FitTrack,
     Resize: Resize,
     MarkerPosition: MarkerPosition,
     LastDrawCurrent: LastDrawCurrent,

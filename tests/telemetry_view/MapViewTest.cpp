@@ -419,6 +419,41 @@ TEST_F(MapPage, NothingRunsWithoutALoadedPage)
     view->MoveMarker(CGPSData(kSeoul, 0));
 }
 
+TEST_F(MapPage, FitTrackShowsTheWholeTrackAndTheMarkerMovesInsideIt)
+{
+    // A drive of about 3 km eastwards, far more than the usual view of a marker's surroundings.
+    std::vector<CGPSData> fixes;
+    for (const char* r : {"G$GPRMC,023000,A,3733.0000,N,12658.0000,E,40.0,90.0,251226",
+                          "G$GPRMC,023100,A,3733.2000,N,12659.0000,E,40.0,90.0,251226",
+                          "G$GPRMC,023200,A,3733.4000,N,12700.0000,E,40.0,90.0,251226"})
+        fixes.emplace_back(r, 0);
+    Load();
+    view->DrawTrack(fixes);
+    view->MoveMarker(fixes[0]);
+    Settle();
+    auto inView = [&](const CGPSData& f) {
+        return Evaluate(Page(), QString("String(bbvMap.getBounds().contains([%1, %2]))")
+                                    .arg(f.GetLatitudeDegrees(), 0, 'f', 6)
+                                    .arg(f.GetLongitudeDegrees(), 0, 'f', 6));
+    };
+    // Drawn alone, the track leaves the view at its usual zoom.
+    EXPECT_EQ(inView(fixes[2]), "false");
+    view->FitTrack();
+    Settle();
+    for (const CGPSData& f : fixes)
+        EXPECT_EQ(inView(f), "true");
+    EXPECT_LT(Evaluate(Page(), "String(bbvMap.getZoom())").toInt(), 16);
+    // The marker moves along it while the view stands still.
+    const QString centre = Evaluate(Page(), "String(bbvMap.getCenter())");
+    view->MoveMarker(fixes[1]);
+    Settle();
+    EXPECT_EQ(Marker(), "37.553333,126.983333");
+    EXPECT_EQ(Evaluate(Page(), "String(bbvMap.getCenter())"), centre);
+    // A new track is drawn at the usual zoom again.
+    view->DrawTrack({fixes[0]});
+    EXPECT_FALSE(view->IsTrackFitted());
+}
+
 TEST_F(MapPage, TrackOfTheValidFixesUnderTheMarker)
 {
     // Given while the page is still loading: drawn once it has.
