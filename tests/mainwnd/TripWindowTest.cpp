@@ -276,6 +276,8 @@ TEST_F(TripWindowTest, TheMapDrawsTheWholeTripsTrack)
     EXPECT_EQ(valid, fixes);
     EXPECT_GE(last, 4000) << "the second recording's fixes are not on the trip's time line";
     ASSERT_TRUE(WaitFor([&] { return m_dlg->Map()->TrackPoints() == fixes; }, 10000)) << m_dlg->Map()->TrackPoints();
+    // Held in view as a whole, not only the marker's surroundings.
+    EXPECT_TRUE(m_dlg->Map()->IsTrackFitted());
 }
 
 }  // namespace
