@@ -45,13 +45,15 @@ protected:
     {
         ::unlink("config.cfg");
         m_scope = std::make_unique<ModalUiScope>(&m_script);
-        CardLib_SetCardFolder(s_demo.string());
+        CardLib_SetCardFolder(Card().string());
         m_dlg = std::make_unique<CSamplePlayerDlg>();
         m_dlg->OnInitDialog();
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
         ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() != 0; }, 3000));
     }
+
+    virtual fs::path Card() const { return s_demo; }
 
     // The demo card's driving recording that starts at `stamp`.
     static const DemoRecordingSpec& Driving(const std::string& stamp)
@@ -66,13 +68,13 @@ protected:
     void PressT() { QTest::keyClick(m_dlg.get(), Qt::Key_T); }
 
     // Lists the driving recordings by trip and waits for the rows and their distances.
-    void ShowTrips()
+    void ShowTrips(int trips = 2)
     {
         Click(IDC_DRIVING);
         PressT();
         ASSERT_TRUE(m_dlg->IsTripView());
         ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListingTrips(); }, 20000)) << "the trips were never listed";
-        ASSERT_EQ(List()->GetItemCount(), 2);
+        ASSERT_EQ(List()->GetItemCount(), trips);
     }
 
     void DoubleClick(int row)
@@ -278,6 +280,69 @@ TEST_F(TripWindowTest, TheMapDrawsTheWholeTripsTrack)
     ASSERT_TRUE(WaitFor([&] { return m_dlg->Map()->TrackPoints() == fixes; }, 10000)) << m_dlg->Map()->TrackPoints();
     // Held in view as a whole, not only the marker's surroundings.
     EXPECT_TRUE(m_dlg->Map()->IsTrackFitted());
+}
+
+// A drive of three recordings whose middle one the camera left cut short.
+class TripDamageTest : public TripWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TripWindowTest::SetUpTestSuite();
+        if (!s_cut.empty())
+            return;
+        const fs::path card = fs::temp_directory_path() / ("bbv-trip-damage-card-" + std::to_string(getpid()));
+        fs::remove_all(card);
+        fs::create_directories(card / "REC");
+        std::string error;
+        const char* stamps[] = {"20261227_070000", "20261227_070003", "20261227_070006"};
+        for (const char* stamp : stamps) {
+            DemoRecordingSpec spec;
+            spec.stamp = stamp;
+            spec.seconds = 3;
+            spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
+            spec.minBytes = 2 * 1024 * 1024;  // still a recording's size once cut
+            if (std::string(stamp) != stamps[0])
+                spec.driveStart = stamps[0];
+            const fs::path path = card / "REC" / DemoRecordingFileName(spec);
+            ASSERT_TRUE(WriteDemoRecording(path.string(), spec, &error)) << error;
+            s_members.push_back(DemoRecordingFileName(spec));
+        }
+        const fs::path middle = card / "REC" / s_members[1];
+        fs::resize_file(middle, fs::file_size(middle) * 6 / 10);
+        s_cut = card;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(s_cut, ec);
+        });
+    }
+    fs::path Card() const override { return s_cut; }
+
+    static inline fs::path s_cut;
+    static inline std::vector<std::string> s_members;
+};
+
+TEST_F(TripDamageTest, ADamagedRecordingIsNamedAndTheTripGoesOnWithTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTrips(1));
+    ASSERT_EQ(List()->MemberCount(0), 3);
+    // Listed as a member, dimmed with its reason, and named in the trip's tooltip.
+    EXPECT_EQ(List()->MemberName(0, 1), s_members[1]);
+    const std::string why = m_dlg->ListedTrips()->trips[0].members[1].failure;
+    ASSERT_FALSE(why.empty());
+    EXPECT_EQ(List()->topLevelItem(0)->child(1)->toolTip(0).toStdString(), why);
+    EXPECT_EQ(List()->topLevelItem(0)->child(2)->toolTip(0).toStdString(), s_members[2]);
+    EXPECT_TRUE(List()->topLevelItem(0)->toolTip(0).contains(QString::fromStdString(s_members[1]) + " is damaged"))
+        << List()->topLevelItem(0)->toolTip(0).toStdString();
+    DoubleClick(0);
+    ASSERT_NO_FATAL_FAILURE(WaitForOpen());
+    // Played past it: the status line names it and why, and the last recording plays on.
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->TripMember() == 2; }, 15000)) << m_dlg->TripMember();
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->StatusMessage().startsWith(QString::fromStdString(s_members[1]) +
+                                                                      " (recording 2 of 3 of the trip) could not be read whole: "); },
+                        3000))
+        << m_dlg->StatusMessage().toStdString();
+    EXPECT_TRUE(m_dlg->IsTripOpen());
+    EXPECT_FALSE(m_dlg->IsOpening());
 }
 
 }  // namespace
