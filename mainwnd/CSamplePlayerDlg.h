@@ -13,12 +13,11 @@
 //   one of an open the user has since replaced (or stopped) is dropped.
 // - workers of the recording probe and the telemetry scan: read the card on handles of their
 //   own and only post their results (dropped when stale: a generation of their own).
-// - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END) and
-//   TextDataCallback (appends to m_textData, whose own lock keeps appends apart from the UI
-//   thread's reads and its emptying on open).
+// - playback thread (the engine's): PlayerStatusCallback (only posts WM_PLAYER_END),
+//   TripMemberCallback (only posts WM_TRIP_MEMBER) and TextDataCallback (appends to m_textData,
+//   whose own lock keeps appends apart from the UI thread's reads and its emptying on open).
 // - workers of the trip lister and the trip's telemetry scan (CSamplePlayerDlg_Trips.cpp): read
 //   the card on handles of their own and only post their results (dropped when stale).
-// - playback thread: TripMemberCallback (only posts WM_TRIP_MEMBER).
 // - settings threads (CSamplePlayerDlg_Settings.cpp): the reads of the camera's settings on a
 //   card and of config.cfg, and the save of config.cfg, each on a detached thread of its own
 //   that owns copies of all it uses; results come back to the UI thread through a watcher that
