@@ -222,6 +222,11 @@ TEST_F(TripWindowTest, DoubleClickPlaysTheTripFromItsStartAcrossTheWholeLength)
     ASSERT_TRUE(WaitFor([&] { return Now() >= 5500; }, 4000));
     EXPECT_TRUE(WaitFor([&] { return m_dlg->TextData().GSensorCopy().size() >= 5; }, 1000))
         << m_dlg->TextData().GSensorCopy().size() << " samples: the graph began again at the cut";
+    // At the trip's end the next newer trip plays, as the next recording does in the recordings.
+    const std::string morning = DemoRecordingFileName(Driving("20261226_083000"));
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->IsTripOpen() && m_dlg->OpenedTrip().members.front().name == morning; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return List()->PlayingRow() == 0 && List()->PlayingMember() == 0; }, 5000));
+    EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:03");
 }
 
 TEST_F(TripWindowTest, ASeekAcrossTheCutLandsInTheRightRecordingAtTheRightSecond)
