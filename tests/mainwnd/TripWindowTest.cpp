@@ -20,11 +20,11 @@ namespace {
 
 using namespace window_fixture;
 
-class TripWindowTest : public WindowFixture {
+class TripWindowTest : public WindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        WindowFixture::SetUpTestSuite();
+        PrepareWindowSuite();
         if (!s_demo.empty())
             return;
         const fs::path demo = fs::temp_directory_path() / ("bbv-trip-window-card-" + std::to_string(getpid()));
@@ -43,14 +43,9 @@ protected:
 
     void SetUp() override
     {
-        ::unlink("config.cfg");
-        m_scope = std::make_unique<ModalUiScope>(&m_script);
-        CardLib_SetCardFolder(Card().string());
-        m_dlg = std::make_unique<CSamplePlayerDlg>();
-        m_dlg->OnInitDialog();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->CardByte() != 0; }, 3000));
+        WindowTest::SetUp();
+        ShowWindowOn(Card());
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != 0; }, 3000));
     }
 
     virtual fs::path Card() const { return s_demo; }
@@ -73,17 +68,8 @@ protected:
         Click(IDC_DRIVING);
         PressT();
         ASSERT_TRUE(m_dlg->IsTripView());
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsListingTrips(); }, 20000)) << "the trips were never listed";
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListingTrips(); }, 20000)) << "the trips were never listed";
         ASSERT_EQ(List()->GetItemCount(), trips);
-    }
-
-    void DoubleClick(int row)
-    {
-        QTreeWidgetItem* item = List()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        const QRect r = List()->visualItemRect(item);
-        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
 
     // Picks the list's context menu item `name` (the menu is modal: it is picked once it shows).
@@ -127,7 +113,7 @@ TEST_F(TripWindowTest, TheKeyTheMenuAndTheKindButtonsSwitchBetweenTripsAndRecord
     // T: the trips, then back to the recordings.
     PressT();
     EXPECT_TRUE(m_dlg->IsTripView());
-    ASSERT_TRUE(WaitFor([&] { return List()->GetItemCount() == 2; }, 20000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return List()->GetItemCount() == 2; }, 20000));
     PressT();
     EXPECT_FALSE(m_dlg->IsTripView());
     EXPECT_EQ(List()->GetItemCount(), recordings);
@@ -136,7 +122,7 @@ TEST_F(TripWindowTest, TheKeyTheMenuAndTheKindButtonsSwitchBetweenTripsAndRecord
     // The list's context menu does the same.
     ASSERT_NO_FATAL_FAILURE(PickFromListMenu("tripView"));
     EXPECT_TRUE(m_dlg->IsTripView());
-    ASSERT_TRUE(WaitFor([&] { return List()->GetItemCount() == 2; }, 20000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return List()->GetItemCount() == 2; }, 20000));
     ASSERT_NO_FATAL_FAILURE(PickFromListMenu("tripView"));
     EXPECT_FALSE(m_dlg->IsTripView());
     EXPECT_EQ(List()->GetItemCount(), recordings);
@@ -146,7 +132,7 @@ TEST_F(TripWindowTest, TheKeyTheMenuAndTheKindButtonsSwitchBetweenTripsAndRecord
     PressT();
     EXPECT_TRUE(m_dlg->IsTripView());
     EXPECT_EQ(m_dlg->ListedKind(), CARD_KIND_REGULAR);
-    ASSERT_TRUE(WaitFor([&] { return List()->GetItemCount() == 2; }, 20000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return List()->GetItemCount() == 2; }, 20000));
     Click(IDC_ALL);
     EXPECT_FALSE(m_dlg->IsTripView());
     EXPECT_EQ(List()->GetItemCount(), int(DemoCardSpecs(true).size()));
@@ -195,7 +181,7 @@ TEST_F(TripWindowTest, OneRowPerTripWithItsTimesLengthRecordingsAndDistance)
 TEST_F(TripWindowTest, DoubleClickPlaysTheTripFromItsStartAcrossTheWholeLength)
 {
     ASSERT_NO_FATAL_FAILURE(ShowTrips());
-    DoubleClick(1);
+    DoubleClickRow(1);
     ASSERT_NO_FATAL_FAILURE(WaitForOpen());
     EXPECT_TRUE(m_dlg->IsTripOpen());
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
@@ -204,7 +190,7 @@ TEST_F(TripWindowTest, DoubleClickPlaysTheTripFromItsStartAcrossTheWholeLength)
     EXPECT_EQ(m_dlg->SeekSlider()->GetRangeMax(), 7);
     EXPECT_GE(m_dlg->Player().m_nDurationMs.load(), 6900);
     // From its start: its first recording, marked under the trip's row, which is marked too.
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TripMember() == 0; }, 3000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 0; }, 3000));
     EXPECT_LT(Now(), 3500);
     EXPECT_EQ(List()->PlayingRow(), 1);
     EXPECT_EQ(List()->PlayingMember(), 0);
@@ -214,25 +200,25 @@ TEST_F(TripWindowTest, DoubleClickPlaysTheTripFromItsStartAcrossTheWholeLength)
     EXPECT_FALSE(List()->topLevelItem(1)->child(1)->font(0).bold());
     // Played on over the cut into the second recording, without a new open; the graph (one
     // sample a second of play) goes on counting the trip's seconds.
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TripMember() == 1; }, 8000)) << "the cut was never passed";
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 1; }, 8000)) << "the cut was never passed";
     EXPECT_FALSE(m_dlg->IsOpening());
     EXPECT_EQ(List()->PlayingMember(), 1);
     EXPECT_TRUE(List()->topLevelItem(1)->child(1)->font(0).bold());
     EXPECT_FALSE(List()->topLevelItem(1)->child(0)->font(0).bold());
-    ASSERT_TRUE(WaitFor([&] { return Now() >= 5500; }, 4000));
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->TextData().GSensorCopy().size() >= 5; }, 1000))
+    ASSERT_TRUE(WaitProcessingEvents([&] { return Now() >= 5500; }, 4000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->TextData().GSensorCopy().size() >= 5; }, 1000))
         << m_dlg->TextData().GSensorCopy().size() << " samples: the graph began again at the cut";
     // At the trip's end the next newer trip plays, as the next recording does in the recordings.
     const std::string morning = DemoRecordingFileName(Driving("20261226_083000"));
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->IsTripOpen() && m_dlg->OpenedTrip().members.front().name == morning; }, 8000));
-    ASSERT_TRUE(WaitFor([&] { return List()->PlayingRow() == 0 && List()->PlayingMember() == 0; }, 5000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->IsTripOpen() && m_dlg->OpenedTrip().members.front().name == morning; }, 8000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return List()->PlayingRow() == 0 && List()->PlayingMember() == 0; }, 5000));
     EXPECT_EQ(m_dlg->LabelText(IDC_TOTAL), "00:00:03");
 }
 
 TEST_F(TripWindowTest, ASeekAcrossTheCutLandsInTheRightRecordingAtTheRightSecond)
 {
     ASSERT_NO_FATAL_FAILURE(ShowTrips());
-    DoubleClick(1);
+    DoubleClickRow(1);
     ASSERT_NO_FATAL_FAILURE(WaitForOpen());
     ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
     const struct {
@@ -242,13 +228,13 @@ TEST_F(TripWindowTest, ASeekAcrossTheCutLandsInTheRightRecordingAtTheRightSecond
         SCOPED_TRACE(c.second);
         m_dlg->SeekSlider()->SetValue(c.second);
         m_dlg->OnSliderChanged(IDC_SLIDER_SEEK, c.second);
-        ASSERT_TRUE(WaitFor([&] { return m_dlg->TripMember() == c.member; }, 5000)) << m_dlg->TripMember();
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == c.member; }, 5000)) << m_dlg->TripMember();
         // Playing on from the picture of that second.
-        ASSERT_TRUE(WaitFor([&] { return Now() >= c.second * 1000 - 40 && Now() < c.second * 1000 + 1000; }, 5000))
+        ASSERT_TRUE(WaitProcessingEvents([&] { return Now() >= c.second * 1000 - 40 && Now() < c.second * 1000 + 1000; }, 5000))
             << Now();
         EXPECT_EQ(List()->PlayingMember(), c.member);
         const QString label = QString("00:00:0%1").arg(c.second);
-        EXPECT_TRUE(WaitFor([&] { return m_dlg->LabelText(IDC_ELAPSED) == label; }, 2000))
+        EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->LabelText(IDC_ELAPSED) == label; }, 2000))
             << m_dlg->LabelText(IDC_ELAPSED).toStdString();
     }
 }
@@ -269,9 +255,9 @@ TEST_F(TripWindowTest, TheMapDrawsTheWholeTripsTrack)
             firstFixes = valid;
     }
     ASSERT_GT(fixes, firstFixes);
-    DoubleClick(1);
+    DoubleClickRow(1);
     ASSERT_NO_FATAL_FAILURE(WaitForOpen());
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TelemetryScan() != nullptr; }, 10000));
     // Every fix of both recordings, the second's after the first's on the trip's time line.
     size_t valid = 0;
     int64_t last = -1;
@@ -282,7 +268,7 @@ TEST_F(TripWindowTest, TheMapDrawsTheWholeTripsTrack)
     }
     EXPECT_EQ(valid, fixes);
     EXPECT_GE(last, 4000) << "the second recording's fixes are not on the trip's time line";
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->Map()->TrackPoints() == fixes; }, 10000)) << m_dlg->Map()->TrackPoints();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Map()->TrackPoints() == fixes; }, 10000)) << m_dlg->Map()->TrackPoints();
     // Held in view as a whole, not only the marker's surroundings.
     EXPECT_TRUE(m_dlg->Map()->IsTrackFitted());
 }
@@ -295,11 +281,8 @@ protected:
         TripWindowTest::SetUpTestSuite();
         if (!s_cut.empty())
             return;
-        const fs::path card = fs::temp_directory_path() / ("bbv-trip-damage-card-" + std::to_string(getpid()));
-        fs::remove_all(card);
-        fs::create_directories(card / "REC");
-        std::string error;
         const char* stamps[] = {"20261227_070000", "20261227_070003", "20261227_070006"};
+        std::vector<DemoRecordingSpec> specs;
         for (const char* stamp : stamps) {
             DemoRecordingSpec spec;
             spec.stamp = stamp;
@@ -308,17 +291,13 @@ protected:
             spec.minBytes = 2 * 1024 * 1024;  // still a recording's size once cut
             if (std::string(stamp) != stamps[0])
                 spec.driveStart = stamps[0];
-            const fs::path path = card / "REC" / DemoRecordingFileName(spec);
-            ASSERT_TRUE(WriteDemoRecording(path.string(), spec, &error)) << error;
+            specs.push_back(spec);
             s_members.push_back(DemoRecordingFileName(spec));
         }
+        const fs::path card = CardOf("trip-damage", specs);
         const fs::path middle = card / "REC" / s_members[1];
         fs::resize_file(middle, fs::file_size(middle) * 6 / 10);
         s_cut = card;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(s_cut, ec);
-        });
     }
     fs::path Card() const override { return s_cut; }
 
@@ -338,11 +317,11 @@ TEST_F(TripDamageTest, ADamagedRecordingIsNamedAndTheTripGoesOnWithTheNext)
     EXPECT_EQ(List()->topLevelItem(0)->child(2)->toolTip(0).toStdString(), s_members[2]);
     EXPECT_TRUE(List()->topLevelItem(0)->toolTip(0).contains(QString::fromStdString(s_members[1]) + " is damaged"))
         << List()->topLevelItem(0)->toolTip(0).toStdString();
-    DoubleClick(0);
+    DoubleClickRow(0);
     ASSERT_NO_FATAL_FAILURE(WaitForOpen());
     // Played past it: the status line names it and why, and the last recording plays on.
-    ASSERT_TRUE(WaitFor([&] { return m_dlg->TripMember() == 2; }, 15000)) << m_dlg->TripMember();
-    EXPECT_TRUE(WaitFor([&] { return m_dlg->StatusMessage().startsWith(QString::fromStdString(s_members[1]) +
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 2; }, 15000)) << m_dlg->TripMember();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->StatusMessage().startsWith(QString::fromStdString(s_members[1]) +
                                                                       " (recording 2 of 3 of the trip) could not be read whole: "); },
                         3000))
         << m_dlg->StatusMessage().toStdString();
