@@ -1045,7 +1045,14 @@ void CSamplePlayerDlg::OnBnClickedBack()
         return;
     const int64_t now = m_player.GetPlayTimeMs();
     if (m_player.GetStatus() != PlayerStatus::Stopped && now > 10000) {
-        m_player.SkipBackward(10);
+        // The engine drops a skip while its run is idle (paused, or standing on a step): there
+        // the picture ten seconds away is shown by a seek while idle, as the seek bar does.
+        if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
+            m_player.SkipBackward(10);
+        else if (!IsOpening())
+            m_player.SeekTo(int(now - 10000));
+        else
+            return;  // the engine's lock is the open's
         ShowTelemetryAt(now - 10000);
         UpdatePosition();
     }
@@ -1057,7 +1064,12 @@ void CSamplePlayerDlg::OnBnClickedForward()
         return;
     const int64_t now = m_player.GetPlayTimeMs();
     if (m_player.GetStatus() != PlayerStatus::Stopped && m_player.m_nDurationMs.load() - now > 10000) {
-        m_player.SkipForward(10);
+        if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
+            m_player.SkipForward(10);
+        else if (!IsOpening())
+            m_player.SeekTo(int(now + 10000));
+        else
+            return;
         ShowTelemetryAt(now + 10000);
         UpdatePosition();
     }

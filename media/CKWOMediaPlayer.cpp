@@ -960,7 +960,9 @@ bool CKWOMediaPlayer::ShowNext()
             if (stepping)
                 m_bStepFrontShown = true;
             if (stepping && !m_bDualName.load()) {
-                m_status.store(PlayerStatus::Stopped);
+                // A one-channel step stands on its front picture as a two-channel one does on
+                // its pair: Capture and the skips take it as a picture standing, not as the end.
+                m_status.store(PlayerStatus::Standing);
                 m_pDecoder->Redraw(0, m_hWndFront);
                 EndStep();
             }

@@ -152,10 +152,10 @@ enum class PlayerStatus {
     // A recording is open and its run plays, or was paused by Pause (which leaves the status
     // here: GetRunState tells a running play loop from a paused one).
     Playing = 0,
-    // A step, or a seek while idle, stands on a picture of a two-channel recording.
+    // A step, or a seek while idle, stands on a picture (a two-channel recording's pair, or a
+    // one-channel recording's front picture).
     Standing = 1,
-    // Nothing is open, the recording has ended or could not be read; also after an idle step
-    // of a one-channel recording (its picture still stands).
+    // Nothing is open, the recording has ended or could not be read.
     Stopped = 2,
 };
 

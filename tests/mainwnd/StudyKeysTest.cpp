@@ -3,6 +3,8 @@
 // beside the time, Backspace back to 1x; Space plays on from the picture stepped to.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -60,6 +62,59 @@ TEST_F(StudyKeysTest, PeriodAndCommaStepAPictureAndTheTimeReadsToTheFrame)
     ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPictureFrame() > frame + 10; }, 5000));
     EXPECT_LT(m_dlg->Player().GetPictureFrame(), frame + 60);
     ASSERT_TRUE(WaitProcessingEvents([&] { return Elapsed().size() == 8; }, 2000)) << Elapsed().toStdString();
+}
+
+// A step stands on its picture with either channel count: Capture saves what stands and the
+// ten-second skip moves on from it. The fixture's recordings are shorter than a skip: these
+// are long enough for one.
+TEST_F(StudyKeysTest, AfterAStepCaptureSavesThePictureAndTheSkipMoves)
+{
+    DemoRecordingSpec dual;
+    dual.stamp = "20261228_120000";
+    dual.seconds = 14;
+    dual.frontWidth = 320, dual.frontHeight = 180, dual.rearWidth = 160, dual.rearHeight = 90;
+    DemoRecordingSpec single = dual;
+    single.stamp = "20261228_130000";
+    single.dual = false;
+    single.frontWidth = 240, single.frontHeight = 136;
+    ShowWindowOn(window_fixture::CardOf("study-long", {dual, single}));
+    const QString dir = QDir::tempPath() + QString("/bbv-step-capture-%1").arg(getpid());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+
+    const struct {
+        DemoRecordingSpec spec;
+        std::vector<const char*> files;
+    } cases[] = {
+        {dual, {"step_front.jpg", "step_rear.jpg"}},
+        {single, {"step_front.jpg"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = DemoRecordingFileName(c.spec);
+        SCOPED_TRACE(name);
+        OpenRecording(name);
+        WaitForHold();
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() > 1200; }, 5000));
+        QTest::keyClick(m_dlg.get(), Qt::Key_Period);
+        ASSERT_TRUE(WaitProcessingEvents([&] { return Idle() && m_dlg->Player().GetStatus() != PlayerStatus::Playing; }, 3000));
+        EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Standing);
+
+        m_script.ClearAsked();
+        m_script.PushSaveFileName(dir + "/step.jpg");
+        Click(IDC_CAPTURE);
+        EXPECT_EQ(m_script.Asked().size(), 1u) << "the save dialog";
+        for (const char* file : c.files) {
+            EXPECT_FALSE(QImage(dir + "/" + file).isNull()) << file;
+            QFile::remove(dir + "/" + file);
+        }
+
+        const int before = m_dlg->Player().GetPlayTimeMs();
+        Click(IDC_FORWARD);
+        EXPECT_TRUE(WaitProcessingEvents([&] { return m_dlg->Player().GetPlayTimeMs() >= before + 9000; }, 3000))
+            << "from " << before << " ms to " << m_dlg->Player().GetPlayTimeMs() << " ms";
+        Click(IDC_STOP);
+    }
+    QDir(dir).removeRecursively();
 }
 
 TEST_F(StudyKeysTest, BracketsHalveAndDoubleTheSpeedWithinItsBoundsAndBackspaceResets)

@@ -743,7 +743,7 @@ TEST_P(PlayerPausedSeekTest, ShowsThePictureAfterThePreRollAndDiscardsItsSound)
 
 INSTANTIATE_TEST_SUITE_P(Channels, PlayerPausedSeekTest,
                          ::testing::Values(PausedSeekCase{"dual", true, PlayerStatus::Standing},
-                                           PausedSeekCase{"single", false, PlayerStatus::Stopped}),
+                                           PausedSeekCase{"single", false, PlayerStatus::Standing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct RedrawCase {
