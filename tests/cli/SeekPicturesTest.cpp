@@ -27,6 +27,7 @@
 #include "output/CWaveBox.h"
 #include "platform/CardLib.h"
 #include "platform/VideoPane.h"
+#include "tests/support/EngineStatePrint.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/SmallCard.h"
 #include "cli/CObservedDecoder.h"

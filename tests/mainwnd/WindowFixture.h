@@ -25,6 +25,7 @@
 #include "demo/DemoCard.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/WaitProcessingEvents.h"
+#include "tests/support/WindowStatePrint.h"
 
 namespace window_fixture {
 

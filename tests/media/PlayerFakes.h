@@ -19,6 +19,7 @@
 #include "media/VAudio.h"
 #include "media/VMediaDecoder.h"
 #include "media/VMediaParser.h"
+#include "tests/support/EngineStatePrint.h"
 
 namespace fakes {
 
