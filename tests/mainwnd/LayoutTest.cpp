@@ -35,7 +35,7 @@ std::vector<Expected> NormalLayout(bool startUp)
     return {
         {IDC_MINIMIZE, {898, 5, 25, 25}, 1},   {IDC_CLOSE, {946, 5, 25, 25}, 1},
         {IDC_FULLSCREEN, {922, 5, 25, 25}, 1}, {IDC_RESTORE, {}, 0},
-        {1121, {431, 471, 21, 21}, 1},         {IDC_CAPTURE, {484, 472, 30, 20}, 1},
+        {IDC_ZOOM, {431, 471, 21, 21}, 1},         {IDC_CAPTURE, {484, 472, 30, 20}, 1},
         {IDC_REAR_MIRROR, {599, 470, 30, 23}, 1}, {IDC_SWAP, {326, 38, 161, 24}, 1},
         {IDC_MAP_ENLARGE, {485, 38, 161, 24}, 1}, {IDC_REAR_CHOICE, {650, 246, 161, 24}, 1},
         {IDC_MAP_CHOICE, {809, 246, 161, 24}, 1}, {IDC_DRIVING, {650, 38, 65, 24}, 1},
@@ -50,8 +50,8 @@ std::vector<Expected> NormalLayout(bool startUp)
         {IDC_MUTE, {684, 472, 27, 22}, 1},     {IDC_ELAPSED, {25, 433, 56, 14}, 1},
         {IDC_TOTAL, {495, 433, 56, 14}, 1},    {IDC_SPEED, {580, 433, 56, 14}, 1},
         {IDC_LIST, {}, 1},                     {IDC_GRAPH, {30, 520, 760, 104}, 1},
-        {1016, {546, 471, 21, 21}, 1},         {1143, {825, 218, 117, 20}, 1},
-        {1136, {650, 218, 117, 20}, 0},
+        {IDC_SETTINGS, {546, 471, 21, 21}, 1},         {IDC_DOWNLOAD, {825, 218, 117, 20}, 1},
+        {IDC_SELECT_ALL, {650, 218, 117, 20}, 0},
     };
 }
 
@@ -70,9 +70,9 @@ std::vector<Expected> FullScreenLayout(int W, int H)
         {IDC_MUTE, {W - 337, H - 85, 27, 22}, 1}, {IDC_ELAPSED, {55, H - 25, 60, 12}, 1},
         {IDC_TOTAL, {370, H - 25, 60, 12}, 1},   {IDC_SPEED, {470, H - 25, 60, 12}, 1},
     };
-    for (int id : std::initializer_list<int>{IDC_LIST, 1016, IDC_CAPTURE, 1121, IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE,
+    for (int id : std::initializer_list<int>{IDC_LIST, IDC_SETTINGS, IDC_CAPTURE, IDC_ZOOM, IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE,
                    IDC_FULLSCREEN, IDC_DRIVING, IDC_EVENT, IDC_PARKING, IDC_USER, IDC_ALL, IDC_REAR_MIRROR,
-                   1143, 1136, 1156})
+                   IDC_DOWNLOAD, IDC_SELECT_ALL, IDC_GRAPH})
         v.push_back({id, {}, 0});
     return v;
 }
@@ -114,7 +114,7 @@ protected:
             if (p.slot == S)
                 EXPECT_EQ(p.pane->geometry(), kSmallSlot);
         }
-        if (QWidget* map = m_dlg->GetDlgItem(1106)) {
+        if (QWidget* map = m_dlg->GetDlgItem(IDC_MAP)) {
             // One channel: the first valid fix shows the map in the small slot, its slot still
             // Hidden.
             const bool shownByFix = !twoChannels && s.map == H && Item(IDC_MAP_ENLARGE)->isEnabled();
@@ -221,7 +221,7 @@ TEST_F(LayoutTest, FullScreenCoversTheScreenAndEnterComesBack)
         EXPECT_EQ(m_dlg->FrontPane()->geometry(), FullScreenVideoRect(client));
     }
 
-    // 1097 swaps which video fills the screen.
+    // The swap button swaps which video fills the screen.
     Click(IDC_SWAP);
     EXPECT_FALSE(m_dlg->FrontPane()->isVisible());
     EXPECT_TRUE(m_dlg->RearPane()->isVisible());
@@ -428,7 +428,7 @@ TEST_F(LayoutTest, FullScreenWithTheMapLargeMakesItSmallFirst)
     EXPECT_TRUE(m_dlg->FrontPane()->isVisible()) << "the video fills the screen";
     EXPECT_EQ(m_dlg->FrontPane()->geometry(), FullScreenVideoRect(m_dlg->size()));
     EXPECT_FALSE(m_dlg->RearPane()->isVisible());
-    if (QWidget* map = m_dlg->GetDlgItem(1106))
+    if (QWidget* map = m_dlg->GetDlgItem(IDC_MAP))
         EXPECT_EQ(map->size(), QSize(0, 0));
     Click(IDC_RESTORE);
     EXPECT_EQ(Now().front, L);

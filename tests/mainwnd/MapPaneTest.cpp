@@ -43,10 +43,10 @@ protected:
     }
 };
 
-TEST_F(MapPaneTest, IsControl1106AndAddressesThePageByTheExecutable)
+TEST_F(MapPaneTest, IsTheMapControlAndAddressesThePageByTheExecutable)
 {
     ASSERT_NE(Map(), nullptr);
-    EXPECT_EQ(m_dlg->GetDlgItem(1106), Map());
+    EXPECT_EQ(m_dlg->GetDlgItem(IDC_MAP), Map());
     EXPECT_EQ(m_dlg->GetResourceUrl(501), "res://" + QCoreApplication::applicationFilePath() + "/501");
     // Nothing of the web engine before the first open: the window's start does not wait for it.
     EXPECT_FALSE(Map()->HasView());

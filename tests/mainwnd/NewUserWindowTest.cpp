@@ -113,7 +113,6 @@ TEST_F(NewUserWindowTest, EscapeLeavesFullScreenAndADoubleClickOnThePictureToggl
 
 namespace {
 
-constexpr int kMapPaneId = 1106;
 
 // Whether a pane shows anything: visible with a size.
 bool Shows(const QWidget* w)
@@ -145,7 +144,7 @@ TEST_F(NewUserWindowTest, AfterStopThePaneCommandsShowNothing)
             QTest::qWait(50);
             EXPECT_FALSE(Shows(m_dlg->FrontPane()));
             EXPECT_FALSE(Shows(m_dlg->RearPane()));
-            EXPECT_FALSE(Shows(m_dlg->GetDlgItem(kMapPaneId)));
+            EXPECT_FALSE(Shows(m_dlg->GetDlgItem(IDC_MAP)));
             for (int id : {IDC_REAR_CHOICE, IDC_MAP_CHOICE, IDC_MAP_ENLARGE, IDC_SWAP})
                 EXPECT_FALSE(Item(id)->isEnabled()) << id;
         }

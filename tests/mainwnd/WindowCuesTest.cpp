@@ -56,8 +56,10 @@ TEST_F(WindowCuesTest, EveryButtonAndSliderHasATipInTheUsersLanguage)
             EXPECT_EQ(HasHangul(w->toolTip()), c.korean) << id << " " << w->toolTip().toStdString();
         }
         // At least these (more once the window has more controls).
-        for (int id : {1000, 1001, 1002, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1012, 1016, 1017, 1018, 1023,
-                       1025, 1097, 1099, 1100, 1101, 1112, 1120, 1121, 1150, 1151, 1152, 1153, 1154, 1236})
+        for (int id : {IDC_MINIMIZE, IDC_CLOSE, IDC_SLIDER_SEEK, IDC_SLIDER_VOLUME, IDC_PREV, IDC_PLAY, IDC_STOP,
+                       IDC_NEXT, IDC_BACK, IDC_FORWARD, IDC_OPEN, IDC_SETTINGS, IDC_CAPTURE, IDC_FULLSCREEN, IDC_MUTE,
+                       IDC_RESTORE, IDC_SWAP, IDC_MAP_CHOICE, IDC_REAR_CHOICE, IDC_MAP_ENLARGE, IDC_SLIDER_BRIGHTNESS,
+                       IDC_PAUSE, IDC_ZOOM, IDC_EVENT, IDC_PARKING, IDC_DRIVING, IDC_USER, IDC_ALL, IDC_REAR_MIRROR})
             EXPECT_EQ(checked.count(id), 1u) << id << " is not a button or slider of the window";
     }
     EXPECT_EQ(Item(IDC_ZOOM)->toolTip(), QStringLiteral("Magnifier"));

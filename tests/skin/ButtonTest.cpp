@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "mainwnd/ControlIds.h"
 #include "platform/ui/WindowMessages.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         btn = new CBitmapButtonTrans;
-        dlg.AddControl(1006, btn);
+        dlg.AddControl(IDC_PLAY, btn);
         btn->move(10, 10);
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -146,13 +147,13 @@ TEST_F(BitmapButtonTest, ClickNeedsAReleaseOverTheButton)
     btn->LoadBitmaps(469, 470, 0, 0);
     btn->SizeToContent();
     int clickSignals = 0;
-    QObject::connect(btn, &CButton::clicked, [&](int id) { clickSignals += id == 1006; });
+    QObject::connect(btn, &CButton::clicked, [&](int id) { clickSignals += id == IDC_PLAY; });
 
     Press(btn, QPoint(5, 5));
     EXPECT_TRUE(btn->IsPushed());
     Release(btn, QPoint(5, 5));
     ASSERT_EQ(dlg.commands.size(), 1u);
-    EXPECT_EQ(dlg.commands[0], std::make_pair(1006, BN_CLICKED));
+    EXPECT_EQ(dlg.commands[0], std::make_pair(int(IDC_PLAY), BN_CLICKED));
     EXPECT_EQ(clickSignals, 1);
 
     Press(btn, QPoint(5, 5));
@@ -226,19 +227,19 @@ TEST_F(SkinCheckTest, KindFromStyle)
 
 TEST_F(SkinCheckTest, CheckBoxTogglesBeforeTheParentHearsTheClick)
 {
-    auto* chk = Make(1023, BS_AUTOCHECKBOX);
+    auto* chk = Make(IDC_MUTE, BS_AUTOCHECKBOX);
     std::vector<int> seen;
     dlg.onCommand = [&](int id) { seen.push_back(chk->GetCheck()); };
     QTest::mouseClick(chk, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseClick(chk, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(seen, (std::vector<int>{1, 0}));
     ASSERT_EQ(dlg.commands.size(), 2u);
-    EXPECT_EQ(dlg.commands[0], std::make_pair(1023, BN_CLICKED));
+    EXPECT_EQ(dlg.commands[0], std::make_pair(int(IDC_MUTE), BN_CLICKED));
 }
 
 TEST_F(SkinCheckTest, ReleasedOutsideNeitherTogglesNorClicks)
 {
-    auto* chk = Make(1023, BS_AUTOCHECKBOX);
+    auto* chk = Make(IDC_MUTE, BS_AUTOCHECKBOX);
     Press(chk, QPoint(5, 5));
     EXPECT_TRUE(chk->IsPushed());
     Move(chk, QPoint(60, 5), true);
@@ -258,8 +259,8 @@ TEST_F(SkinCheckTest, ReleasedOutsideNeitherTogglesNorClicks)
 
 TEST_F(SkinCheckTest, SpaceTogglesACheckBoxButOnlyClicksAPushButton)
 {
-    auto* chk = Make(1236, BS_AUTOCHECKBOX);
-    auto* push = Make(1237, BS_PUSHBUTTON, 0, QPoint(60, 10));
+    auto* chk = Make(IDC_REAR_MIRROR, BS_AUTOCHECKBOX);
+    auto* push = Make(IDC_BRIGHTNESS_ICON, BS_PUSHBUTTON, 0, QPoint(60, 10));
     dlg.activateWindow();
     chk->setFocus();
     QTest::keyPress(chk, Qt::Key_Space);
@@ -272,7 +273,7 @@ TEST_F(SkinCheckTest, SpaceTogglesACheckBoxButOnlyClicksAPushButton)
     QTest::keyClick(push, Qt::Key_Space);
     EXPECT_EQ(push->GetCheck(), 0);
     ASSERT_EQ(dlg.commands.size(), 2u);
-    EXPECT_EQ(dlg.commands[1].first, 1237);
+    EXPECT_EQ(dlg.commands[1].first, IDC_BRIGHTNESS_ICON);
 }
 
 TEST_F(SkinCheckTest, SetCheckRulesAndNoNotification)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "mainwnd/ControlIds.h"
 #include "platform/ui/CDialogBase.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapButtonTrans.h"
@@ -34,14 +35,14 @@ TEST(SkinPreview, NormalLayoutWithRealControls)
     BackgroundDialog dlg;
     dlg.resize(975, 635);
     const ButtonPlace buttons[] = {
-        {1121, 496, 497, 0, 431, 471}, {1016, 484, 485, 0, 546, 471}, {1017, 425, 426, 0, 484, 472},
-        {1018, 440, 441, 0, 922, 5},   {1000, 451, 452, 0, 898, 5},   {1001, 434, 435, 0, 946, 5},
-        {1097, 431, 432, 433, 326, 38}, {1101, 428, 429, 430, 485, 38}, {1152, 463, 464, 0, 650, 38},
-        {1150, 437, 438, 0, 714, 38},  {1151, 457, 458, 0, 778, 38},  {1153, 445, 446, 0, 842, 38},
-        {1154, 417, 418, 0, 906, 38},  {1143, 505, 506, 0, 825, 218}, {1012, 466, 467, 0, 28, 473},
-        {1007, 489, 490, 0, 87, 474},  {1005, 472, 473, 0, 137, 473}, {1009, 478, 479, 0, 198, 473},
-        {1006, 469, 470, 0, 261, 473}, {1010, 481, 482, 0, 313, 473}, {1008, 460, 461, 0, 368, 473},
-        {1237, 424, 0, 0, 832, 472},
+        {IDC_ZOOM, 496, 497, 0, 431, 471}, {IDC_SETTINGS, 484, 485, 0, 546, 471}, {IDC_CAPTURE, 425, 426, 0, 484, 472},
+        {IDC_FULLSCREEN, 440, 441, 0, 922, 5},   {IDC_MINIMIZE, 451, 452, 0, 898, 5},   {IDC_CLOSE, 434, 435, 0, 946, 5},
+        {IDC_SWAP, 431, 432, 433, 326, 38}, {IDC_MAP_ENLARGE, 428, 429, 430, 485, 38}, {IDC_DRIVING, 463, 464, 0, 650, 38},
+        {IDC_EVENT, 437, 438, 0, 714, 38},  {IDC_PARKING, 457, 458, 0, 778, 38},  {IDC_USER, 445, 446, 0, 842, 38},
+        {IDC_ALL, 417, 418, 0, 906, 38},  {IDC_DOWNLOAD, 505, 506, 0, 825, 218}, {IDC_OPEN, 466, 467, 0, 28, 473},
+        {IDC_STOP, 489, 490, 0, 87, 474},  {IDC_PREV, 472, 473, 0, 137, 473}, {IDC_BACK, 478, 479, 0, 198, 473},
+        {IDC_PLAY, 469, 470, 0, 261, 473}, {IDC_FORWARD, 481, 482, 0, 313, 473}, {IDC_NEXT, 460, 461, 0, 368, 473},
+        {IDC_BRIGHTNESS_ICON, 424, 0, 0, 832, 472},
     };
     for (const ButtonPlace& b : buttons) {
         auto* btn = new CBitmapButtonTrans;
@@ -51,15 +52,15 @@ TEST(SkinPreview, NormalLayoutWithRealControls)
         dlg.AddControl(b.id, btn);
         btn->move(b.x, b.y);
     }
-    dlg.GetDlgItem(1097)->setEnabled(false);  // disabled until a recording is open
-    static_cast<CButton*>(dlg.GetDlgItem(1152))->SetState(true);
+    dlg.GetDlgItem(IDC_SWAP)->setEnabled(false);  // disabled until a recording is open
+    static_cast<CButton*>(dlg.GetDlgItem(IDC_DRIVING))->SetState(true);
 
     struct CheckPlace {
         int id, normal, checked, disabled, border, x, y, check;
     };
     const CheckPlace checks[] = {
-        {1100, 475, 476, 477, 0, 650, 246, 1}, {1099, 448, 449, 450, 0, 809, 246, 0},
-        {1236, 454, 455, 0, 1, 599, 470, 0},   {1023, 495, 494, 0, 1, 684, 472, 0},
+        {IDC_REAR_CHOICE, 475, 476, 477, 0, 650, 246, 1}, {IDC_MAP_CHOICE, 448, 449, 450, 0, 809, 246, 0},
+        {IDC_REAR_MIRROR, 454, 455, 0, 1, 599, 470, 0},   {IDC_MUTE, 495, 494, 0, 1, 684, 472, 0},
     };
     for (const CheckPlace& c : checks) {
         auto* chk = new CxSkinButton;
@@ -73,8 +74,8 @@ TEST(SkinPreview, NormalLayoutWithRealControls)
         int id, channel, active, x, y, min, max, value;
     };
     const SliderPlace sliders[] = {
-        {1002, 443, 444, 92, 432, 0, 60, 23}, {1004, 422, 423, 715, 474, 0, 99, 50},
-        {1112, 422, 423, 864, 474, -5, 5, 0},
+        {IDC_SLIDER_SEEK, 443, 444, 92, 432, 0, 60, 23}, {IDC_SLIDER_VOLUME, 422, 423, 715, 474, 0, 99, 50},
+        {IDC_SLIDER_BRIGHTNESS, 422, 423, 864, 474, -5, 5, 0},
     };
     for (const SliderPlace& s : sliders) {
         auto* sl = new CBitmapSlider;

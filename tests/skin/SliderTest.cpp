@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "mainwnd/ControlIds.h"
 #include "resources/SkinBitmaps.h"
 #include "skin/CBitmapSlider.h"
 #include "skin/CMemDC_KWO.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         slider = new CBitmapSlider;
-        dlg.AddControl(1004, slider);
+        dlg.AddControl(IDC_SLIDER_VOLUME, slider);
         slider->move(10, 10);
         ASSERT_TRUE(slider->SetChannelBitmaps(422, 423, true, CSkinBitmap::kKeyFromPixel, 0, 0));
         ASSERT_TRUE(slider->SetThumbBitmaps(420, 420, true, CSkinBitmap::kKeyFromPixel, 0, 0));
@@ -48,7 +49,7 @@ protected:
         Pump();
         std::vector<std::pair<UINT, int>> out;
         for (const auto& m : dlg.messages) {
-            EXPECT_EQ(m.wParam, WPARAM(1004)) << "wParam is the control id";
+            EXPECT_EQ(m.wParam, WPARAM(IDC_SLIDER_VOLUME)) << "wParam is the control id";
             out.emplace_back(m.message, int(m.lParam));
         }
         dlg.messages.clear();
@@ -307,7 +308,7 @@ TEST(SliderWithoutChannel, TakesItsSizeFromTheClientArea)
 {
     RecorderDialog dlg;
     auto* s = new CBitmapSlider;
-    dlg.AddControl(1112, s);
+    dlg.AddControl(IDC_SLIDER_BRIGHTNESS, s);
     s->resize(120, 14);
     ASSERT_TRUE(s->SetThumbBitmaps(420, 0, true, CSkinBitmap::kKeyFromPixel, 0, 0));
     EXPECT_EQ(s->ChannelWidth(), 120);

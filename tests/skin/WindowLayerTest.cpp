@@ -25,6 +25,7 @@
 #include <map>
 #include <thread>
 
+#include "mainwnd/ControlIds.h"
 #include "platform/ui/CQtModalUi.h"
 #include "platform/ui/CScriptedModalUi.h"
 #include "platform/ui/ModalUi.h"
@@ -84,9 +85,9 @@ TEST(WindowMessages, SendIsImmediateAndSkipsPreTranslate)
 TEST(WindowMessages, CommandReachesOnCommand)
 {
     RecorderDialog dlg;
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1006, BN_CLICKED), 0);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY, BN_CLICKED), 0);
     ASSERT_EQ(dlg.commands.size(), 1u);
-    EXPECT_EQ(dlg.commands[0], std::make_pair(1006, BN_CLICKED));
+    EXPECT_EQ(dlg.commands[0], std::make_pair(int(IDC_PLAY), BN_CLICKED));
 }
 
 TEST(DialogControls, FoundByTheirIds)
@@ -94,16 +95,16 @@ TEST(DialogControls, FoundByTheirIds)
     RecorderDialog dlg;
     auto* list = new QListWidget;
     auto* other = new QWidget;
-    dlg.AddControl(1013, list);
-    dlg.AddControl(1238, other);
-    EXPECT_EQ(dlg.GetDlgItem(1013), list);
-    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(1013), list);
-    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(1238), nullptr);
+    dlg.AddControl(IDC_LIST, list);
+    dlg.AddControl(IDC_FRONT_VIDEO, other);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_LIST), list);
+    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(IDC_LIST), list);
+    EXPECT_EQ(dlg.GetDlgItemAs<QListWidget>(IDC_FRONT_VIDEO), nullptr);
     EXPECT_EQ(dlg.GetDlgItem(999), nullptr);
     EXPECT_EQ(list->parentWidget(), &dlg);
-    EXPECT_EQ(CDialogBase::GetDlgCtrlID(list), 1013);
+    EXPECT_EQ(CDialogBase::GetDlgCtrlID(list), IDC_LIST);
     delete other;
-    EXPECT_EQ(dlg.GetDlgItem(1238), nullptr) << "a destroyed control is forgotten";
+    EXPECT_EQ(dlg.GetDlgItem(IDC_FRONT_VIDEO), nullptr) << "a destroyed control is forgotten";
 }
 
 class KeyFilterTest : public ::testing::Test {
@@ -114,7 +115,7 @@ protected:
         for (int i = 0; i < 5; ++i)
             list->addItem(QString::number(i));
         list->setCurrentRow(2);
-        dlg.AddControl(1013, list);
+        dlg.AddControl(IDC_LIST, list);
         list->setGeometry(10, 10, 100, 100);
         dlg.show();
         dlg.activateWindow();
@@ -350,7 +351,7 @@ TEST(DialogDrag, BorderlessWindowFollowsTheBackground)
     dlg.SetBorderless(true);
     dlg.move(100, 100);
     auto* child = new QListWidget;
-    dlg.AddControl(1013, child);
+    dlg.AddControl(IDC_LIST, child);
     child->setGeometry(200, 100, 80, 80);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
