@@ -1049,10 +1049,10 @@ void CSamplePlayerDlg::OnBnClickedBack()
         // the picture ten seconds away is shown by a seek while idle, as the seek bar does.
         if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
             m_player.SkipBackward(10);
-        else if (!IsOpening())
+        else if (!IsOpening() && !m_player.IsControlBusy())
             m_player.SeekTo(int(now - 10000));
         else
-            return;  // the engine's lock is the open's
+            return;  // the engine's lock is the open's or the stop's
         ShowTelemetryAt(now - 10000);
         UpdatePosition();
     }
@@ -1066,7 +1066,7 @@ void CSamplePlayerDlg::OnBnClickedForward()
     if (m_player.GetStatus() != PlayerStatus::Stopped && m_player.m_nDurationMs.load() - now > 10000) {
         if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
             m_player.SkipForward(10);
-        else if (!IsOpening())
+        else if (!IsOpening() && !m_player.IsControlBusy())
             m_player.SeekTo(int(now + 10000));
         else
             return;

@@ -172,6 +172,8 @@ public:
     void OnBnClickedPrev();
     void OnBnClickedNext();
     void OpenCurrentRow();  // selects row m_nCurItem and opens its recording (prev and next)
+    // Ten seconds back and on: the engine's skip while its run plays; paused or standing on a
+    // step (where the engine drops a skip), a seek while idle to the picture ten seconds away.
     void OnBnClickedBack();
     void OnBnClickedForward();
     void OnBnClickedMute();
