@@ -2,15 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "media/CMorvParser.h"
+#include "media/CivilTime.h"
 #include "media/RecordingFailure.h"
 #include "media/RecordingName.h"
+#include "media/TripScan.h"
+#include "media/Trips.h"
 #include "output/ClipExport.h"
 #include "output/FfmpegLog.h"
 #include "platform/CPartFile.h"
@@ -31,6 +36,7 @@ struct ClipArgs {
     bool haveUntil = false;
     ClipLayout layout = ClipLayout::Tracks;
     bool overlay = false;
+    bool trip = false;  // the clip of the trip each name belongs to
 };
 
 // Reads the arguments; false after a usage error was told.
@@ -53,6 +59,7 @@ bool ReadArgs(const std::vector<std::string>& args, ClipArgs* out)
         return false;
     }
     out->overlay = p.Has("--overlay");
+    out->trip = p.Has("--trip");
     if (p.Has("--from") && out->haveUntil && out->from >= out->until) {
         ViewerUsageError(ViewerMode::ExportClip,
                          "--from " + p.Value("--from") + " must come before --until " + p.Value("--until"));
@@ -112,22 +119,41 @@ long long FileBytes(const std::string& path)
 
 bool NoProgress(void*, int, int) { return true; }
 
+// What one clip is made of: a recording, or a trip's members.
+struct ClipSource {
+    std::string name;                  // the recording, or the trip's file stem
+    std::vector<std::string> members;  // a trip's recordings in order; empty for a recording
+    std::string shown;                 // how messages name it
+};
+
 // Makes one clip and says how it went; false when it was not written whole.
-bool MakeClip(CMorvParser& parser, const ClipArgs& a, const std::string& name, size_t index, size_t total)
+bool MakeClip(CMorvParser& parser, const ClipArgs& a, const ClipSource& source, size_t index, size_t total)
 {
-    const std::string shown = EscapeNameForOutput(name);
+    const std::string& name = source.name;
+    const std::string& shown = source.shown;
     ClipRequest request;
     request.name = name;
+    request.members = source.members;
     request.from = a.from;
     request.until = a.haveUntil ? a.until : -1;
     request.layout = a.layout;
     request.overlay = a.overlay;
     double end = a.until;
-    if (!a.haveUntil) {
+    if (!a.haveUntil && source.members.empty()) {
         std::string why;
         if (!RecordingLength(parser, name, &end, &why)) {
             std::fprintf(stderr, "export: %s cannot be read: %s\n", shown.c_str(), why.c_str());
             return false;
+        }
+    } else if (!a.haveUntil) {
+        // A trip's length: its members' one after the other (those that cannot be read add
+        // nothing; the clip names them).
+        end = 0;
+        for (const std::string& m : source.members) {
+            double seconds = 0;
+            std::string why;
+            if (RecordingLength(parser, m, &seconds, &why))
+                end += seconds;
         }
     }
     request.finalPath = a.target + "/" + ClipFileName(name, a.from, end);
@@ -183,13 +209,45 @@ int RunClipCommand(const std::vector<std::string>& args)
         return 1;
 
     CardLib_SetCurrentHandle(h);
-    CMorvParser parser;
-    parser.Start();
+    std::vector<ClipSource> sources;
     int status = 0;
+    if (a.trip) {
+        char card = 0;
+        CardLib_GetCard(h, &card);
+        const std::vector<Trip> trips =
+            ScanTrips(ListTripNames(h, card), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<int> chosen;
+        for (const std::string& name : a.names) {
+            const int t = TripIndexOf(trips, name);
+            if (t < 0) {
+                std::fprintf(stderr, "export: %s belongs to no trip\n", EscapeNameForOutput(name).c_str());
+                status = 1;
+            } else if (std::find(chosen.begin(), chosen.end(), t) == chosen.end()) {
+                chosen.push_back(t);
+                const Trip& trip = trips[static_cast<size_t>(t)];
+                ClipSource s;
+                s.name = TripFileStem(trip);
+                for (const TripRecording& m : trip.members)
+                    s.members.push_back(m.name);
+                s.shown = "the trip from " + CivilTime::FromSeconds(trip.startMs / 1000).Display();
+                sources.push_back(std::move(s));
+            }
+        }
+    } else {
+        for (const std::string& name : a.names)
+            sources.push_back({name, {}, EscapeNameForOutput(name)});
+    }
+    CMorvParser parser;
+    // A trip's clip opens and closes its members one after the other: read on this thread, so
+    // that no reader thread of the recording before is still winding down at the next open.
+    if (a.trip)
+        parser.SetCallerReads(true);
+    else
+        parser.Start();
     {
         CPartFile::SweepStale(a.target);  // left by killed exports; files others still write stay
-        for (size_t i = 0; i < a.names.size(); ++i)
-            if (!MakeClip(parser, a, a.names[i], i, a.names.size()))
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (!MakeClip(parser, a, sources[i], i, sources.size()))
                 status = 1;
     }
     parser.Stop();

@@ -1,6 +1,6 @@
 #pragma once
 // Command-line clips: blackbox-viewer --card DIR --export NAME... --format mp4 [--from S]
-// [--until S] [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR makes, per
+// [--until S] [--layout tracks|front|rear|side-by-side|pip] [--overlay] [--trip] --to OUTDIR makes, per
 // named recording, an MP4 clip of it (output/ClipExport.h) with its GPX beside it, in OUTDIR,
 // named NAME_HHMMSS-HHMMSS.mp4 after the clip's clock times (ClipFileName). Without --from and
 // --until a clip is the whole recording. One progress line per clip on standard output; problems
@@ -10,6 +10,11 @@
 // not list (or the card reader cannot take) stops the command before anything is written. After
 // any other failure the remaining clips are still made. A clip with a damaged stretch inside it
 // is kept as NAME_HHMMSS-HHMMSS.partial.mp4 (exit 1); a clip that cannot be made leaves no file.
+//
+// With --trip, each name stands for the trip it belongs to (a trip named twice makes one clip):
+// the clip of the trip's recordings one after the other, --from and --until counted from the
+// trip's start, named TRIP_YYYYMMDD_HHMMSS_HHMMSS-HHMMSS.mp4; a name that belongs to no trip is
+// named (exit 1).
 //
 // This mode needs libavformat, so it lives in blackbox-viewer-media; blackbox-viewer hands such a
 // command line over (cli/ViewerModes.h) and keeps the AVI export free of FFmpeg.

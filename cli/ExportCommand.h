@@ -1,5 +1,5 @@
 #pragma once
-// Command-line export: blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR
+// Command-line export: blackbox-viewer --card DIR --export NAME... [--trip] [--format avi] --to OUTDIR
 // converts the named recordings of the card into AVI files in OUTDIR, one progress line per file
 // on standard output, errors on standard error. (--format mp4 makes clips instead: another mode,
 // cli/ClipCommand.h, in another executable, since it needs libavformat.)
@@ -18,6 +18,10 @@
 // destination that is the recording itself (OUTDIR being the card's own folder) is refused. The
 // engine's diagnostic lines (one per chunk) are kept off standard output while converting,
 // unless BBV_DIAGNOSTICS is set.
+//
+// With --trip, each name stands for the trip it belongs to (media/Trips.h): one AVI file of the
+// whole trip, TRIP_YYYYMMDD_HHMMSS-HHMMSS.avi, by the same rules (device/ExportToFile.h,
+// ExportTripToFile); a name that belongs to no trip is named (exit 1).
 //
 // Threads: runs on the calling thread; the card parser's reader thread runs meanwhile.
 #include <string>

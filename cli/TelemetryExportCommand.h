@@ -1,5 +1,5 @@
 #pragma once
-// Command-line telemetry export: blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR
+// Command-line telemetry export: blackbox-viewer --card DIR --export-telemetry NAME... [--trip] --to OUTDIR
 // [--format gpx|csv] writes, per recording, its GPS track as GPX (NAME with .gpx for .avi) and
 // every G-sensor sample and GPS fix as CSV (.csv), both by default, from a telemetry scan of the
 // whole recording (media/CTelemetryScan). One progress line per recording on standard output;
@@ -8,6 +8,10 @@
 // Each file is written to a temporary file of platform/CPartFile's scheme and renamed when it is
 // complete; a file that cannot be written completely is removed, so nothing under a final name
 // is incomplete. A recording that cannot be read to its end gives no files.
+//
+// With --trip, each name stands for the trip it belongs to: one GPX and one CSV of the whole
+// trip (TRIP_YYYYMMDD_HHMMSS-HHMMSS.gpx), its members' records one after the other on the trip's
+// joined time line; a member that cannot be read keeps them as TRIP_....partial.gpx (exit 1).
 //
 // Threads: runs on the calling thread (the scan reads on its own card library handle there).
 #include <string>

@@ -118,11 +118,13 @@ const std::vector<ModeRow>& Forms()
          {"list trips", "--list", "--list", "trips", "the trips", {
              kCardRequired,
              {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
+             {"--distance", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
          }}},
         {ViewerMode::Export, ViewerImage::CommandLine, nullptr,
          {"export", "--export", nullptr, nullptr, "AVI files", {
              kCard,
              Names("--export"),
+             {"--trip", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
              {"--format", O::Value, "avi", "avi or mp4", O::Bracketed, false, CheckAvi},
              kTo,
          }}},
@@ -135,12 +137,14 @@ const std::vector<ModeRow>& Forms()
              Seconds("--until"),
              {"--layout", O::Value, "tracks|front|rear|side-by-side|pip", "a layout", O::Bracketed, false, nullptr},
              {"--overlay", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+             {"--trip", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
              kTo,
          }}},
         {ViewerMode::ExportTelemetry, ViewerImage::CommandLine, nullptr,
          {"export-telemetry", "--export-telemetry", nullptr, nullptr, "telemetry files", {
              kCard,
              Names("--export-telemetry"),
+             {"--trip", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
              kTo,
              {"--format", O::Value, "gpx|csv", "gpx or csv", O::Bracketed, false, CheckTelemetryFormat},
          }}},

@@ -8,6 +8,7 @@
 // packet buffer exist once per process).
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "media/VMediaParser.h"
 
@@ -63,3 +64,47 @@ bool BuildDownloadDestination(const std::string& folder, const std::string& name
 // defaults compares the front frames written with its media information's count only.
 ConvertResult ConvertRecording(VMediaParser& parser, const char* name, const char* destination,
                                std::atomic<int>& exporting, void* user, ConvertProgress progress);
+
+// One member of a trip to convert: its name, and its length when the card's listing knows it
+// (0: unknown), for the empty time kept in place of a member that cannot be put in the file.
+struct TripSource {
+    std::string name;
+    int64_t lengthMs = 0;
+};
+
+struct TripMemberResult {
+    std::string name;
+    bool opened = false;  // the recording could be opened
+    int frames = 0;       // front pictures written
+    int total = 0;        // front pictures its open announced
+    std::string reason;   // why it is not in the file whole ("" when it is)
+};
+
+struct TripConvertResult {
+    bool refused = false;       // destination empty, too long, or a member's own file
+    bool opened = false;        // at least one member could be read
+    bool writerOpened = false;
+    bool completed = false;     // every member was gone through (not cancelled, no write failure)
+    bool writeError = false;
+    int writeErrno = 0;
+    int frames = 0;             // front pictures written, over all members
+    int total = 0;              // front pictures the readable members announced
+    int chunks = 0;
+    int riffSize = 0;
+    std::vector<TripMemberResult> members;  // in the order given
+
+    // Some member is not in the file whole.
+    bool Partial() const;
+    bool Complete() const { return opened && writerOpened && completed && !Partial() && !writeError && riffSize > 0; }
+};
+
+// The members of a trip, in order, into one AVI file with one time line: every front picture of
+// every member after the one before (the file lasts the sum of its members), the rear stream and
+// the sound of each member made to end with its front pictures (empty rear chunks for a member
+// without a rear camera, silence for sound that ends early). The file's pictures and sound are
+// those of the first member that can be read; a member that cannot be opened, or whose pictures
+// or sound differ from them, is not in the file: it is named in its result, and its length
+// (when known) is kept as empty time. A damaged member is written as ConvertRecording writes it,
+// with its reason. Threads as ConvertRecording; `progress` counts over all members.
+TripConvertResult ConvertTrip(VMediaParser& parser, const std::vector<TripSource>& members, const char* destination,
+                              std::atomic<int>& exporting, void* user, ConvertProgress progress);

@@ -1,10 +1,15 @@
 #include "device/ExportToFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "media/RecordingFailure.h"
+#include "platform/CCardFolder.h"
 #include "platform/CPartFile.h"
+#include "platform/CardLib.h"
 
 bool ExportPathFits(const std::string& finalPath)
 {
@@ -53,6 +58,85 @@ ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string&
     if (!r.completed || r.partial) {
         out.stopped = !r.completed;
         out.reason = r.completed ? r.reason : "stopped";
+        if (part.KeepAsPartial(&why) != CPartFile::Outcome::Done) {
+            out.kind = ExportFileOutcome::WriteFailed;
+            out.reason = why;
+            return out;
+        }
+        out.kind = ExportFileOutcome::KeptPartial;
+        out.path = part.PartialPath();
+        return out;
+    }
+    if (part.Commit(&why) != CPartFile::Outcome::Done) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.reason = why;
+        return out;
+    }
+    out.kind = ExportFileOutcome::Saved;
+    out.path = finalPath;
+    return out;
+}
+
+TripFileOutcome ExportTripToFile(VMediaParser& parser, const std::vector<TripSource>& members,
+                                 const std::string& finalPath, std::atomic<int>& run, void* user,
+                                 ConvertProgress progress)
+{
+    TripFileOutcome out;
+    if (!ExportPathFits(finalPath)) {
+        out.reason = "the path is too long (" + std::to_string(kDownloadPathSize - 1) + " characters at most)";
+        return out;
+    }
+    // The file holds about what its members hold; an AVI file's sizes are 32-bit.
+    int64_t bytes = 0;
+    for (const TripSource& m : members) {
+        if (IsCardRecordingFile(m.name, finalPath)) {
+            out.reason = "the target is a recording of the trip on the card";
+            return out;
+        }
+        struct stat st {};
+        const std::string source = CardLib_RecordingPath(CardLib_GetCurrentHandle(), m.name.c_str());
+        if (!source.empty() && ::stat(source.c_str(), &st) == 0)
+            bytes += static_cast<int64_t>(st.st_size);
+    }
+    if (bytes > kTripAviLimit) {
+        out.reason = "its recordings hold " + std::to_string(bytes / 1000000) +
+                     " MB, more than an AVI file can (2 GiB); a clip of part of it (--format mp4) can hold it";
+        return out;
+    }
+    CPartFile part;
+    errno = 0;
+    if (!part.Create(finalPath, &out.reason)) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.errorNumber = errno;
+        return out;
+    }
+    out.convert = ConvertTrip(parser, members, part.PartPath().c_str(), run, user, progress);
+    const TripConvertResult& r = out.convert;
+    for (const TripMemberResult& m : r.members)
+        if (!m.reason.empty())
+            out.reason += (out.reason.empty() ? "" : "; ") + m.name + ": " + m.reason;
+    if (r.refused) {
+        out.reason = "the destination was refused";
+        return out;
+    }
+    if (!r.opened) {
+        out.kind = ExportFileOutcome::NotReadable;
+        if (out.reason.empty())
+            out.reason = "the trip has no recording";
+        return out;
+    }
+    if (!r.writerOpened || r.writeError || r.riffSize <= 0) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.errorNumber = r.writeErrno;
+        out.reason = r.writeErrno != 0 ? std::strerror(r.writeErrno)
+                                       : (r.writerOpened ? "the file could not be written" : "the file could not be created");
+        return out;
+    }
+    std::string why;
+    if (!r.completed || r.Partial()) {
+        out.stopped = !r.completed;
+        if (!r.completed)
+            out.reason = "stopped" + (out.reason.empty() ? std::string() : "; " + out.reason);
         if (part.KeepAsPartial(&why) != CPartFile::Outcome::Done) {
             out.kind = ExportFileOutcome::WriteFailed;
             out.reason = why;

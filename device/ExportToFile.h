@@ -8,7 +8,9 @@
 // Threads: runs on the export worker; `run` and `progress` as for ConvertRecording (the flag is
 // cleared when progress asks to stop). The card parser must not be used by anyone else meanwhile.
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/ConvertRecording.h"
 
@@ -37,3 +39,24 @@ bool ExportPathFits(const std::string& finalPath);
 
 ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string& name, const std::string& finalPath,
                                         std::atomic<int>& run, void* user, ConvertProgress progress);
+
+struct TripFileOutcome {
+    ExportFileOutcome::Kind kind = ExportFileOutcome::Refused;
+    bool stopped = false;     // KeptPartial because `run` was cleared
+    TripConvertResult convert;
+    std::string path;         // the file kept; "" when none
+    std::string reason;       // English: why the outcome is not Saved ("" when it is): each member
+                              // not in the file whole, "NAME: reason", "; " between them
+    int errorNumber = 0;
+};
+
+// The most a trip's recordings may hold together for one AVI file of them (its sizes are 32-bit).
+constexpr int64_t kTripAviLimit = int64_t{2147483647} - 1024 * 1024;
+
+// A trip's members into one AVI file (ConvertTrip) by the same rules (a trip whose recordings
+// hold more than kTripAviLimit is Refused before anything is written): the final name only when
+// every member is in it whole, FINAL.partial.avi when less is (a damaged or unreadable member,
+// stopped), no file when no member can be read or the file cannot be written.
+TripFileOutcome ExportTripToFile(VMediaParser& parser, const std::vector<TripSource>& members,
+                                 const std::string& finalPath, std::atomic<int>& run, void* user,
+                                 ConvertProgress progress);

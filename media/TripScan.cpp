@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
-#include <unordered_map>
 
 #include "media/CCardRecordingReader.h"
 #include "media/CTelemetryScan.h"
 #include "media/GpsFix.h"
 #include "media/RecordingName.h"
+#include "platform/CCardFolder.h"
 #include "platform/CCardRecordingFile.h"
 
 namespace {
@@ -111,18 +111,17 @@ void RunOnWorkers(size_t count, unsigned workers, size_t perWorker, const Job& j
 
 std::vector<TripRecording> ReadTripRecordings(const std::vector<std::string>& names, unsigned workers)
 {
-    // Where the listing has each driving recording: one lookup here instead of a stat of each
-    // file before its open.
-    std::unordered_map<std::string, std::string> paths;
+    // The listing's driving recordings are the files of one folder: each path is made from its
+    // name there, on the workers, rather than looked up in a table of the whole listing first.
+    std::string folder;
     if (HCARDLIB h = CardLib_Create()) {
-        for (auto& [name, path] : CardLib_ListedPaths(h, CARD_KIND_REGULAR))
-            paths.emplace(std::move(name), std::move(path));
+        folder = CCardFolder(CardLib_GetCardFolder(h)).KindFolder(CARD_KIND_REGULAR);
         CardLib_Destroy(h);
     }
     std::vector<TripRecording> out(names.size());
     RunOnWorkers(names.size(), workers, 64, [&](HCARDLIB h, size_t i) {
-        const auto at = paths.find(names[i]);
-        out[i] = ReadTripRecording(h, names[i], at == paths.end() ? std::string() : at->second);
+        // A name the folder does not hold falls back to the card reader's own lookup.
+        out[i] = ReadTripRecording(h, names[i], folder.empty() ? std::string() : folder + "/" + names[i]);
     });
     return out;
 }

@@ -102,3 +102,36 @@ std::vector<Trip> ComputeTrips(const std::vector<TripRecording>& recordings)
     }
     return trips;
 }
+
+int TripIndexOf(const std::vector<Trip>& trips, const std::string& name)
+{
+    for (size_t i = 0; i < trips.size(); ++i) {
+        if (trips[i].HasMember(name) ||
+            std::any_of(trips[i].marks.begin(), trips[i].marks.end(), [&](const TripMark& m) { return m.name == name; }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string TripFileStem(const Trip& trip) { return "TRIP_" + CivilTime::FromSeconds(trip.startMs / 1000).Stamp(); }
+
+std::string TripFileName(const Trip& trip, const std::string& extension)
+{
+    const std::string end = CivilTime::FromSeconds(trip.endMs / 1000).Stamp();
+    return TripFileStem(trip) + "-" + end.substr(9) + extension;
+}
+
+std::vector<int64_t> TripMemberOffsets(const Trip& trip)
+{
+    std::vector<int64_t> out;
+    int64_t at = 0;
+    for (size_t i = 0; i < trip.members.size(); ++i) {
+        out.push_back(at);
+        const TripRecording& m = trip.members[i];
+        if (m.lengthKnown)
+            at += m.lengthMs;
+        else if (i + 1 < trip.members.size())
+            at += std::max<int64_t>(0, trip.members[i + 1].startMs - m.startMs);
+    }
+    return out;
+}

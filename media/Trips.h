@@ -59,3 +59,19 @@ struct Trip {
 
 // The trips of a listing, oldest first. The order of `recordings` does not matter.
 std::vector<Trip> ComputeTrips(const std::vector<TripRecording>& recordings);
+
+// The trip a recording belongs to, as a member or as a mark: its index in `trips`, or -1.
+int TripIndexOf(const std::vector<Trip>& trips, const std::string& name);
+
+// "TRIP_YYYYMMDD_HHMMSS": the trip's start by the camera's clock, the stem of its files' names.
+std::string TripFileStem(const Trip& trip);
+
+// The name of a file of the whole trip: the stem, the time of day of its end and the extension,
+// "TRIP_20261225_091500-092003.avi" (the end as --list trips shows it).
+std::string TripFileName(const Trip& trip, const std::string& extension);
+
+// Where each member begins on the trip's joined time line (the one its exported files have:
+// every member right after the one before), in ms from the trip's start: the lengths of the
+// members before it, where a member's length is not known the time from its start to the next
+// member's start.
+std::vector<int64_t> TripMemberOffsets(const Trip& trip);

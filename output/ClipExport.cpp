@@ -144,8 +144,19 @@ private:
         bool key = false;
     };
 
+    // A recording the clip reads: the one asked for, or each member of a trip.
+    struct Source {
+        std::string name;
+        std::string failure;  // why it is left out ("" when it is read)
+        int frames = 0;       // front frames its open announced
+        int64_t first = 0;    // its first front frame on the clip's time line
+        double offset = 0;    // where it begins on the time line, in seconds
+        double End(double fps) const { return offset + frames / fps; }
+    };
+
     double Time(int channel, int64_t index) const { return static_cast<double>(index) / m_fps[channel]; }
     bool Setup(CMorvParser& parser);
+    void ScanTelemetry();                   // m_scan: every source's telemetry on the time line
     void Release();                         // the pre-roll is over: hand it on
     bool Video(Unit&& unit);                // a picture of a shown channel, in or after the clip
     void Audio(int64_t first, const int16_t* samples, int count);
@@ -158,6 +169,7 @@ private:
     std::string m_error;
 
     // From the open.
+    std::vector<Source> m_sources;
     double m_fps[2] = {30, 30};
     int m_rate = 8000, m_bits = 16;
     bool m_dual = false;
@@ -176,6 +188,8 @@ private:
     std::deque<Unit> m_preroll[2];
     std::deque<std::pair<int64_t, std::vector<int16_t>>> m_prerollSound;
     bool m_soundSeen = false;
+    int64_t m_soundNext = -1;
+    std::string m_reading;     // a trip: the member being read (messages name it)  // the time line's sample that m_sound's next sample is (-1: none yet)
     double m_zero = 0;  // the recording's time of the clip's start
     int64_t m_outFrames = 0;
     bool m_damaged = false;
@@ -209,41 +223,87 @@ bool ClipRun::Fail(ClipOutcome::Kind kind, const std::string& why)
 
 bool ClipRun::Setup(CMorvParser& parser)
 {
-    _tagMediaInfo info;
-    if (!parser.Open(m_req.name.c_str(), &info) || parser.OpenFailure() != RecordingFailure::None) {
-        const std::string why = parser.FailureText();
-        parser.Close();
-        return Fail(ClipOutcome::NotReadable, why.empty() ? RecordingFailureText(RecordingFailure::NotOpened) : why);
+    const std::vector<std::string> names = m_req.members.empty() ? std::vector<std::string>{m_req.name} : m_req.members;
+    const bool trip = !m_req.members.empty();
+    bool first = true;
+    double duration = 0;
+    int64_t frames = 0;
+    for (const std::string& name : names) {
+        Source src;
+        src.name = name;
+        _tagMediaInfo info;
+        if (!parser.Open(name.c_str(), &info) || parser.OpenFailure() != RecordingFailure::None) {
+            const std::string why = parser.FailureText();
+            parser.Close();
+            if (!trip)
+                return Fail(ClipOutcome::NotReadable, why.empty() ? RecordingFailureText(RecordingFailure::NotOpened) : why);
+            src.failure = why.empty() ? RecordingFailureText(RecordingFailure::NotOpened) : why;
+            src.offset = duration;
+            src.first = frames;
+            m_sources.push_back(std::move(src));
+            continue;
+        }
+        const double fps0 = info.nFps0 > 0 ? info.nFps0 : (parser.GetFps(0) > 0 ? parser.GetFps(0) : 30);
+        const bool dual = info.nFps1 != 0 || info.nFrameCount1 != 0;
+        int size[2][2] = {};
+        parser.GetVideoSize(size[0], 0);
+        parser.GetVideoSize(size[1], 1);
+        int bits = 16, rate = 8000;
+        parser.GetAudioFormat(&bits, &rate);
+        if (rate <= 0)
+            rate = 8000;
+        src.frames = parser.ExpectedFrontFrames();
+        if (trip)
+            parser.Close();  // each is opened again when its turn comes; a recording stays open
+        if (first) {
+            m_fps[0] = fps0;
+            m_size[0][0] = size[0][0];
+            m_size[0][1] = size[0][1];
+            m_bits = bits;
+            m_rate = rate;
+            first = false;
+        } else if (fps0 != m_fps[0] || size[0][0] != m_size[0][0] || size[0][1] != m_size[0][1] || rate != m_rate ||
+                   bits != m_bits) {
+            src.failure = "its pictures or sound differ from the trip's first recording's";
+            src.frames = 0;
+        }
+        if (dual && src.failure.empty()) {
+            if (!m_dual) {
+                m_fps[1] = info.nFps1 > 0 ? info.nFps1 : fps0;
+                m_size[1][0] = size[1][0];
+                m_size[1][1] = size[1][1];
+                m_dual = true;
+            } else if (size[1][0] != m_size[1][0] || size[1][1] != m_size[1][1]) {
+                src.failure = "its rear pictures differ from the trip's";
+                src.frames = 0;
+            }
+        }
+        src.offset = duration;
+        src.first = frames;
+        frames += src.frames;
+        duration += src.frames / m_fps[0];
+        m_sources.push_back(std::move(src));
     }
-    m_fps[0] = info.nFps0 > 0 ? info.nFps0 : (parser.GetFps(0) > 0 ? parser.GetFps(0) : 30);
-    m_fps[1] = info.nFps1 > 0 ? info.nFps1 : m_fps[0];
-    m_dual = info.nFps1 != 0 || info.nFrameCount1 != 0;
-    int size[2] = {0, 0};
-    parser.GetVideoSize(size, 0);
-    m_size[0][0] = size[0];
-    m_size[0][1] = size[1];
-    parser.GetVideoSize(size, 1);
-    m_size[1][0] = size[0];
-    m_size[1][1] = size[1];
-    parser.GetAudioFormat(&m_bits, &m_rate);
-    if (m_rate <= 0)
-        m_rate = 8000;
+    if (first)
+        return Fail(ClipOutcome::NotReadable, "none of the trip's recordings can be read");
+    if (!m_dual)
+        m_fps[1] = m_fps[0];
 
-    const int frames = parser.ExpectedFrontFrames();
-    m_out->duration = frames / m_fps[0];
+    m_out->duration = duration;
     m_from = m_req.from;
     m_until = m_req.until < 0 ? m_out->duration : m_req.until;
     const std::string range = "0 to " + Seconds(m_out->duration);
+    const std::string what = trip ? "trip" : "recording";
     if (!std::isfinite(m_from) || m_from < 0 || m_from >= m_out->duration)
-        return Fail(ClipOutcome::BadRequest, "the start " + Seconds(m_from) + " lies outside the recording (" + range + ")");
+        return Fail(ClipOutcome::BadRequest, "the start " + Seconds(m_from) + " lies outside the " + what + " (" + range + ")");
     if (!std::isfinite(m_until) || m_until > m_out->duration + kSameMoment)
-        return Fail(ClipOutcome::BadRequest, "the end " + Seconds(m_until) + " lies outside the recording (" + range + ")");
+        return Fail(ClipOutcome::BadRequest, "the end " + Seconds(m_until) + " lies outside the " + what + " (" + range + ")");
     if (m_until <= m_from + kSameMoment)
         return Fail(ClipOutcome::BadRequest, "the end " + Seconds(m_until) + " does not come after the start " + Seconds(m_from));
 
     const ClipLayout l = m_req.layout;
     if ((l == ClipLayout::Rear || l == ClipLayout::SideBySide || l == ClipLayout::PictureInPicture) && !m_dual)
-        return Fail(ClipOutcome::BadRequest, "the recording has no rear camera");
+        return Fail(ClipOutcome::BadRequest, trip ? "the trip has no rear camera" : "the recording has no rear camera");
     if (l == ClipLayout::Tracks && m_req.overlay)
         return Fail(ClipOutcome::BadRequest,
                     "the overlay is drawn into one picture: choose front, rear, side-by-side or pip");
@@ -252,6 +312,42 @@ bool ClipRun::Setup(CMorvParser& parser)
     m_shown[1] = m_dual && l != ClipLayout::Front;
     m_primary = l == ClipLayout::Rear ? 1 : 0;
     return true;
+}
+
+void ClipRun::ScanTelemetry()
+{
+    if (m_req.members.empty()) {
+        m_scan = CTelemetryScan::Scan(m_req.name);
+        return;
+    }
+    m_scan = TelemetryScanResult();
+    m_scan.name = m_req.name;
+    m_scan.complete = true;
+    for (const Source& src : m_sources) {
+        if (!src.failure.empty())
+            continue;
+        TelemetryScanResult one = CTelemetryScan::Scan(src.name);
+        const int64_t shift = std::llround(src.offset * 1000);
+        m_scan.opened = m_scan.opened || one.opened;
+        m_scan.complete = m_scan.complete && one.complete;
+        m_scan.fps = m_scan.fps ? m_scan.fps : one.fps;
+        for (TelemetryLine& l : one.lines) {
+            l.ms += shift;
+            m_scan.lines.push_back(std::move(l));
+        }
+        for (GSensorSample& g : one.gsensor) {
+            g.ms += shift;
+            m_scan.gsensor.push_back(g);
+        }
+        for (TelemetryGpsFix& g : one.gps) {
+            g.ms += shift;
+            m_scan.gps.push_back(std::move(g));
+        }
+        for (TelemetryPassedOver& p : one.passedOver) {
+            p.ms += shift;
+            m_scan.passedOver.push_back(p);
+        }
+    }
 }
 
 bool ClipRun::Video(Unit&& u)
@@ -263,7 +359,9 @@ bool ClipRun::Video(Unit&& u)
     if (u.data.empty() && t >= m_zero - kSameMoment) {
         // A picture the card reader passed over (damaged or too large) inside the clip.
         if (!m_damaged)
-            m_damage = CMorvParser::PassedOverText(1) + " at " + Seconds(t);
+            m_damage = m_reading.empty() ? CMorvParser::PassedOverText(1) + " at " + Seconds(t)
+                                         : m_reading + ": " + CMorvParser::PassedOverText(1) + " at " + Seconds(t) +
+                                               " of the trip";
         m_damaged = true;
     }
     if (!m_reencode) {
@@ -317,9 +415,19 @@ bool ClipRun::Video(Unit&& u)
 void ClipRun::Audio(int64_t first, const int16_t* samples, int count)
 {
     const int64_t a0 = std::llround(m_zero * m_rate), a1 = std::llround(m_until * m_rate);
-    const int64_t from = std::max(first, a0), to = std::min(first + count, a1);
-    if (to > from)
+    int64_t from = std::max(first, a0);
+    const int64_t to = std::min(first + count, a1);
+    if (m_soundNext >= 0) {
+        // The next recording of a trip: its sound goes on at its own place on the time line,
+        // after silence where the one before ended early, without what overlaps.
+        if (from > m_soundNext)
+            m_sound.insert(m_sound.end(), static_cast<size_t>(from - m_soundNext), int16_t{0});
+        from = std::max(from, m_soundNext);
+    }
+    if (to > from) {
         m_sound.insert(m_sound.end(), samples + (from - first), samples + (to - first));
+        m_soundNext = to;
+    }
 }
 
 void ClipRun::Cues(int64_t uptoMs)
@@ -428,7 +536,7 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
         return m_out->kind;
     }
     if (m_req.subtitles || m_req.overlay || m_req.gpx) {
-        m_scan = CTelemetryScan::Scan(m_req.name);
+        ScanTelemetry();
         if (!RecordingClockStart(m_req.name, &m_clockStart))
             m_clockStart = -1;
     }
@@ -454,79 +562,123 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
     const int total = static_cast<int>(std::ceil((m_until - m_from) * m_fps[m_primary] - kSameMoment));
 
     std::vector<unsigned char> buffer(static_cast<size_t>(kPacketBufferSize));
+    const bool trip = !m_req.members.empty();
     int64_t index[2] = {0, 0}, sample = 0;
-    bool ended = false, failed = false;
+    bool ended = false, failed = false, done = false;
+    RecordingFailure endFailure = RecordingFailure::None;
     char tag[8] = {};
-    for (;;) {
-        if (!run.load(std::memory_order_relaxed))
-            return Fail(ClipOutcome::Cancelled, "cancelled"), m_out->kind;
-        int size = kPacketBufferSize;
-        const int r = parser.ParseMedia(tag, buffer.data(), &size);
-        if (r < 0) {
-            ended = true;
+    // A part of the clip's time line is lost: the first such place is named.
+    const auto lose = [&](const std::string& why) {
+        if (!m_damaged)
+            m_damage = why;
+        m_damaged = true;
+    };
+    for (size_t si = 0; si < m_sources.size() && !done; ++si) {
+        const Source& src = m_sources[si];
+        const double srcEnd = src.End(m_fps[0]);
+        if (src.offset >= m_until - kSameMoment)
             break;
-        }
-        if (r == 0)
+        if (!src.failure.empty()) {
+            if (src.offset > m_from + kSameMoment)
+                lose(src.name + " is left out at " + Seconds(src.offset) + ": " + src.failure);
             continue;
-        const int type = ClassifyTag(tag);
-        if (type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR) {
-            const int c = type == PT_VIDEO_FRONT ? 0 : 1;
-            const int64_t i = index[c]++;
-            if (!m_shown[c])
+        }
+        if (trip && srcEnd <= m_from + kSameMoment)
+            continue;  // wholly before the start; the next one begins with a key frame
+        if (trip) {
+            _tagMediaInfo info;
+            if (!parser.Open(src.name.c_str(), &info) || parser.OpenFailure() != RecordingFailure::None) {
+                lose(src.name + " is left out at " + Seconds(src.offset) + ": " + parser.FailureText());
+                parser.Close();
                 continue;
-            Unit u;
-            u.channel = c;
-            u.index = i;
-            u.data.assign(buffer.data(), buffer.data() + size);
-            u.key = size > 0 && IsKeyUnit(u.data.data(), size);
-            const double t = Time(c, i);
-            if (!m_released) {
-                // Each channel's pictures from its last key frame at or before the start.
-                std::deque<Unit>& pre = m_preroll[c];
-                if (u.key && t <= m_from + kSameMoment)
-                    pre.clear();
-                if (!pre.empty() || u.key)
-                    pre.push_back(std::move(u));
-                if (c == m_primary && t >= m_from - kSameMoment)
-                    Release();
-            } else if (!Video(std::move(u))) {
+            }
+            m_reading = src.name;
+            index[0] = src.first;
+            index[1] = std::llround(src.offset * m_fps[1]);
+            sample = std::llround(src.offset * m_rate);
+        }
+        ended = false;
+        for (;;) {
+            if (!run.load(std::memory_order_relaxed))
+                return Fail(ClipOutcome::Cancelled, "cancelled"), m_out->kind;
+            int size = kPacketBufferSize;
+            const int r = parser.ParseMedia(tag, buffer.data(), &size);
+            if (r < 0) {
+                ended = true;
+                break;
+            }
+            if (r == 0)
+                continue;
+            const int type = ClassifyTag(tag);
+            if (type == PT_VIDEO_FRONT || type == PT_VIDEO_REAR) {
+                const int c = type == PT_VIDEO_FRONT ? 0 : 1;
+                const int64_t i = index[c]++;
+                if (!m_shown[c])
+                    continue;
+                Unit u;
+                u.channel = c;
+                u.index = i;
+                u.data.assign(buffer.data(), buffer.data() + size);
+                u.key = size > 0 && IsKeyUnit(u.data.data(), size);
+                const double t = Time(c, i);
+                if (!m_released) {
+                    // Each channel's pictures from its last key frame at or before the start.
+                    std::deque<Unit>& pre = m_preroll[c];
+                    if (u.key && t <= m_from + kSameMoment)
+                        pre.clear();
+                    if (!pre.empty() || u.key)
+                        pre.push_back(std::move(u));
+                    if (c == m_primary && t >= m_from - kSameMoment)
+                        Release();
+                } else if (!Video(std::move(u))) {
+                    failed = true;
+                    break;
+                }
+                if (c == m_primary && m_released && progress && !progress(user, static_cast<int>(m_outFrames), total))
+                    run.store(0, std::memory_order_relaxed);
+            } else if (type == PT_AUDIO) {
+                m_soundSeen = true;
+                const int count = m_bits == 8 ? size : size / 2;
+                std::vector<int16_t> pcm(static_cast<size_t>(count));
+                if (m_bits == 8) {
+                    for (int k = 0; k < count; ++k)
+                        pcm[static_cast<size_t>(k)] = static_cast<int16_t>((buffer[static_cast<size_t>(k)] - 128) << 8);
+                } else {
+                    std::memcpy(pcm.data(), buffer.data(), static_cast<size_t>(count) * 2);
+                }
+                if (!m_released)
+                    m_prerollSound.emplace_back(sample, std::move(pcm));
+                else
+                    Audio(sample, pcm.data(), count);
+                sample += count;
+            } else {
+                continue;
+            }
+            if (m_released && !Drain(false)) {
                 failed = true;
                 break;
             }
-            if (c == m_primary && m_released && progress && !progress(user, static_cast<int>(m_outFrames), total))
-                run.store(0, std::memory_order_relaxed);
-        } else if (type == PT_AUDIO) {
-            m_soundSeen = true;
-            const int count = m_bits == 8 ? size : size / 2;
-            std::vector<int16_t> pcm(static_cast<size_t>(count));
-            if (m_bits == 8) {
-                for (int k = 0; k < count; ++k)
-                    pcm[static_cast<size_t>(k)] = static_cast<int16_t>((buffer[static_cast<size_t>(k)] - 128) << 8);
-            } else {
-                std::memcpy(pcm.data(), buffer.data(), static_cast<size_t>(count) * 2);
+            // Past the end in every channel shown and in the sound: the rest is not needed.
+            const bool videoDone = (!m_shown[0] || Time(0, index[0]) >= m_until - kSameMoment) &&
+                                   (!m_shown[1] || Time(1, index[1]) >= m_until - kSameMoment);
+            const bool soundDone = m_soundSeen ? static_cast<double>(sample) / m_rate >= m_until
+                                               : Time(m_primary, index[m_primary]) >= m_until + 1.0;
+            if (m_released && videoDone && soundDone) {
+                done = true;
+                break;
             }
-            if (!m_released)
-                m_prerollSound.emplace_back(sample, std::move(pcm));
-            else
-                Audio(sample, pcm.data(), count);
-            sample += count;
-        } else {
-            continue;
         }
-        if (m_released && !Drain(false)) {
-            failed = true;
+        endFailure = ended ? parser.EndFailure() : RecordingFailure::None;
+        parser.Close();
+        if (failed)
             break;
-        }
-        // Past the end in every channel shown and in the sound: the rest is not needed.
-        const bool videoDone = (!m_shown[0] || Time(0, index[0]) >= m_until - kSameMoment) &&
-                               (!m_shown[1] || Time(1, index[1]) >= m_until - kSameMoment);
-        const bool soundDone = m_soundSeen ? static_cast<double>(sample) / m_rate >= m_until
-                                           : Time(m_primary, index[m_primary]) >= m_until + 1.0;
-        if (m_released && videoDone && soundDone)
-            break;
+        const double got = Time(0, index[0]);
+        if (trip && ended && got < srcEnd - kSameMoment && got < m_until - kSameMoment)
+            lose(src.name + ": " +
+                 (endFailure != RecordingFailure::None ? std::string(RecordingFailureText(endFailure))
+                                                                : std::string("it ended early")) +
+                 " at " + Seconds(got) + " of the trip");
     }
-    const RecordingFailure endFailure = ended ? parser.EndFailure() : RecordingFailure::None;
-    parser.Close();
     if (failed)
         return m_out->kind;
     if (!m_released)
@@ -561,7 +713,9 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
         m_out->errorNumber = m_muxer.ErrorNumber();
         return Fail(ClipOutcome::WriteFailed, m_error), m_out->kind;
     }
-    if (endFailure != RecordingFailure::None && reached < m_until - kSameMoment) {
+    if (trip) {
+        // Each member's early end was named as it came.
+    } else if (endFailure != RecordingFailure::None && reached < m_until - kSameMoment) {
         m_damaged = true;
         m_damage = std::string(RecordingFailureText(endFailure)) + " at " + Seconds(reached);
     } else if (reached < m_until - kSameMoment) {

@@ -10,6 +10,11 @@
 // Both carry the sound as AAC, a mov_text track with one cue a second (the clock, the speed and
 // the position: media/ClipTelemetry.h) and a creation time from the recording's name.
 //
+// A clip of a trip reads its members in turn; their pictures and sound must be alike (the
+// first readable member's sizes and rates; one without a rear camera shows none, or the last
+// rear picture in one picture). A member that cannot be read, or one that differs, is left out
+// and makes a clip that spans its place partial.
+//
 // Files go through the temporary-file scheme (platform/CPartFile.h): a clip with a damaged stretch
 // inside (a picture passed over, a read that failed, a recording shorter than it said) is kept
 // as NAME.partial.mp4 (its GPX as NAME.partial.gpx); a cancelled clip, a failed write or a clip
@@ -23,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMorvParser;
 
@@ -38,7 +44,11 @@ enum class ClipLayout {
 bool ParseClipLayout(const std::string& word, ClipLayout* layout);
 
 struct ClipRequest {
-    std::string name;       // the recording, as the card lists it
+    std::string name;       // the recording, as the card lists it; for a trip, the stem of its
+                            // files' names ("TRIP_YYYYMMDD_HHMMSS": the clock and creation time)
+    // A trip: its recordings in order, read one after the other as one recording whose time line
+    // runs on from each to the next (from and until count on it). Empty: the recording `name`.
+    std::vector<std::string> members;
     std::string finalPath;  // where the MP4 goes (ends in .mp4)
     double from = 0;        // seconds into the recording
     double until = -1;      // seconds into the recording; negative: its end
@@ -83,6 +93,8 @@ struct ClipOutcome {
 // Progress: pictures of the first video track done and the clip's total; false cancels.
 using ClipProgress = bool (*)(void* user, int done, int total);
 
-// The parser must be started (CMorvParser::Start); the card library set to the card.
+// The parser must be started (CMorvParser::Start) or read on the calling thread
+// (CMorvParser::SetCallerReads: what a clip of a trip, which opens one member after another,
+// wants); the card library set to the card.
 ClipOutcome ExportClip(CMorvParser& parser, const ClipRequest& request, std::atomic<int>& run, void* user,
                        ClipProgress progress);

@@ -37,6 +37,7 @@ constexpr uint64_t kWalkEnds = ~0ull;
 
 // The first bytes of a file, read at once for the walk of its top-level chunks.
 constexpr uint64_t kHeadBlock = 16 * 1024;
+constexpr uint64_t kHeaderOnlyBlock = 4 * 1024;
 
 // Chunk headers and the first bytes of text lines are read in blocks of up to this size.
 constexpr uint64_t kReadBlock = 64 * 1024;
@@ -248,8 +249,12 @@ bool CCardRecordingFile::ReadStructure(const std::string& path, bool headerOnly)
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(OPEN_UNREADABLE);
-    if (const int flags = ::fcntl(m_fd, F_GETFL); flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Fail(OPEN_UNREADABLE);
+    // The header alone is one read of a file fstat has just found regular, on which the flag
+    // has no effect; a listing of many recordings spares the two calls.
+    if (!headerOnly) {
+        if (const int flags = ::fcntl(m_fd, F_GETFL); flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return Fail(OPEN_UNREADABLE);
+    }
     m_path = path;
     m_fileSize = static_cast<uint64_t>(st.st_size);
     m_mtimeNs = ModificationNs(st);
@@ -259,7 +264,9 @@ bool CCardRecordingFile::ReadStructure(const std::string& path, bool headerOnly)
     // The top-level chunks and the header list sit in the file's first few KiB: one read takes
     // them, and the walk below reads from it (a read of it that fails leaves each read to the
     // file, so that a failure is met where it lies).
-    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(m_fileSize, kHeadBlock)));
+    // The header alone is read from a smaller block: a listing of many recordings pays for each
+    // byte copied, and a header list that runs past it is read from the file.
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(m_fileSize, headerOnly ? kHeaderOnlyBlock : kHeadBlock)));
     m_head.clear();
     if (ReadAt(0, head.data(), head.size()))
         m_head = std::move(head);

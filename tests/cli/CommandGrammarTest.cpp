@@ -19,11 +19,11 @@ const std::string kViewer = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer
 const char kWindow[] = "blackbox-viewer [--card DIR | DIR] [--workdir DIR | --menu]";
 const char kDemo[] = "blackbox-viewer --make-demo-card DIR [--small]";
 const char kList[] = "blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]";
-const char kTrips[] = "blackbox-viewer --card DIR --list trips";
-const char kExport[] = "blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR";
+const char kTrips[] = "blackbox-viewer --card DIR --list trips [--distance]";
+const char kExport[] = "blackbox-viewer --card DIR --export NAME... [--trip] [--format avi] --to OUTDIR";
 const char kClip[] = "blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S] "
-                     "[--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR";
-const char kTelemetry[] = "blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]";
+                     "[--layout tracks|front|rear|side-by-side|pip] [--overlay] [--trip] --to OUTDIR";
+const char kTelemetry[] = "blackbox-viewer --card DIR --export-telemetry NAME... [--trip] --to OUTDIR [--format gpx|csv]";
 const char kCheck[] = "blackbox-viewer --card DIR --check [KIND]";
 const char kPlay[] = "blackbox-viewer --card DIR --play NAME --headless [--trip] [--seek S] [--pause-at S] [--save-frames DIR] "
                      "[--speed X]";
@@ -91,6 +91,8 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--card", "c", "--list", "trips", "--x"}, "list trips", "unexpected argument --x", kTrips},
         {{"--card", "c", "--list", "trips", "--corrected-times"}, "list trips",
          "unexpected argument --corrected-times", kTrips},
+        {{"--card", "c", "--list", "trips", "--distance", "--distance"}, "list trips", "--distance is given twice",
+         kTrips},
         // --card DIR --export NAME... [--format avi] --to OUTDIR
         {{"--card", "c", "--export", "n"}, "export", "--to OUTDIR is missing", kExport},
         {{"--card", "c", "--export", "--to", "o"}, "export", "--export needs at least one recording name", kExport},
@@ -99,6 +101,7 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--card", "c", "--export", "n", "--to", "o", "m"}, "export", "unexpected argument m", kExport},
         {{"--card", "c", "--export", "n", "--format", "avi", "--format", "avi", "--to", "o"}, "export",
          "--format is given twice", kExport},
+        {{"--card", "c", "--export", "n", "--trip", "--trip", "--to", "o"}, "export", "--trip is given twice", kExport},
         {{"--card", "c", "--export", "n", "--format", "--to", "o"}, "export", "--format needs avi or mp4", kExport},
         {{"--card", "c", "--export", "n", "--format", "gif", "--to", "o"}, "export",
          "--format gif is neither avi nor mp4", kExport},
@@ -137,6 +140,8 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
          "export", "--layout is given twice", kClip},
         {{"--card", "c", "--export", "n", "--format", "mp4", "--to", "o", "--to", "p"}, "export", "--to is given twice",
          kClip},
+        {{"--card", "c", "--export", "n", "--format", "mp4", "--trip", "--to", "o", "--trip"}, "export",
+         "--trip is given twice", kClip},
         // --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]
         {{"--export-telemetry", "n", "--to", "o", "--format", "kml"}, "export-telemetry", "--format kml: gpx or csv",
          kTelemetry},
@@ -148,6 +153,8 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--export-telemetry", "n", "--to", "o", "--bogus"}, "export-telemetry", "unexpected argument --bogus",
          kTelemetry},
         {{"--card", "--export-telemetry", "n", "--to", "o"}, "export-telemetry", "--card needs a folder", kTelemetry},
+        {{"--export-telemetry", "n", "--trip", "--to", "o", "--trip"}, "export-telemetry", "--trip is given twice",
+         kTelemetry},
         // --card DIR --check [KIND]
         {{"--check"}, "check", "--card DIR is missing", kCheck},
         {{"--card", "c", "--check", "5"}, "check", std::string("--check takes ") + kKinds + "5", kCheck},
@@ -243,11 +250,11 @@ TEST_F(CommandGrammarTest, HelpShowsEveryFormFromItsTable)
                   "                                               --menu works in ~/.config/blackbox-viewer\n"
                   "  blackbox-viewer --make-demo-card DIR [--small]\n"
                   "  blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]\n"
-                  "  blackbox-viewer --card DIR --list trips\n"
-                  "  blackbox-viewer --card DIR --export NAME... [--format avi] --to OUTDIR\n"
+                  "  blackbox-viewer --card DIR --list trips [--distance]\n"
+                  "  blackbox-viewer --card DIR --export NAME... [--trip] [--format avi] --to OUTDIR\n"
                   "  blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S]\n"
-                  "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] --to OUTDIR\n"
-                  "  blackbox-viewer --card DIR --export-telemetry NAME... --to OUTDIR [--format gpx|csv]\n"
+                  "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] [--trip] --to OUTDIR\n"
+                  "  blackbox-viewer --card DIR --export-telemetry NAME... [--trip] --to OUTDIR [--format gpx|csv]\n"
                   "  blackbox-viewer --card DIR --check [KIND]\n"
                   "  blackbox-viewer --card DIR --play NAME --headless [--trip] [--seek S] [--pause-at S]\n"
                   "                  [--save-frames DIR] [--speed X]\n");

@@ -84,7 +84,7 @@ std::vector<std::string> Split(const std::string& line, char by)
 
 TEST_F(TripListCommand, OneLinePerTripNewestFirst)
 {
-    const CommandRun r = RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips"}, m_scratch);
+    const CommandRun r = RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips", "--distance"}, m_scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = Split(r.out, '\n');
@@ -110,6 +110,23 @@ TEST_F(TripListCommand, OneLinePerTripNewestFirst)
     EXPECT_EQ(drive[5], "REC_20260101_100000_D.avi");
     EXPECT_EQ(drive[6], "REC_20260101_100003_S.avi");
     EXPECT_EQ(drive[7], "REC_20260101_100006_D.avi");
+}
+
+TEST_F(TripListCommand, TheDistanceIsReadOnlyWhenAsked)
+{
+    const CommandRun plain = RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips"}, m_scratch);
+    const CommandRun asked = RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips", "--distance"}, m_scratch);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> a = Split(plain.out, '\n'), b = Split(asked.out, '\n');
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        std::vector<std::string> x = Split(a[i], '\t'), y = Split(b[i], '\t');
+        ASSERT_EQ(x.size(), y.size()) << a[i];
+        EXPECT_EQ(x[4], "-") << a[i];
+        EXPECT_NE(y[4], "-") << b[i];
+        x[4] = y[4];
+        EXPECT_EQ(x, y);  // all else the same
+    }
 }
 
 TEST_F(TripListCommand, ADamagedMemberIsNamedAndTheTripGoesOn)
