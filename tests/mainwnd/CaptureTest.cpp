@@ -25,6 +25,15 @@ protected:
         WindowFixture::TearDown();
     }
     PlayerStatus Status() { return m_dlg->Player().GetStatus(); }
+    // Pictures of the recording just opened are on screen. The pane's present count alone does
+    // not say so: opening redraws the panes at their new sizes with the picture the decoder
+    // still holds, the previous recording's. The engine's picture frame starts at 0 with each
+    // open and names the front frame about to be shown, so at 3 the first three have been shown.
+    bool PicturesOfTheRecordingArrive()
+    {
+        return PicturesArrive(m_dlg->FrontPane()) &&
+               WaitProcessingEvents([&] { return m_dlg->Player().GetPictureFrame() >= 3; }, 4000);
+    }
     QString m_dir;
 };
 
@@ -56,7 +65,7 @@ TEST_F(CaptureTest, ChosenNameGivesOneFilePerChannelAndTheEngineGoesOnAsBefore)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.recording) + " " + c.chosen);
         OpenRecording(c.recording);
-        ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+        ASSERT_TRUE(PicturesOfTheRecordingArrive());
         if (c.before > 0) {
             WaitForHold();
             Click(IDC_PAUSE);
