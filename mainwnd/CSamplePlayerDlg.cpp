@@ -242,13 +242,18 @@ void CSamplePlayerDlg::CreateControls()
             if (!m_hold.Defer([this] { ToggleFullScreen(); }))
                 ToggleFullScreen();
         });
-    // A pane that moved to a slot of another size: the picture standing is made again for it
-    // (playing, the next picture is).
-    for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
+    // A pane that moved to a slot of another size, or was zoomed: the picture standing is made
+    // again for it (playing, the next picture is).
+    for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear}) {
         connect(pane, &CVideoPaneWidget::PictureOutOfSize, this, [this] {
             if (!m_bClosed)
                 m_player.RedrawAtPaneSizes();
         });
+        connect(pane, &CVideoPaneWidget::ViewChanged, this, [this] {
+            if (!m_bClosed)
+                m_player.RedrawAtPaneSizes();
+        });
+    }
     CreateTelemetryControls();
     CreateDownloadControls();
     CreateClockControls();
@@ -837,6 +842,7 @@ bool CSamplePlayerDlg::OpenRecording(const std::string& name)
     if (!m_bAutoAdvance)
         m_nUnplayableRun = 0;  // the user's own choice starts a new round
     ForgetTrip();
+    ResetPictureZoom();
     std::string nameReason;
     const bool refused = !RecordingNameIsPassable(name, &nameReason);
     m_textData.Clear();
@@ -960,6 +966,7 @@ void CSamplePlayerDlg::OnBnClickedStop()
     if (IsExporting())
         return;
     m_bStoppedByUser = true;
+    ResetPictureZoom();
     // The engine's reader stops on its control thread (it may be in a read that stalls); an
     // open on its way is dropped, and said no more.
     m_player.StopPlayAsync();

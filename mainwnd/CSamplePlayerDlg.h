@@ -467,6 +467,8 @@ private:
     // The keys to study a moment (CSamplePlayerDlg_Study.cpp): . and , step a picture, [ and ]
     // halve and double the speed, Backspace back to 1x. True when the key was one of them.
     bool StudyKeyDown(int qtKey);
+    // Both video panes show their whole picture again (a new recording, Stop).
+    void ResetPictureZoom();
     void StepPicture(int direction);
     void ChangeSpeed(double speed);
     // The elapsed label's text: to the frame (HH:MM:SS.ff, ff the frame within its second)

@@ -1,13 +1,15 @@
 // The main window's keys to study a moment: frame steps (. next picture, , previous one; a step
 // pauses play first) and the playback speed ([ halves, ] doubles between 1/8x and 8x,
 // Backspace back to 1x), the time to the frame while standing on a step and the speed beside
-// it. UI thread only; the engine's StepFrame waits at most for a run that its own pause ends.
+// it; `0` shows the whole picture again in the video pane under the pointer (the wheel zooms
+// it, CVideoPaneWidget). UI thread only; the engine's StepFrame waits at most for a run that its own pause ends.
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "mainwnd/CSamplePlayerDlg.h"
+#include "mainwnd/CVideoPaneWidget.h"
 
 namespace {
 
@@ -33,9 +35,21 @@ bool CSamplePlayerDlg::StudyKeyDown(int qtKey)
         if (!IsExporting())
             ChangeSpeed(1);
         return true;
+    case Qt::Key_0:
+        for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
+            if (pane && pane->PointerOver())
+                pane->ResetZoom();
+        return true;
     default:
         return false;
     }
+}
+
+void CSamplePlayerDlg::ResetPictureZoom()
+{
+    for (CVideoPaneWidget* pane : {m_staticFront, m_staticRear})
+        if (pane)
+            pane->ResetZoom();
 }
 
 void CSamplePlayerDlg::StepPicture(int direction)

@@ -1,5 +1,7 @@
 #include "output/CDecoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <opencv2/core.hpp>
@@ -69,13 +71,34 @@ bool CDecoder::IsJpegPacket(const unsigned char* data, int length)
     return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool CDecoder::ConvertAndFlip(int channel)
+CFFMH264_Decoder::Part CDecoder::PartOf(const VideoPane::View& view, int flipMode, int width, int height)
+{
+    // The view is of the picture as shown: a flip mirrors where it lies in the decoded one.
+    double x = view.x, y = view.y;
+    if (flipMode == 2 || flipMode == 3)
+        x = 1.0 - view.x - view.w;
+    if (flipMode == 1 || flipMode == 2)
+        y = 1.0 - view.y - view.h;
+    CFFMH264_Decoder::Part part;
+    part.x = static_cast<int>(std::lround(x * width));
+    part.y = static_cast<int>(std::lround(y * height));
+    part.w = std::max(1, static_cast<int>(std::lround(view.w * width)));
+    part.h = std::max(1, static_cast<int>(std::lround(view.h * height)));
+    return part;
+}
+
+bool CDecoder::ConvertAndFlip(int channel, const VideoPane::View& view)
 {
     Image& img = m_img[channel];
-    if (m_decoder[channel].ConvertTo(img.data(), img.stride, img.width, img.height) <= 0)
+    const int flipMode = m_nFlipMode[channel].load(std::memory_order_relaxed);
+    int width = 0, height = 0;
+    if (!m_decoder[channel].GetLastPictureSize(&width, &height))
+        return false;
+    if (m_decoder[channel].ConvertTo(img.data(), img.stride, img.width, img.height,
+                                     PartOf(view, flipMode, width, height)) <= 0)
         return false;
     int code = 0;
-    if (FlipCode(m_nFlipMode[channel].load(std::memory_order_relaxed), &code)) {
+    if (FlipCode(flipMode, &code)) {
         cv::Mat view(img.height, img.width, CV_8UC3, img.data(), static_cast<size_t>(img.stride));
         cv::flip(view, view, code);
     }
@@ -103,6 +126,7 @@ bool CDecoder::DecodeAndShow(int channel, VideoPane* window, const unsigned char
     window->GetSize(&width, &height);
     if (!PaneSizeUsable(width, height))
         return false;
+    const VideoPane::View view = window->GetView();
 
     CSyncGuard lock(m_syncDecode[channel]);
     const bool decoded = !IsJpegPacket(data, length) && m_decoder[channel].Decode(data, length);
@@ -113,7 +137,7 @@ bool CDecoder::DecodeAndShow(int channel, VideoPane* window, const unsigned char
     img.Allocate(width, height);
     // Without a new picture the image is presented as it stands (it already carries its flip).
     if (decoded)
-        ConvertAndFlip(channel);
+        ConvertAndFlip(channel, view);
     window->Present(img.data(), img.stride, img.width, img.height);
     return true;
 }
@@ -128,11 +152,12 @@ bool CDecoder::Redraw(int channel, VideoPane* window)
     window->GetSize(&width, &height);
     if (!PaneSizeUsable(width, height))
         return false;
+    const VideoPane::View view = window->GetView();
 
     CSyncGuard lock(m_syncDecode[channel]);
     Image& img = m_img[channel];
     img.Allocate(width, height);
-    ConvertAndFlip(channel);
+    ConvertAndFlip(channel, view);
     window->Present(img.data(), img.stride, img.width, img.height);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The picture output of both video channels (0 front, 1 rear): decodes each channel's H.264
-// packets, converts the newest picture to BGR at the pane's size, flips it as the channel asks
+// packets, converts the newest picture (the part of it in the pane's view, taken from the
+// full-size decoded picture) to BGR at the pane's size, flips it as the channel asks
 // and presents it to the channel's VideoPane. Also sets brightness and contrast per channel and
 // saves a channel's last picture as a JPEG file.
 //
@@ -17,6 +18,7 @@
 #include "media/VMediaDecoder.h"
 #include "output/CFFMH264_Decoder.h"
 #include "platform/CSync.h"
+#include "platform/VideoPane.h"
 
 class CDecoder : public VMediaDecoder {
 public:
@@ -36,7 +38,8 @@ public:
     // than their decoding.
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                        bool show) override;
-    // Presents the channel's last picture again at the pane's present size.
+    // Presents the channel's last picture again at the pane's present size and view (a paused
+    // picture zooms without decoding again).
     bool Redraw(int channel, VideoPane* window) override;
     // value / 10 + 1, limited to 0.01 .. 2.0.
     void SetContrast(int channel, int value) override;
@@ -74,8 +77,11 @@ private:
     static int ClampChannel(int channel) { return channel < 0 ? 0 : (channel > 1 ? 1 : channel); }
     static bool IsJpegPacket(const unsigned char* data, int length);
     static bool PaneSizeUsable(int width, int height);
-    // Converts the last picture into channel's image and flips it; caller holds the lock.
-    bool ConvertAndFlip(int channel);
+    // Converts the view's part of the last picture into channel's image and flips it; caller
+    // holds the lock.
+    bool ConvertAndFlip(int channel, const VideoPane::View& view);
+    // The view (of the picture as shown, flipped) in pixels of the decoded width x height.
+    static CFFMH264_Decoder::Part PartOf(const VideoPane::View& view, int flipMode, int width, int height);
 
     CFFMH264_Decoder m_decoder[2];
     std::atomic<int> m_nFlipMode[2];

@@ -40,7 +40,8 @@ bool CFFMH264_Decoder::Open()
     m_pFrame = av_frame_alloc();
     m_pRecvFrame = av_frame_alloc();
     m_pDstFrame = av_frame_alloc();
-    if (!m_packet || !m_pCodecCtx || !m_pFrame || !m_pRecvFrame || !m_pDstFrame)
+    m_pPartFrame = av_frame_alloc();
+    if (!m_packet || !m_pCodecCtx || !m_pFrame || !m_pRecvFrame || !m_pDstFrame || !m_pPartFrame)
         return false;
     // No field is set before opening (no thread count, no extra data): the stream's own
     // parameter sets give size and format, and decoding stays on the caller's thread.
@@ -57,6 +58,7 @@ void CFFMH264_Decoder::Close()
     av_frame_free(&m_pFrame);
     av_frame_free(&m_pRecvFrame);
     av_frame_free(&m_pDstFrame);
+    av_frame_free(&m_pPartFrame);
     av_packet_free(&m_packet);
     m_pCodec = nullptr;
     m_nDstWidth = m_nDstHeight = 0;
@@ -123,6 +125,11 @@ bool CFFMH264_Decoder::GetLastPictureSize(int* width, int* height) const
 
 int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int height)
 {
+    return ConvertTo(dst, stride, width, height, Part());
+}
+
+int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int height, const Part& part)
+{
     if (!m_pCodecCtx || m_pCodecCtx->width == 0 || m_pCodecCtx->height == 0)
         return 0;
     if (!dst || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize ||
@@ -131,10 +138,28 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
     if (!m_pFrame || !m_pDstFrame || !m_pFrame->data[0] || m_pFrame->width <= 0 ||
         m_pFrame->height <= 0)
         return 0;
+    const AVFrame* source = m_pFrame;
+    const int partX = std::clamp(part.x, 0, m_pFrame->width), partY = std::clamp(part.y, 0, m_pFrame->height);
+    const int partW = std::min(part.w, m_pFrame->width - partX), partH = std::min(part.h, m_pFrame->height - partY);
+    if (partW > 0 && partH > 0 && (partW < m_pFrame->width || partH < m_pFrame->height)) {
+        // A reference of its own with moved plane pointers: the decoded picture stays whole
+        // for the next conversion. Unaligned, so that the view moves by single pixels.
+        if (!m_pPartFrame || av_frame_ref(m_pPartFrame, m_pFrame) < 0)
+            return 0;
+        m_pPartFrame->crop_left = static_cast<size_t>(partX);
+        m_pPartFrame->crop_top = static_cast<size_t>(partY);
+        m_pPartFrame->crop_right = static_cast<size_t>(m_pFrame->width - partX - partW);
+        m_pPartFrame->crop_bottom = static_cast<size_t>(m_pFrame->height - partY - partH);
+        if (av_frame_apply_cropping(m_pPartFrame, AV_FRAME_CROP_UNALIGNED) < 0) {
+            av_frame_unref(m_pPartFrame);
+            return 0;
+        }
+        source = m_pPartFrame;
+    }
     // The source is the picture itself: a stream of another size or format (the next
     // recording through the same context) gets a new conversion context, as does a new
     // destination size.
-    const int srcW = m_pFrame->width, srcH = m_pFrame->height, srcFmt = m_pFrame->format;
+    const int srcW = source->width, srcH = source->height, srcFmt = source->format;
     if (!m_pSwsCtx || width != m_nDstWidth || height != m_nDstHeight || srcW != m_nSrcWidth ||
         srcH != m_nSrcHeight || srcFmt != m_nSrcFormat) {
         m_nDstWidth = width;
@@ -149,8 +174,11 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
             ++m_nSwsMade;
         ApplyColorAdjustment();
     }
-    if (!m_pSwsCtx)
+    if (!m_pSwsCtx) {
+        if (source != m_pFrame)
+            av_frame_unref(m_pPartFrame);
         return 0;
+    }
     // The converter's vector code writes whole groups of 8 pixels, past the end of a row whose
     // width is not a multiple of 8 (and so past the end of the caller's last row). Such sizes
     // go through a buffer with room for it and are copied out row by row.
@@ -172,10 +200,15 @@ int CFFMH264_Decoder::ConvertTo(unsigned char* dst, int stride, int width, int h
     m_pDstFrame->buf[0] = av_buffer_create(
         out, static_cast<size_t>(outStride) * static_cast<size_t>(height), BorrowedBufferFree,
         nullptr, 0);
-    if (!m_pDstFrame->buf[0])
+    if (!m_pDstFrame->buf[0]) {
+        if (source != m_pFrame)
+            av_frame_unref(m_pPartFrame);
         return 0;
-    const int ret = sws_scale_frame(m_pSwsCtx, m_pDstFrame, m_pFrame);
+    }
+    const int ret = sws_scale_frame(m_pSwsCtx, m_pDstFrame, source);
     av_frame_unref(m_pDstFrame);
+    if (source != m_pFrame)
+        av_frame_unref(m_pPartFrame);
     if (ret < 0)
         return 0;
     const int rows = height;

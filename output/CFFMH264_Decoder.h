@@ -48,6 +48,13 @@ public:
     // untouched). Sizes above kMaxSize in either direction are refused.
     static constexpr int kMaxSize = 16384;
     int ConvertTo(unsigned char* dst, int stride, int width, int height);
+    // The same from the part of the last picture at (x, y) of w x h of its pixels (a zoomed
+    // view), limited to the picture; the whole picture when that leaves nothing. A new part
+    // size makes a new conversion context, a part of the same size elsewhere does not.
+    struct Part {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    int ConvertTo(unsigned char* dst, int stride, int width, int height, const Part& part);
 
     void SetBrightness(float brightness);
     void SetContrast(float contrast);
@@ -84,6 +91,7 @@ private:
     AVFrame* m_pFrame = nullptr;            // last decoded picture (a reference of its own)
     AVFrame* m_pRecvFrame = nullptr;        // receives pictures before they replace m_pFrame
     AVFrame* m_pDstFrame = nullptr;         // wraps the caller's buffer for one conversion
+    AVFrame* m_pPartFrame = nullptr;        // a cropped reference to m_pFrame for one conversion
     SwsContext* m_pSwsCtx = nullptr;
     float m_fBrightness = 0.0f;
     float m_fContrast = 1.0f;

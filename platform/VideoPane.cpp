@@ -1,5 +1,7 @@
 #include "platform/VideoPane.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 void VideoPane::SetSize(int width, int height)
@@ -71,4 +73,70 @@ uint64_t VideoPane::PresentCount() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_presents;
+}
+
+namespace {
+
+// The view moved back inside the picture where it reaches past an edge.
+VideoPane::View Clamped(VideoPane::View v)
+{
+    v.w = std::clamp(v.w, 1.0 / VideoPane::kMaxZoom, 1.0);
+    v.h = std::clamp(v.h, 1.0 / VideoPane::kMaxZoom, 1.0);
+    v.x = std::clamp(v.x, 0.0, 1.0 - v.w);
+    v.y = std::clamp(v.y, 0.0, 1.0 - v.h);
+    return v;
+}
+
+}  // namespace
+
+VideoPane::View VideoPane::GetView() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_view;
+}
+
+double VideoPane::Zoom() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return 1.0 / m_view.w;
+}
+
+bool VideoPane::ZoomAbout(double factor, double px, double py)
+{
+    if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(px) || !std::isfinite(py))
+        return false;
+    px = std::clamp(px, 0.0, 1.0);
+    py = std::clamp(py, 0.0, 1.0);
+    std::lock_guard<std::mutex> lk(m_mutex);
+    const View old = m_view;
+    const double zoom = std::clamp(factor / old.w, 1.0, kMaxZoom);
+    // The picture point under the pointer, and the view of the new size that keeps it there.
+    const double ux = old.x + px * old.w, uy = old.y + py * old.h;
+    View v;
+    v.w = v.h = 1.0 / zoom;
+    v.x = ux - px * v.w;
+    v.y = uy - py * v.h;
+    m_view = zoom == 1.0 ? View() : Clamped(v);
+    return m_view != old;
+}
+
+bool VideoPane::PanBy(double dx, double dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return false;
+    std::lock_guard<std::mutex> lk(m_mutex);
+    const View old = m_view;
+    View v = old;
+    v.x -= dx * v.w;
+    v.y -= dy * v.h;
+    m_view = Clamped(v);
+    return m_view != old;
+}
+
+bool VideoPane::ResetView()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    const bool changed = m_view != View();
+    m_view = View();
+    return changed;
 }

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/VideoPane.h"
 #include "tests/output/H264Fixture.h"
+#include "demo/DemoScene.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -495,3 +496,96 @@ TEST_F(CDecoderTest, WindowThreadCallsDuringPlayback)
 }
 
 }  // namespace
+
+namespace {
+
+// The part (x, y, w, h) of a packed BGR picture scaled up by `scale` (bilinear, pixel centres
+// aligned), as a packed BGR picture of w * scale x h * scale.
+std::vector<uint8_t> ScaledPart(const Shown& pic, int x, int y, int w, int h, int scale)
+{
+    const int ow = w * scale, oh = h * scale;
+    std::vector<uint8_t> out(size_t(ow) * size_t(oh) * 3);
+    auto at = [&](int px, int py, int c) {
+        px = std::clamp(px, 0, pic.width - 1);
+        py = std::clamp(py, 0, pic.height - 1);
+        return double(pic.bgr[(size_t(py) * size_t(pic.width) + size_t(px)) * 3 + size_t(c)]);
+    };
+    for (int oy = 0; oy < oh; ++oy)
+        for (int ox = 0; ox < ow; ++ox) {
+            const double sx = x + (ox + 0.5) / scale - 0.5, sy = y + (oy + 0.5) / scale - 0.5;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            for (int c = 0; c < 3; ++c) {
+                const double v = (at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx) * (1 - fy) +
+                                 (at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx) * fy;
+                out[(size_t(oy) * size_t(ow) + size_t(ox)) * 3 + size_t(c)] = uint8_t(std::lround(v));
+            }
+        }
+    return out;
+}
+
+// Mean absolute difference per sample over rows [y0, y1) of two packed pictures of width w.
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int y0, int y1)
+{
+    double sum = 0;
+    for (size_t i = size_t(y0) * size_t(w) * 3; i < size_t(y1) * size_t(w) * 3; ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / (double(y1 - y0) * w * 3);
+}
+
+}  // namespace
+
+// A demo picture's date text zoomed 4x in a pane of half the picture's size is the full-size
+// picture's text scaled up (sharp), not the pane-sized picture's scaled up (blurred), and a
+// paused picture zooms by a redraw alone.
+TEST_F(CDecoderTest, ZoomedViewIsMadeFromTheFullSizePicture)
+{
+    constexpr int kW = 1280, kH = 720, kPaneW = 640, kPaneH = 360;
+    const DemoScene scene(kW, kH, false, false, 0, 7, 0);
+    DemoScene::State state;
+    state.clock = "2026/12/31 18:45:39";
+    state.speedKmh = 57;
+    const Stream stream = Encode(kW, kH, 1, [&](YuvPicture& pic, int) { scene.Render(pic, state); });
+    ASSERT_EQ(stream.units.size(), 1u);
+
+    CDecoder dec;
+    dec.Init();
+    VideoPane full(kW, kH), pane(kPaneW, kPaneH);
+    ASSERT_TRUE(Show(dec, 0, &full, stream.units[0]));
+    const Shown whole = Picture(full);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_TRUE(dec.Redraw(0, &pane));
+    const Shown paneSized = Picture(pane);
+    ASSERT_TRUE(paneSized.ok);
+
+    // 4x about the pointer so that the view's top left is (800, 20) of the picture: the view is
+    // 320 x 180 picture pixels, shown 2x in the pane. The clock's text is drawn 28 pixels high
+    // at y 44, so rows 40..112 of the pane hold it.
+    const int x0 = 800, y0 = 20;
+    ASSERT_TRUE(pane.ZoomAbout(4, x0 / (0.75 * kW), y0 / (0.75 * kH)));
+    ASSERT_NEAR(pane.GetView().x * kW, x0, 1e-6);
+    ASSERT_NEAR(pane.GetView().y * kH, y0, 1e-6);
+    const uint64_t presents = pane.PresentCount();
+    ASSERT_TRUE(dec.Redraw(0, &pane));
+    EXPECT_EQ(pane.PresentCount(), presents + 1);
+    const Shown zoomed = Picture(pane);
+    ASSERT_TRUE(zoomed.ok);
+    ASSERT_EQ(zoomed.width, kPaneW);
+
+    const std::vector<uint8_t> sharp = ScaledPart(whole, x0, y0, kW / 4, kH / 4, 2);
+    const std::vector<uint8_t> blurred = ScaledPart(paneSized, x0 / 2, y0 / 2, kPaneW / 4, kPaneH / 4, 4);
+    const int textTop = 40, textBottom = 112;
+    const double fromFull = MeanDifference(zoomed.bgr, sharp, kPaneW, textTop, textBottom);
+    const double fromPane = MeanDifference(blurred, sharp, kPaneW, textTop, textBottom);
+    EXPECT_LT(fromFull, 12.0) << "the zoomed text is the full-size picture's";
+    EXPECT_GT(fromPane, 3 * fromFull) << "scaling the pane-sized picture up loses the text's edges";
+    std::printf("zoomed text: %.2f from the full-size picture scaled up, %.2f for the pane-sized one\n",
+                fromFull, fromPane);
+
+    // The whole picture again.
+    ASSERT_TRUE(pane.ResetView());
+    ASSERT_TRUE(dec.Redraw(0, &pane));
+    const Shown again = Picture(pane);
+    EXPECT_EQ(again.bgr, paneSized.bgr);
+    dec.Release();
+}

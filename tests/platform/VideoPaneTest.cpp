@@ -2,6 +2,8 @@
 // holds, a picture made for another size is refused, and what it holds is what was presented.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -64,3 +66,73 @@ TEST(VideoPane, HoldsOnlyAPictureMadeForItsPresentSize)
 }
 
 }  // namespace
+
+// The view of a zoomed pane: the wheel's zoom keeps the picture point under the pointer, stays
+// within 1x..8x and inside the picture, and a drag moves the picture with the pointer.
+TEST(VideoPaneView, ZoomsAboutThePointerWithinLimitsAndInsideThePicture)
+{
+    const struct {
+        const char* what;
+        double factor, px, py;  // one zoom step, pointer in fractions of the pane
+    } steps[] = {
+        {"4x about the middle", 4, 0.5, 0.5},
+        {"back to 2x about the bottom right", 0.5, 0.8, 0.9},
+        {"2x more about a corner", 2, 0, 1},
+        {"beyond 8x, held at 8x", 4, 0.25, 0.3},
+    };
+    VideoPane pane(64, 36);
+    EXPECT_DOUBLE_EQ(pane.Zoom(), 1.0);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const VideoPane::View before = pane.GetView();
+        const double ux = before.x + s.px * before.w, uy = before.y + s.py * before.h;
+        const double wanted = std::clamp(pane.Zoom() * s.factor, 1.0, VideoPane::kMaxZoom);
+        EXPECT_TRUE(pane.ZoomAbout(s.factor, s.px, s.py));
+        const VideoPane::View v = pane.GetView();
+        EXPECT_NEAR(pane.Zoom(), wanted, 1e-9);
+        EXPECT_NEAR(v.w, 1.0 / wanted, 1e-9);
+        EXPECT_NEAR(v.h, v.w, 1e-12);
+        EXPECT_GE(v.x, 0.0);
+        EXPECT_GE(v.y, 0.0);
+        EXPECT_LE(v.x + v.w, 1.0 + 1e-12);
+        EXPECT_LE(v.y + v.h, 1.0 + 1e-12);
+        if (s.factor > 1) {
+            // Zooming in: the point under the pointer stays there.
+            EXPECT_NEAR(v.x + s.px * v.w, ux, 1e-9);
+            EXPECT_NEAR(v.y + s.py * v.h, uy, 1e-9);
+        }
+    }
+    EXPECT_FALSE(pane.ZoomAbout(2, 0.5, 0.5)) << "already at 8x";
+    EXPECT_TRUE(pane.ZoomAbout(1.0 / 1000, 0.3, 0.3));
+    EXPECT_EQ(pane.GetView(), VideoPane::View()) << "zoomed out below 1x: the whole picture";
+    EXPECT_FALSE(pane.ZoomAbout(0.5, 0.5, 0.5));
+    EXPECT_FALSE(pane.ZoomAbout(std::nan(""), 0.5, 0.5));
+}
+
+TEST(VideoPaneView, PanFollowsTheDragAndStopsAtThePicturesEdges)
+{
+    VideoPane pane(64, 36);
+    EXPECT_FALSE(pane.PanBy(0.1, 0.1)) << "the whole picture does not move";
+    ASSERT_TRUE(pane.ZoomAbout(4, 0.5, 0.5));  // view 0.375..0.625
+    const struct {
+        const char* what;
+        double dx, dy;       // drag in fractions of the pane
+        double x, y;         // the view's top left after it
+    } steps[] = {
+        {"a drag right and down shows what lies left and above", 0.5, 0.2, 0.25, 0.325},
+        {"far left stops at the right edge", -100, 0, 0.75, 0.325},
+        {"far down stops at the top edge", 0, 100, 0.75, 0},
+        {"far up and right stops at the bottom left corner", 100, -100, 0, 0.75},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        pane.PanBy(s.dx, s.dy);
+        const VideoPane::View v = pane.GetView();
+        EXPECT_NEAR(v.x, s.x, 1e-9);
+        EXPECT_NEAR(v.y, s.y, 1e-9);
+        EXPECT_NEAR(v.w, 0.25, 1e-12);
+    }
+    EXPECT_TRUE(pane.ResetView());
+    EXPECT_EQ(pane.GetView(), VideoPane::View());
+    EXPECT_FALSE(pane.ResetView());
+}
