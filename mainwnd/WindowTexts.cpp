@@ -283,7 +283,16 @@ QString ControlTip(int id, uint16_t langId)
         {IDC_OPEN, {"SD 카드의 영상 목록 (F2)", "List the card's recordings (F2)"}},
         {IDC_SETTINGS, {"블랙박스 설정 (F3)", "Camera settings (F3)"}},
         {IDC_CAPTURE, {"현재 화면을 JPEG 파일로 저장", "Save the current pictures as JPEG files"}},
-        {IDC_FULLSCREEN, {"전체 화면 (Enter)", "Full screen (Enter)"}},
+        {IDC_FULLSCREEN, {"전체 화면 (Enter, 확대하지 않은 화면 두 번 클릭)",
+                      "Full screen (Enter, or double-click the picture while not zoomed)"}},
+        {IDC_FRONT_VIDEO, {"휠: 포인터 위치로 확대/축소 (8배까지), 끌기: 이동, 두 번 클릭 또는 0: 확대 해제"
+                           " (확대하지 않았을 때 두 번 클릭: 전체 화면)",
+                           "Wheel: zoom about the pointer (up to 8x); drag: pan; double-click or 0: the whole "
+                           "picture again (double-click while not zoomed: full screen)"}},
+        {IDC_REAR_VIDEO, {"휠: 포인터 위치로 확대/축소 (8배까지), 끌기: 이동, 두 번 클릭 또는 0: 확대 해제"
+                          " (확대하지 않았을 때 두 번 클릭: 전체 화면)",
+                          "Wheel: zoom about the pointer (up to 8x); drag: pan; double-click or 0: the whole "
+                          "picture again (double-click while not zoomed: full screen)"}},
         {IDC_MUTE, {"음소거", "Mute"}},
         {IDC_RESTORE, {"원래 크기 (Enter)", "Back to the normal window (Enter)"}},
         {IDC_SWAP, {"전방/후방 화면 바꾸기", "Swap the front and rear pictures"}},

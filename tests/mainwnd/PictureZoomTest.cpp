@@ -40,6 +40,9 @@ TEST_F(PictureZoomTest, ZoomsWhilePlayingPausedAndSteppingAndResets)
 {
     CVideoPaneWidget* front = m_dlg->FrontPane();
     CVideoPaneWidget* rear = m_dlg->RearPane();
+    for (CVideoPaneWidget* pane : {front, rear})
+        for (const char* word : {"Wheel: zoom", "0: the whole picture", "double-click while not zoomed: full screen"})
+            EXPECT_TRUE(pane->toolTip().contains(QLatin1String(word))) << pane->toolTip().toStdString();
     OpenRecording(kDual);
     WaitForHold();
     ASSERT_TRUE(PicturesArrive(front));
