@@ -1,5 +1,5 @@
 // bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N]
-//                   [--idle-ms N] [--first-picture] [--speed X]
+//                   [--idle-ms N] [--first-picture] [--speed X] [--zoom Z]
 //
 // The real main window (offscreen unless QT_QPA_PLATFORM says otherwise) opens NAME from the
 // card and plays it to its end, with the map page loaded as the viewer does it (--no-map: the
@@ -15,7 +15,8 @@
 // getrusage for those already gone. With --sample-ms the process tree's resident and
 // proportional set sizes are summed every N ms and the peaks reported; without it no sampling
 // runs (it costs CPU of its own) and the peaks are 0. --speed X plays at X times the recorded
-// pace (1/8 to 8), as the window's speed keys set it.
+// pace (1/8 to 8), as the window's speed keys set it. --zoom Z (1 to 8) zooms both video panes
+// Z times about their middles once play has started, as the mouse wheel does.
 //
 // --idle-ms N: instead of playing to the end, plays 5 s, pauses through the pause button's
 // handler, lets 5 s settle (the web engine finishes the work of the last moves) and then sums
@@ -194,7 +195,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: bench_window_play --card DIR --play NAME [--no-map] [--map-small] [--sample-ms N] "
-                 "[--idle-ms N] [--first-picture] [--speed X]\n");
+                 "[--idle-ms N] [--first-picture] [--speed X] [--zoom Z]\n");
     return 2;
 }
 
@@ -207,14 +208,17 @@ int main(int argc, char** argv)
     std::string card, name;
     bool map = true, mapSmall = false, firstPicture = false;
     int sampleMs = 0, idleMs = 0;
-    double speed = 1;
+    double speed = 1, zoom = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--card" || a == "--play" || a == "--sample-ms" || a == "--idle-ms" || a == "--speed") &&
+        if ((a == "--card" || a == "--play" || a == "--sample-ms" || a == "--idle-ms" || a == "--speed" ||
+             a == "--zoom") &&
             i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--speed")
                 speed = std::atof(v.c_str());
+            else if (a == "--zoom")
+                zoom = std::atof(v.c_str());
             else if (a == "--card")
                 card = v;
             else if (a == "--play")
@@ -234,7 +238,7 @@ int main(int argc, char** argv)
         }
     }
     if (card.empty() || name.empty() || sampleMs < 0 || idleMs < 0 || (mapSmall && !map) ||
-        !(speed >= 0.125 && speed <= 8))
+        !(speed >= 0.125 && speed <= 8) || !(zoom >= 1 && zoom <= VideoPane::kMaxZoom))
         return Usage();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -275,6 +279,9 @@ int main(int argc, char** argv)
             return 1;
         }
         dlg.Player().SetSpeed(speed);
+        if (zoom > 1)
+            for (CVideoPaneWidget* pane : {dlg.FrontPane(), dlg.RearPane()})
+                pane->Pane()->ZoomAbout(zoom, 0.5, 0.5);
         auto sample = [&] {
             long long rss = 0, pss = 0, r = 0, p = 0;
             ReadMemory(getpid(), &r, &p);
