@@ -248,6 +248,11 @@ TEST_F(CDecoderTest, FlipModesMoveTheMarkedCorner)
         // Redraw flips the freshly converted picture the same way.
         ASSERT_TRUE(dec.Redraw(1, &rear));
         EXPECT_EQ(MarkedCorner(Picture(rear).view()), c.corner);
+        // Zoomed 2x into the corner where the mark is shown: the view is of the picture as
+        // shown, so the mark fills that corner of the pane.
+        ASSERT_TRUE(rear.ZoomAbout(2, c.corner[1] == 'R' ? 1 : 0, c.corner[0] == 'B' ? 1 : 0));
+        ASSERT_TRUE(dec.Redraw(1, &rear));
+        EXPECT_EQ(MarkedCorner(Picture(rear).view()), c.corner) << "zoomed";
     }
 }
 
