@@ -71,14 +71,15 @@ TEST_F(PictureZoomTest, ZoomsWhilePlayingPausedAndSteppingAndResets)
     // `0` is for the pane under the pointer only.
     Wheel(rear, 4);
     QCursor::setPos(rear->mapToGlobal(rear->rect().center()));
+    // (A key during the step's transport hold is taken when the hold ends.)
     QTest::keyClick(m_dlg.get(), Qt::Key_0);
-    EXPECT_DOUBLE_EQ(rear->Pane()->Zoom(), 1.0);
+    EXPECT_TRUE(WaitProcessingEvents([&] { return rear->Pane()->Zoom() == 1.0; }, 3000));
     EXPECT_NEAR(front->Pane()->Zoom(), 2.0, 1e-9);
     before = Shown(front);
     presents = front->Pane()->PresentCount();
     QCursor::setPos(front->mapToGlobal(front->rect().center()));
     QTest::keyClick(m_dlg.get(), Qt::Key_0);
-    EXPECT_DOUBLE_EQ(front->Pane()->Zoom(), 1.0);
+    EXPECT_TRUE(WaitProcessingEvents([&] { return front->Pane()->Zoom() == 1.0; }, 3000));
     ASSERT_TRUE(NewPicture(front, presents, before)) << "the whole picture again";
 
     // Zoomed, a double-click shows the whole picture and stays in the window's layout; on the
@@ -96,8 +97,7 @@ TEST_F(PictureZoomTest, ZoomsWhilePlayingPausedAndSteppingAndResets)
     Wheel(front, 4);
     Wheel(rear, 4);
     Click(IDC_STOP);
-    EXPECT_DOUBLE_EQ(front->Pane()->Zoom(), 1.0);
-    EXPECT_DOUBLE_EQ(rear->Pane()->Zoom(), 1.0);
+    EXPECT_TRUE(WaitProcessingEvents([&] { return front->Pane()->Zoom() == 1.0 && rear->Pane()->Zoom() == 1.0; }, 3000));
     Wheel(front, 4);
     OpenRecording(kSingle);
     EXPECT_DOUBLE_EQ(front->Pane()->Zoom(), 1.0);
