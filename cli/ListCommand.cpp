@@ -53,30 +53,36 @@ int ListCardRecordings(const ParsedCommand& cmd, int kind, int clockOffsetMinute
 // The offset the command line asks for, then ListCardRecordings.
 int ListWithOffset(const ParsedCommand& p)
 {
-    const std::string& card = p.Value("--card");
     int kind = kKindAll;
     if (!p.Value("--list").empty())
         ReadKind(p.Value("--list"), &kind);  // checked by the form
     int minutes = 0;
-    if (p.Has("--clock-offset"))
-        ParseClockOffset(p.Value("--clock-offset"), &minutes);  // checked by the form
-    const bool stored = p.Has("--corrected-times");
-    if (stored) {
-        const std::string identity = CardIdentityOf(card);
-        std::string problem;
-        switch (identity.empty() ? StoredClockOffset::None : ReadCardClockOffset(identity, &minutes, &problem)) {
-        case StoredClockOffset::Set: break;
-        case StoredClockOffset::None:
-            std::fprintf(stderr, "no camera clock offset is kept for %s: the times are the camera's own\n",
-                         card.c_str());
-            break;
-        case StoredClockOffset::Invalid: std::fprintf(stderr, "%s\n", problem.c_str()); return 1;
-        }
-    }
+    if (!ListClockOffset(p, &minutes))
+        return 1;
     return ListCardRecordings(p, kind, minutes);
 }
 
 }  // namespace
+
+bool ListClockOffset(const ParsedCommand& p, int* minutes)
+{
+    *minutes = 0;
+    if (p.Has("--clock-offset"))
+        ParseClockOffset(p.Value("--clock-offset"), minutes);  // checked by the form
+    if (!p.Has("--corrected-times"))
+        return true;
+    const std::string& card = p.Value("--card");
+    const std::string identity = CardIdentityOf(card);
+    std::string problem;
+    switch (identity.empty() ? StoredClockOffset::None : ReadCardClockOffset(identity, minutes, &problem)) {
+    case StoredClockOffset::Set: return true;
+    case StoredClockOffset::None:
+        std::fprintf(stderr, "no camera clock offset is kept for %s: the times are the camera's own\n", card.c_str());
+        return true;
+    case StoredClockOffset::Invalid: std::fprintf(stderr, "%s\n", problem.c_str()); return false;
+    }
+    return true;
+}
 
 int RunListCommand(const std::vector<std::string>& args)
 {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/CommandCard.h"
+#include "cli/ListCommand.h"
 #include "cli/ViewerModes.h"
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
@@ -25,6 +26,12 @@ std::string ClockText(int64_t ms)
 int ListTrips(const ParsedCommand& p)
 {
     const bool distance = p.Has("--distance");
+    // The times shown are moved by the camera clock offset; the trips themselves are made of the
+    // names' own times (an offset moves every member alike).
+    int offsetMinutes = 0;
+    if (!ListClockOffset(p, &offsetMinutes))
+        return 1;
+    const int64_t offsetMs = int64_t(offsetMinutes) * 60000;
     char card = 0;
     HCARDLIB h = OpenCommandCard(ViewerMode::ListTrips, p, &card);
     if (!h)
@@ -49,14 +56,14 @@ int ListTrips(const ParsedCommand& p)
         else
             std::snprintf(figures, sizeof figures, "\t%s\t%zu\t-", FormatHms((t.LengthMs() + 500) / 1000).c_str(),
                           t.members.size());
-        out += ClockText(t.startMs) + "\t" + ClockText(t.endMs) + figures;
+        out += ClockText(t.startMs + offsetMs) + "\t" + ClockText(t.endMs + offsetMs) + figures;
         for (const TripRecording& m : t.members) {
             out += '\t';
             out += EscapeNameForOutput(m.name);
             if (!m.failure.empty()) {
                 damaged = true;
                 std::fprintf(stderr, "%s (trip from %s) is damaged: %s\n", EscapeNameForOutput(m.name).c_str(),
-                             ClockText(t.startMs).c_str(), m.failure.c_str());
+                             ClockText(t.startMs + offsetMs).c_str(), m.failure.c_str());
             }
         }
         out += '\n';

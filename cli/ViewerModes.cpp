@@ -119,6 +119,8 @@ const std::vector<ModeRow>& Forms()
              kCardRequired,
              {"--list", O::Value, "trips", "trips", O::Plain, true, nullptr},
              {"--distance", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+             {"--corrected-times", O::Flag, nullptr, "", O::Bracketed, false, nullptr},
+             {"--clock-offset", O::Value, "+HH:MM", ClockOffsetNeeds(), O::OrPrevious, false, CheckClockOffset},
          }}},
         {ViewerMode::Export, ViewerImage::CommandLine, nullptr,
          {"export", "--export", nullptr, nullptr, "AVI files", {

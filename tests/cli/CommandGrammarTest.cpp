@@ -19,7 +19,7 @@ const std::string kViewer = std::string(BBV_TEST_BINARY_DIR) + "/blackbox-viewer
 const char kWindow[] = "blackbox-viewer [--card DIR | DIR] [--workdir DIR | --menu]";
 const char kDemo[] = "blackbox-viewer --make-demo-card DIR [--small]";
 const char kList[] = "blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]";
-const char kTrips[] = "blackbox-viewer --card DIR --list trips [--distance]";
+const char kTrips[] = "blackbox-viewer --card DIR --list trips [--distance] [--corrected-times | --clock-offset +HH:MM]";
 const char kExport[] = "blackbox-viewer --card DIR --export NAME... [--trip] [--format avi] --to OUTDIR";
 const char kClip[] = "blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S] "
                      "[--layout tracks|front|rear|side-by-side|pip] [--overlay] [--trip] --to OUTDIR";
@@ -89,8 +89,8 @@ TEST_F(CommandGrammarTest, EveryFormNamesTheOptionAndShowsItsUsageLine)
         {{"--list", "trips"}, "list trips", "--card DIR is missing", kTrips},
         {{"--card", "--list", "trips"}, "list trips", "--card needs a folder", kTrips},
         {{"--card", "c", "--list", "trips", "--x"}, "list trips", "unexpected argument --x", kTrips},
-        {{"--card", "c", "--list", "trips", "--corrected-times"}, "list trips",
-         "unexpected argument --corrected-times", kTrips},
+        {{"--card", "c", "--list", "trips", "--corrected-times", "--clock-offset", "+01:00"}, "list trips",
+         "either --corrected-times or --clock-offset, not both", kTrips},
         {{"--card", "c", "--list", "trips", "--distance", "--distance"}, "list trips", "--distance is given twice",
          kTrips},
         // --card DIR --export NAME... [--format avi] --to OUTDIR
@@ -250,7 +250,7 @@ TEST_F(CommandGrammarTest, HelpShowsEveryFormFromItsTable)
                   "                                               --menu works in ~/.config/blackbox-viewer\n"
                   "  blackbox-viewer --make-demo-card DIR [--small]\n"
                   "  blackbox-viewer --card DIR --list [KIND] [--corrected-times | --clock-offset +HH:MM]\n"
-                  "  blackbox-viewer --card DIR --list trips [--distance]\n"
+                  "  blackbox-viewer --card DIR --list trips [--distance] [--corrected-times | --clock-offset +HH:MM]\n"
                   "  blackbox-viewer --card DIR --export NAME... [--trip] [--format avi] --to OUTDIR\n"
                   "  blackbox-viewer --card DIR --export NAME... --format mp4 [--from S] [--until S]\n"
                   "                  [--layout tracks|front|rear|side-by-side|pip] [--overlay] [--trip] --to OUTDIR\n"

@@ -112,6 +112,36 @@ TEST_F(TripListCommand, OneLinePerTripNewestFirst)
     EXPECT_EQ(drive[7], "REC_20260101_100006_D.avi");
 }
 
+// The camera clock offset moves the times shown, not the trips: the same trips, each start and
+// end by the offset given (across midnight too).
+TEST_F(TripListCommand, AClockOffsetMovesTheTimesShown)
+{
+    const struct {
+        const char* offset;
+        const char* laterStart;
+        const char* driveEnd;
+    } cases[] = {
+        {"+01:30", "2026.01.01 12:30:00", "2026.01.01 11:30:09"},
+        {"-10:15", "2026.01.01 00:45:00", "2025.12.31 23:45:09"},
+        {"+00:00", "2026.01.01 11:00:00", "2026.01.01 10:00:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const CommandRun r =
+            RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips", "--clock-offset", c.offset}, m_scratch);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = Split(r.out, '\n');
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        const std::vector<std::string> later = Split(lines[0], '\t'), drive = Split(lines[1], '\t');
+        ASSERT_GE(later.size(), 2u);
+        ASSERT_GE(drive.size(), 8u);
+        EXPECT_EQ(later[0], c.laterStart);
+        EXPECT_EQ(drive[1], c.driveEnd);
+        EXPECT_EQ(drive[3], "3") << "the same trips";
+        EXPECT_EQ(drive[5], "REC_20260101_100000_D.avi") << "the names stay";
+    }
+}
+
 TEST_F(TripListCommand, TheDistanceIsReadOnlyWhenAsked)
 {
     const CommandRun plain = RunCaptured(RunListTripsCommand, {"--card", *s_card, "--list", "trips"}, m_scratch);
