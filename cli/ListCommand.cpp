@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CommandCard.h"
+#include "cli/ListClockOffset.h"
 #include "cli/TripListCommand.h"
 #include "cli/ViewerModes.h"
 #include "device/CardIdentity.h"
@@ -64,25 +65,6 @@ int ListWithOffset(const ParsedCommand& p)
 
 }  // namespace
 
-bool ListClockOffset(const ParsedCommand& p, int* minutes)
-{
-    *minutes = 0;
-    if (p.Has("--clock-offset"))
-        ParseClockOffset(p.Value("--clock-offset"), minutes);  // checked by the form
-    if (!p.Has("--corrected-times"))
-        return true;
-    const std::string& card = p.Value("--card");
-    const std::string identity = CardIdentityOf(card);
-    std::string problem;
-    switch (identity.empty() ? StoredClockOffset::None : ReadCardClockOffset(identity, minutes, &problem)) {
-    case StoredClockOffset::Set: return true;
-    case StoredClockOffset::None:
-        std::fprintf(stderr, "no camera clock offset is kept for %s: the times are the camera's own\n", card.c_str());
-        return true;
-    case StoredClockOffset::Invalid: std::fprintf(stderr, "%s\n", problem.c_str()); return false;
-    }
-    return true;
-}
 
 int RunListCommand(const std::vector<std::string>& args)
 {

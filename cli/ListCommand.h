@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-class ParsedCommand;
-
 // Prints the rows the list would show for the kind (default 4, all), newest first, one per line:
 // type, date, rear mark, name, tab-separated, each name escaped (EscapeNameForOutput); names too
 // long for the card library are reported on stderr as left out. The dates are the names' times
@@ -14,8 +12,3 @@ class ParsedCommand;
 // --clock-offset the one given. `--list trips` is handed to RunListTripsCommand. Returns the
 // exit code.
 int RunListCommand(const std::vector<std::string>& args);
-
-// The camera clock offset in minutes that a list's --corrected-times (the one kept for the card;
-// none kept is 0 and said on stderr) or --clock-offset asks for; 0 without either. False, with
-// the reason on stderr, when the kept one cannot be read.
-bool ListClockOffset(const ParsedCommand& p, int* minutes);

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/CommandCard.h"
-#include "cli/ListCommand.h"
+#include "cli/ListClockOffset.h"
 #include "cli/ViewerModes.h"
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
