@@ -17,6 +17,27 @@ bool ExportPathFits(const std::string& finalPath)
     return !finalPath.empty() && finalPath.size() < limit && CPartFile::PartPathLength(finalPath) < limit;
 }
 
+namespace {
+
+// Keeps the written file as partial or gives it its final name, and says so in `out` (an
+// ExportFileOutcome or a TripFileOutcome): WriteFailed with the reason when that fails.
+template <class Outcome>
+Outcome FinishPartFile(CPartFile& part, bool keepPartial, const std::string& finalPath, Outcome& out)
+{
+    std::string why;
+    const CPartFile::Outcome done = keepPartial ? part.KeepAsPartial(&why) : part.Commit(&why);
+    if (done != CPartFile::Outcome::Done) {
+        out.kind = ExportFileOutcome::WriteFailed;
+        out.reason = why;
+        return out;
+    }
+    out.kind = keepPartial ? ExportFileOutcome::KeptPartial : ExportFileOutcome::Saved;
+    out.path = keepPartial ? part.PartialPath() : finalPath;
+    return out;
+}
+
+}  // namespace
+
 ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string& name, const std::string& finalPath,
                                         std::atomic<int>& run, void* user, ConvertProgress progress)
 {
@@ -54,27 +75,12 @@ ExportFileOutcome ExportRecordingToFile(VMediaParser& parser, const std::string&
                                        : (r.writerOpened ? "the file could not be written" : "the file could not be created");
         return out;
     }
-    std::string why;
     if (!r.completed || r.partial) {
         out.stopped = !r.completed;
         out.reason = r.completed ? r.reason : "stopped";
-        if (part.KeepAsPartial(&why) != CPartFile::Outcome::Done) {
-            out.kind = ExportFileOutcome::WriteFailed;
-            out.reason = why;
-            return out;
-        }
-        out.kind = ExportFileOutcome::KeptPartial;
-        out.path = part.PartialPath();
-        return out;
+        return FinishPartFile(part, true, finalPath, out);
     }
-    if (part.Commit(&why) != CPartFile::Outcome::Done) {
-        out.kind = ExportFileOutcome::WriteFailed;
-        out.reason = why;
-        return out;
-    }
-    out.kind = ExportFileOutcome::Saved;
-    out.path = finalPath;
-    return out;
+    return FinishPartFile(part, false, finalPath, out);
 }
 
 TripFileOutcome ExportTripToFile(VMediaParser& parser, const std::vector<TripSource>& members,
@@ -132,26 +138,11 @@ TripFileOutcome ExportTripToFile(VMediaParser& parser, const std::vector<TripSou
                                        : (r.writerOpened ? "the file could not be written" : "the file could not be created");
         return out;
     }
-    std::string why;
     if (!r.completed || r.Partial()) {
         out.stopped = !r.completed;
         if (!r.completed)
             out.reason = "stopped" + (out.reason.empty() ? std::string() : "; " + out.reason);
-        if (part.KeepAsPartial(&why) != CPartFile::Outcome::Done) {
-            out.kind = ExportFileOutcome::WriteFailed;
-            out.reason = why;
-            return out;
-        }
-        out.kind = ExportFileOutcome::KeptPartial;
-        out.path = part.PartialPath();
-        return out;
+        return FinishPartFile(part, true, finalPath, out);
     }
-    if (part.Commit(&why) != CPartFile::Outcome::Done) {
-        out.kind = ExportFileOutcome::WriteFailed;
-        out.reason = why;
-        return out;
-    }
-    out.kind = ExportFileOutcome::Saved;
-    out.path = finalPath;
-    return out;
+    return FinishPartFile(part, false, finalPath, out);
 }
