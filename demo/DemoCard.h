@@ -22,10 +22,10 @@ struct DemoRecordingSpec {
     bool gps = true;                 // false: no GPS lines at all (a camera without a receiver)
     bool invalidGpsAtStart = false;  // a few 'V' fixes in the first seconds
     bool hardBraking = false;        // G-sensor spike in the middle
-    // A white border on the first picture of every whole second, at the instant of the sound's
-    // beep: the mark headless play's A/V trace sets against the beep. Off on what a person
-    // watches (the demo card): seen in the window, it is a picture flashing in a white frame
-    // once a second.
+    // A white border on the first picture of every whole second and a beep in the sound at the
+    // same instant: the marks headless play's A/V trace sets against each other. Off on what a
+    // person watches and hears (the demo card): in the window they are a picture flashing in a
+    // white frame and a beep, once a second.
     bool syncFlash = false;
     int minBytes = 512 * 1024;       // pad picture detail/bitrate until the file reaches this size
     // "YYYYMMDD_HHMMSS" start of an earlier recording whose drive this one continues (same

@@ -7,7 +7,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
-DemoSound::DemoSound(const DemoDrive& drive, uint32_t seed) : m_drive(drive), m_nNoise(seed | 1u)
+DemoSound::DemoSound(const DemoDrive& drive, uint32_t seed, bool beep)
+    : m_drive(drive), m_nNoise(seed | 1u), m_bBeep(beep)
 {
     // A recording that goes on with a drive starts where the one before it ended: the noise and
     // its filter and the engine's phase are run over the drive so far (a few million steps for
@@ -53,7 +54,7 @@ void DemoSound::Generate(int64_t first, int count, std::vector<int16_t>* out)
             s += white * 9000.0 * (1.0 - (t - brake) / 0.35);
         // The beep of every whole second, with 2 ms ramps against clicks.
         const int64_t inSecond = n % kSampleRate;
-        if (inSecond < kBeepSamples) {
+        if (m_bBeep && inSecond < kBeepSamples) {
             double ramp = std::min({1.0, inSecond / 16.0, (kBeepSamples - 1 - inSecond) / 16.0});
             s += kBeepAmplitude * ramp * std::sin(2 * kPi * kBeepHz * static_cast<double>(inSecond) / kSampleRate);
         }

@@ -430,7 +430,7 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
     long long samples = 0;
     double lastTime = -1;
     int maxAbsX = 0;
-    bool beepsFound = true;
+    int loudSeconds = 0, seconds = 0;  // whole-second instants, and those with a beep's level
     std::vector<size_t> audioSizes;
     std::string parkedAt;
     CivilTime start;
@@ -470,7 +470,8 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
             audioSizes.push_back(c.data.size());
             EXPECT_EQ(c.data.size() % 2, 0u);
             t = samples / 8000.0;
-            // The beep at every whole second: loud samples within its first 60 ms.
+            // The beep at every whole second (only on a recording for the A/V trace): loud samples
+            // within its first 60 ms.
             const size_t n = c.data.size() / 2;
             for (size_t i = 0; i < n; ++i) {
                 const long long s = samples + static_cast<long long>(i);
@@ -480,8 +481,9 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
                         int16_t v = static_cast<int16_t>(c.data[2 * j] | c.data[2 * j + 1] << 8);
                         peak = std::max(peak, std::abs(static_cast<int>(v)));
                     }
-                    if (peak < 8000)
-                        beepsFound = false;
+                    ++seconds;
+                    if (peak >= 8000)
+                        ++loudSeconds;
                 }
             }
             samples += static_cast<long long>(n);
@@ -564,7 +566,11 @@ TEST_P(RecordingReadBackTest, ChunksAsTheCameraWritesThem)
         EXPECT_EQ(audioSizes[i], 3840u) << "sound packet " << i;
     EXPECT_GT(audioSizes.back(), 0u);
     EXPECT_LE(audioSizes.back(), 3840u);
-    EXPECT_TRUE(beepsFound);
+    ASSERT_EQ(seconds, spec.seconds);
+    if (spec.syncFlash)
+        EXPECT_EQ(loudSeconds, seconds) << "a whole second without its beep";
+    else  // the thump of a hard stop (0.35 s) can reach one whole second, a beep every one
+        EXPECT_LE(loudSeconds, 1) << "a beep in a recording that a person listens to";
     EXPECT_EQ(nG, spec.seconds * 10);
     EXPECT_EQ(nGps, spec.gps ? spec.seconds : 0);
     if (spec.hardBraking) {
@@ -592,6 +598,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }()},
         TrackCase{"ParkingTwoChannels", SmallSpec(2, "20140301_020000", true, 2)},
+        TrackCase{"ForTheAvTrace", [] {
+                      DemoRecordingSpec s = SmallSpec(1, "20140301_140000", true, 2);
+                      s.syncFlash = true;
+                      return s;
+                  }()},
         TrackCase{"LargeMinimum", [] {
                       // The plain scene does not reach this size: detail and bits are raised.
                       DemoRecordingSpec s = SmallSpec(3, "20140301_120000", false, 2);
