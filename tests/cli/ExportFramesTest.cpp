@@ -14,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -422,6 +423,30 @@ TEST_F(ExportFramesTest, AStreamCopiedClipHoldsTheCardsPicturesUnchanged)
                 ASSERT_EQ(got[i].key, w.key) << Where("the clip's", ch, c.first + i);
             }
         }
+    }
+
+    // A trip's clip across the cut, 2 s to 6 s: the first member's front pictures from its key
+    // frame at or before 2 s to its end, then the second's up to 2 s into it.
+    fs::remove_all(m_out);
+    const CommandRun r =
+        Export(m_card, {kSingle, "--trip", "--format", "mp4", "--layout", "front", "--from", "2", "--until", "6"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> files = FilesIn(m_out);
+    const auto mp4 = std::find_if(files.begin(), files.end(), [](const std::string& f) {
+        return f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0;
+    });
+    ASSERT_NE(mp4, files.end()) << r.out;
+    const Frames first = CardFrames(m_card, kDual), second = CardFrames(m_card, kSingle);
+    ASSERT_GE(first.pictures[0].size(), 60u);
+    ASSERT_GE(second.pictures[0].size(), 60u);
+    std::vector<Picture> want(first.pictures[0].begin() + 48, first.pictures[0].end());
+    want.insert(want.end(), second.pictures[0].begin(), second.pictures[0].begin() + 60);
+    const std::vector<std::vector<Picture>> clip = FfmpegPictures(m_out + "/" + *mp4);
+    ASSERT_EQ(clip.size(), 1u);
+    ASSERT_EQ(clip[0].size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(NalUnits(clip[0][i].bytes, true) == NalUnits(want[i].bytes, false)) << Where("the trip clip's", 0, i);
+        ASSERT_EQ(clip[0][i].key, want[i].key) << Where("the trip clip's", 0, i);
     }
 }
 
