@@ -395,6 +395,11 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
     int length = 0, type = PT_NONE;
     bool got = false;
     for (int i = 0; i < kPopTries && !got; ++i) {
+        // Whether the reader runs is looked at before the queue: the reader stops only after
+        // it has queued the end, so a queue found empty after a look that saw it stopped stays
+        // empty. Looked at after, the reader could have queued the rest of the recording and its
+        // end and stopped in between, and those packets would be lost.
+        const bool running = m_bRunning.load();
         if (m_queue.Pop(direct ? buffer : m_stage.data(), &length, &type)) {
             if (!direct) {
                 if (length > capacity)
@@ -404,7 +409,7 @@ int CMorvParser::ParseMedia(char* tag, unsigned char* buffer, int* size)
             got = true;
             break;
         }
-        if (!m_bRunning.load())
+        if (!running)
             return -1;  // PT_STOPPED
         m_queue.WaitForData(kPopWaitMs);
     }

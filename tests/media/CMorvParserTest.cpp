@@ -2,11 +2,15 @@
 // seeks by key-frame groups, Close while reading, name parsing.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/CMorvParser.h"
@@ -136,7 +140,7 @@ TEST_F(CMorvParserTest, AParserOnAHandleOfItsOwnReadsBesideTheProcessWideOne)
             const Got g = Parse(m_parser);
             if (g.result == -1) {
                 endA = true;
-            } else {
+            } else if (g.result == 4) {  // 0: nothing for a second, ask again
                 ASSERT_LT(i, wantA.size());
                 EXPECT_EQ(g.bytes, wantA[i].bytes) << "first reader, packet " << i;
                 ++i;
@@ -146,7 +150,7 @@ TEST_F(CMorvParserTest, AParserOnAHandleOfItsOwnReadsBesideTheProcessWideOne)
             const Got g = Parse(second);
             if (g.result == -1) {
                 endB = true;
-            } else {
+            } else if (g.result == 4) {  // 0: nothing for a second, ask again
                 ASSERT_LT(j, wantB.size());
                 EXPECT_EQ(g.bytes, wantB[j].bytes) << "second reader, packet " << j;
                 ++j;
@@ -157,6 +161,117 @@ TEST_F(CMorvParserTest, AParserOnAHandleOfItsOwnReadsBesideTheProcessWideOne)
     EXPECT_EQ(j, wantB.size());
     second.Stop();
     CardLib_Destroy(own);
+}
+
+TEST_F(CMorvParserTest, ParsersOnHandlesOfTheirOwnInThreadsEachGetEveryPacket)
+{
+    // The window reads with several handles at once (playback, a clip export, the list probe,
+    // the telemetry scan, a trip's second parser), each from a thread of its own: every reader
+    // of every round hands out each packet of its recording whole and in order, the end last,
+    // whatever the others open and read meanwhile: different recordings and the same one,
+    // with readers of their own thread and readers on the caller's. All the threads share one
+    // processor, so that each is put aside at any point of its reads, also between a look into
+    // its queue and the look at whether its reader still runs.
+    struct Recording {
+        const char* folder;
+        const char* name;
+        RecordingShape shape;
+    };
+    std::vector<Recording> recordings(3);
+    recordings[0] = {"REC", "REC_20140301_120000_D.avi", RecordingShape{96}};
+    recordings[1] = {"EVENT", "EVENT_20140301_130000_S.avi", RecordingShape{72}};
+    recordings[1].shape.dual = false;
+    recordings[2] = {"MANUAL", "MANUAL_20140301_140000_D.avi", RecordingShape{48}};
+    recordings[2].shape.frontExtra = 40000;  // larger than the read-ahead window: refills
+    for (const Recording& r : recordings)
+        Make(r.folder, r.name, r.shape);
+
+    // A single reader first: the packets the threads must each get.
+    std::vector<std::vector<cardtest::Packet>> want;
+    for (const Recording& r : recordings) {
+        CMorvParser alone;
+        alone.SetCallerReads(true);
+        alone.Open(r.name, nullptr);
+        std::vector<cardtest::Packet> got;
+        for (Got g = Parse(alone); g.result != -1; g = Parse(alone)) {
+            ASSERT_EQ(g.result, 4);
+            got.push_back({static_cast<int>(std::find(kTags, kTags + 4, g.tag) - kTags), g.bytes});
+        }
+        const auto made = cardtest::MakePackets(r.shape);
+        ASSERT_EQ(got.size(), made.size()) << r.name;
+        for (size_t i = 0; i < made.size(); ++i) {
+            ASSERT_EQ(got[i].slot, made[i].slot) << r.name << " packet " << i;
+            ASSERT_EQ(got[i].bytes, made[i].bytes) << r.name << " packet " << i;
+        }
+        want.push_back(std::move(got));
+    }
+
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    ASSERT_LT(cpu, CPU_SETSIZE);
+
+    // Reader 0 on the process-wide handle, the others on their own; 4 and 5 read on the
+    // caller's thread, as an export does. Reader t opens recording (t + round) % 3 in each
+    // round, so that two readers always share a recording.
+    constexpr int kReaders = 6;
+    constexpr int kRounds = 30;
+    std::vector<std::string> faults(kReaders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kReaders; ++t) {
+        threads.emplace_back([&, t] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::pthread_setaffinity_np(pthread_self(), sizeof one, &one);  // its reader thread too
+            HCARDLIB own = t == 0 ? nullptr : CardLib_Create();
+            {
+                CMorvParser parser;
+                parser.UseCardHandle(own);
+                parser.SetCallerReads(t >= 4);
+                if (t < 4)
+                    parser.Start();
+                std::vector<uint8_t> buf(kPacketBufferSize);
+                for (int round = 0; round < kRounds && faults[t].empty(); ++round) {
+                    const size_t which = static_cast<size_t>(t + round) % recordings.size();
+                    const std::vector<cardtest::Packet>& expect = want[which];
+                    parser.Open(recordings[which].name, nullptr);
+                    size_t i = 0;
+                    for (;;) {
+                        char tag[5] = {};
+                        int size = kPacketBufferSize;
+                        const int result = parser.ParseMedia(tag, buf.data(), &size);
+                        if (result == 0)
+                            continue;  // nothing this time: ask again
+                        if (result == -1)
+                            break;
+                        if (i >= expect.size() || tag != std::string(kTags[expect[i].slot]) ||
+                            std::vector<uint8_t>(buf.begin(), buf.begin() + size) != expect[i].bytes) {
+                            faults[t] = "packet " + std::to_string(i) + " differs";
+                            break;
+                        }
+                        ++i;
+                    }
+                    if (faults[t].empty() && i != expect.size())
+                        faults[t] = "ended after " + std::to_string(i) + " of " + std::to_string(expect.size()) +
+                                    " packets";
+                    if (!faults[t].empty())
+                        faults[t] = std::string(recordings[which].name) + ", round " + std::to_string(round) + ": " +
+                                    faults[t];
+                }
+                parser.Stop();
+            }
+            if (own)
+                CardLib_Destroy(own);
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kReaders; ++t)
+        EXPECT_EQ(faults[t], "") << "reader " << t;
 }
 
 TEST_F(CMorvParserTest, SeekLandsOnKeyFrameGroups)
