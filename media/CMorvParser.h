@@ -14,6 +14,8 @@
 // so the library is never used by two threads at once and no frame of an old recording reaches
 // the queue after a new Open. The reader sleeps while there is nothing to do: idle, it waits
 // for running (or Stop); with a full queue, for the consumer to make room (or running false).
+// At the end the reader queues the end first and sets running false after it; the consumer
+// looks at running before it looks into the queue, so it ends only on a queue that stays empty.
 // Every library call uses the process-wide handle (CardLib_GetCurrentHandle), or the handle of
 // its own that UseCardHandle gave it (a second reader beside the playback's, e.g. a clip export).
 #include <atomic>

@@ -8,7 +8,10 @@
 // picture (NAL type 5). Seeking goes to a front frame number; reading resumes at that front
 // chunk, so the rear, audio and text chunks before it in file order are passed over.
 //
-// Threads: not locked; the card library instance that owns it serialises all calls.
+// Threads: not locked; the card library instance that owns it serialises all calls. The
+// read-ahead window is the calling thread's, shared by every file that thread reads: an open
+// and a read refill it for their own open (told apart by the open's number, unique in the
+// process), so files read by turns on one thread never hand out each other's bytes.
 // A corrupt or truncated file never makes a read go past the caller's buffer: a chunk that does
 // not fit the file or whose header disagrees with the index is passed over (READ_TOO_BIG, so
 // that the caller counts it and its channel waits for a key frame).
@@ -136,7 +139,7 @@ public:
     ReadResult ReadNext(uint8_t* buffer, int capacity, Frame* frame);
     // The same without the copy where it can: a frame's bytes are at *data, which points into
     // the calling thread's read-ahead window when the window holds the chunk (valid until this
-    // thread's next read of a recording) and at buffer otherwise (a chunk read by itself).
+    // thread's next read or open of a recording) and at buffer otherwise (a chunk read by itself).
     ReadResult ReadNextView(uint8_t* buffer, int capacity, Frame* frame, const uint8_t** data);
     // Reading resumes at front frame number `frame` (clamped to the front frames there are).
     void SeekToFrontFrame(int frame);

@@ -1,12 +1,33 @@
 #pragma once
 // The camera's card library: one function per ordinal of the original library, over a card
 // folder (REC/ EVENT/ PARKING/ MANUAL/ SETTING/, one AVI file per recording).
-// Every function but CardLib_Create takes the handle first. A handle is used by one thread at a
-// time (the caller serialises: the window thread for listing, the reader thread for frames).
+// Every function but CardLib_Create takes the handle first.
 // The listings of the kind folders are kept between calls in one cache that every handle of the
 // process shares, under a lock of its own (platform/CCardListing.h): counting and listing read a
 // folder again only after a card poll (ordinal 6) or when a call has found a file changed;
 // probes, opens by name and positions are lookups in the listing held, with one stat of the file.
+//
+// Threads. Any thread may call any function on any handle (CardLib_Destroy once every thread's
+// last call on it has returned): each call holds the handle's own lock
+// (CardLibInstance::lock: the card it found, the open recording with its read position, the key
+// frames handed out since the open, the open's result) from start to end, so two threads' calls
+// on one handle never meet inside it. What a handle keeps between calls belongs to one user,
+// though: an open, the position and start of reading after it and the reads of that recording
+// are one sequence, which an open from another thread would cut (the reads would go on in the
+// other recording). So a handle has one user at a time. In the window: the UI thread's handle
+// polls, lists and reads the settings; the playback's handle is the card parser's (its reader
+// thread reads, its controller opens and seeks while the reader is paused) and, with play
+// stopped, a download's; the trip's second parser, the list probe, the telemetry scan, a clip
+// export and the trip scan each read on a handle of their own. A call that stalls on the card
+// holds its handle's lock only: a thread that must not wait uses a handle no read is in
+// progress on (or CardLib_GetSettingsTextAt, which takes none).
+// Shared by every handle of the process, each under a lock of its own or atomic: the card
+// folder and the stand-in (SetCardFolder, SetStandInFolder; one lock), the listings (above;
+// taken after a handle's lock), the current handle, the read and fault hooks, and the counter
+// that numbers the opens. Per thread, not per handle: the read-ahead window of 1 MiB, which every
+// handle a thread reads shares; a read through it checks that it holds the bytes of that very
+// open (each open has a number of its own) and refills it otherwise, so handles read by turns
+// on one thread each read right, at a refill per turn.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,7 +93,7 @@ signed char CardLib_ReadFrame(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, 
                               int* size, uint8_t* buffer, int* scratch);     // ordinal 18
 // Not an ordinal: ordinal 18 without the copy where it can. A frame's bytes are at *data: in
 // the library's read-ahead window of the calling thread when it holds them (valid until that
-// thread's next read of any handle), else in buffer. Results, channel, frameKind and size as
+// thread's next read or open on any handle), else in buffer. Results, channel, frameKind and size as
 // ordinal 18.
 signed char CardLib_ReadFrameView(HCARDLIB h, uint8_t* channel, uint8_t* frameKind, int* size, uint8_t* buffer,
                                   const uint8_t** data);

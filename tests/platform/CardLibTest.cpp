@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CCardFolder.h"
@@ -410,6 +412,141 @@ TEST_F(CardLibTest, SettingsTextFromTheCameraStoreOrFactory)
     EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
     length = 0;
     EXPECT_EQ(CardLib_GetSettingsText(m_h, buf, &length), 0);
+}
+
+TEST_F(CardLibTest, HandlesInThreadsEachReadTheirRecordingWhole)
+{
+    // Handles of their own in threads of their own, as the window has them: each open hands out
+    // its recording's frames whole and in file order, the end last, whatever the other handles
+    // open and read meanwhile (the same recording or another, through the read-ahead window or
+    // by copy, with refills), while a card poll and the listings run beside them. One thread
+    // reads two handles by turns, so that each of its reads refills the window it shares.
+    struct Recording {
+        const char* folder;
+        const char* name;
+        int kind;
+        RecordingShape shape;
+    };
+    std::vector<Recording> recordings(3);
+    recordings[0] = {"REC", "REC_20140301_120000_D.avi", CARD_KIND_REGULAR, RecordingShape{96}};
+    recordings[1] = {"EVENT", "EVENT_20140301_130000_S.avi", CARD_KIND_EVENT, RecordingShape{72}};
+    recordings[1].shape.dual = false;
+    recordings[2] = {"MANUAL", "MANUAL_20140301_140000_D.avi", CARD_KIND_MANUAL, RecordingShape{48}};
+    recordings[2].shape.frontExtra = 40000;  // larger than the read-ahead window: refills
+    for (const Recording& r : recordings)
+        Make(r.folder, r.name, r.shape);
+    ASSERT_NE(Card(), 0);
+
+    // One open of a handle, read as the playback's parser does; frames are checked as they come.
+    struct Open {
+        explicit Open(HCARDLIB handle) : h(handle) {}
+        HCARDLIB h;
+        const std::vector<cardtest::Packet>* want = nullptr;
+        size_t next = 0;
+        bool ended = false;
+        std::string fault;
+    };
+    const auto start = [&](Open& o, const Recording& r, const std::vector<cardtest::Packet>& want) {
+        OpenByName(o.h, r.name);
+        CardLib_StartRead(o.h, r.kind, 0, CardLib_GetPositionByName(o.h, r.kind, r.name));
+        o.want = &want;
+        o.next = 0;
+        o.ended = false;
+    };
+    const auto step = [](Open& o, bool view, std::vector<uint8_t>& buf) {
+        uint8_t channel = kCardNoChannel, kind = 255, flag = 0;
+        int size = static_cast<int>(buf.size()), scratch = 0;
+        const uint8_t* data = buf.data();
+        const signed char r = view ? CardLib_ReadFrameView(o.h, &channel, &kind, &size, buf.data(), &data)
+                                   : CardLib_ReadFrame(o.h, &channel, &kind, &flag, &size, buf.data(), &scratch);
+        if (r != CARD_READ_FRAME || kind == 255) {
+            o.ended = true;
+            if (r != CARD_READ_END || o.next != o.want->size())
+                o.fault = "read " + std::to_string(r) + " after " + std::to_string(o.next) + " of " +
+                          std::to_string(o.want->size()) + " frames";
+            return;
+        }
+        if (o.next >= o.want->size() || size != static_cast<int>((*o.want)[o.next].bytes.size()) ||
+            std::memcmp(data, (*o.want)[o.next].bytes.data(), static_cast<size_t>(size)) != 0) {
+            o.ended = true;
+            o.fault = "frame " + std::to_string(o.next) + " differs (" + std::to_string(size) + " bytes, kind " +
+                      std::to_string(kind) + ", channel " + std::to_string(channel) + ", picture " +
+                      std::to_string(cardtest::FrameNumber(data, size)) + " of channel " +
+                      std::to_string(cardtest::Channel(data, size)) + ")";
+            return;
+        }
+        ++o.next;
+    };
+
+    // A single handle first: the frames the threads must each get.
+    std::vector<std::vector<cardtest::Packet>> want;
+    for (const Recording& r : recordings) {
+        std::vector<cardtest::Packet> made = cardtest::MakePackets(r.shape);
+        Open o(m_h);
+        std::vector<uint8_t> buf(2 << 20);
+        start(o, r, made);
+        while (!o.ended)
+            step(o, false, buf);
+        ASSERT_EQ(o.fault, "") << r.name;
+        want.push_back(std::move(made));
+    }
+
+    // Readers 0 to 4 read one handle each, the odd ones through the window's view; reader 5
+    // reads two handles by turns. Reader t opens recording (t + round) % 3 in each round, so
+    // that two readers always share a recording.
+    constexpr int kReaders = 6;
+    constexpr int kRounds = 20;
+    std::atomic<int> running{kReaders};
+    std::vector<std::string> faults(kReaders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kReaders; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<uint8_t> buf(2 << 20), other(2 << 20);
+            Open a(CardLib_Create()), b(t == kReaders - 1 ? CardLib_Create() : nullptr);
+            for (int round = 0; round < kRounds && faults[t].empty(); ++round) {
+                const size_t which = static_cast<size_t>(t + round) % recordings.size();
+                start(a, recordings[which], want[which]);
+                if (b.h) {
+                    const size_t second = (which + 1) % recordings.size();
+                    start(b, recordings[second], want[second]);
+                }
+                while (!a.ended || (b.h && !b.ended)) {
+                    if (!a.ended)
+                        step(a, t % 2 == 1 || b.h, buf);
+                    if (b.h && !b.ended)
+                        step(b, true, other);
+                }
+                for (const Open* o : {&a, &b})
+                    if (!o->fault.empty())
+                        faults[t] = std::string(recordings[which].name) + ", round " + std::to_string(round) +
+                                    (o == &a ? ", first handle: " : ", second handle: ") + o->fault;
+            }
+            CardLib_Destroy(a.h);
+            if (b.h)
+                CardLib_Destroy(b.h);
+            running.fetch_sub(1);
+        });
+    }
+    // The window's part meanwhile: card polls and listings on a handle of its own.
+    HCARDLIB window = CardLib_Create();
+    int polls = 0;
+    while (running.load() > 0) {
+        char card = 0;
+        CardLib_GetCard(window, &card);
+        for (const Recording& r : recordings) {
+            const unsigned n = CardLib_GetCount(window, card, r.kind);
+            std::vector<char> names(kCardNameSize * std::max(n, 1u));
+            EXPECT_EQ(CardLib_GetList(window, card, r.kind, n, names.data(), nullptr, nullptr), 1) << r.name;
+            EXPECT_STREQ(names.data(), r.name);
+        }
+        ++polls;
+    }
+    for (std::thread& th : threads)
+        th.join();
+    CardLib_Destroy(window);
+    EXPECT_GT(polls, 0);
+    for (int t = 0; t < kReaders; ++t)
+        EXPECT_EQ(faults[t], "") << "reader " << t;
 }
 
 TEST_F(CardLibTest, DamagedRecordingsEndCleanly)
