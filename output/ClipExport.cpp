@@ -149,6 +149,7 @@ private:
         std::string name;
         std::string failure;  // why it is left out ("" when it is read)
         int frames = 0;       // front frames its open announced
+        bool rear = false;    // it has rear pictures
         int64_t first = 0;    // its first front frame on the clip's time line
         double offset = 0;    // where it begins on the time line, in seconds
         double End(double fps) const { return offset + frames / fps; }
@@ -253,6 +254,7 @@ bool ClipRun::Setup(CMorvParser& parser)
         if (rate <= 0)
             rate = 8000;
         src.frames = parser.ExpectedFrontFrames();
+        src.rear = dual;
         if (trip)
             parser.Close();  // each is opened again when its turn comes; a recording stays open
         if (first) {
@@ -419,9 +421,13 @@ void ClipRun::Audio(int64_t first, const int16_t* samples, int count)
     const int64_t to = std::min(first + count, a1);
     if (m_soundNext >= 0) {
         // The next recording of a trip: its sound goes on at its own place on the time line,
-        // after silence where the one before ended early, without what overlaps.
-        if (from > m_soundNext)
-            m_sound.insert(m_sound.end(), static_cast<size_t>(from - m_soundNext), int16_t{0});
+        // after silence where the one before ended early, without what overlaps. The silence
+        // ends at the clip's end, and is put in once: sound read past the end adds nothing.
+        const int64_t gapEnd = std::min(from, a1);
+        if (gapEnd > m_soundNext) {
+            m_sound.insert(m_sound.end(), static_cast<size_t>(gapEnd - m_soundNext), int16_t{0});
+            m_soundNext = gapEnd;
+        }
         from = std::max(from, m_soundNext);
     }
     if (to > from) {
@@ -659,8 +665,9 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
                 break;
             }
             // Past the end in every channel shown and in the sound: the rest is not needed.
+            // A trip's member without a rear camera has no rear picture to wait for.
             const bool videoDone = (!m_shown[0] || Time(0, index[0]) >= m_until - kSameMoment) &&
-                                   (!m_shown[1] || Time(1, index[1]) >= m_until - kSameMoment);
+                                   (!m_shown[1] || !src.rear || Time(1, index[1]) >= m_until - kSameMoment);
             const bool soundDone = m_soundSeen ? static_cast<double>(sample) / m_rate >= m_until
                                                : Time(m_primary, index[m_primary]) >= m_until + 1.0;
             if (m_released && videoDone && soundDone) {

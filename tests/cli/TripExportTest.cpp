@@ -355,6 +355,12 @@ TEST_F(TripExportTest, ClipsOfATripRunAcrossTheCut)
             if (l.rfind("mov_text", 0) == 0 || l.rfind("aac", 0) == 0)
                 l = l.substr(0, l.find(','));
         EXPECT_EQ(streams, c.streams) << label;
+        // The sound lasts as long as the front pictures: none of what was read past the end.
+        const std::vector<std::string> front = Probe(mp4, {"-select_streams", "v:0", "-show_entries", "stream=duration"});
+        const std::vector<std::string> sound = Probe(mp4, {"-select_streams", "a:0", "-show_entries", "stream=duration"});
+        ASSERT_EQ(front.size(), 1u);
+        ASSERT_EQ(sound.size(), 1u);
+        EXPECT_NEAR(std::atof(sound[0].c_str()), std::atof(front[0].c_str()), 0.15) << label;
         const std::vector<std::string> frames =
             Probe(mp4, {"-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets"});
         ASSERT_EQ(frames.size(), 1u);
