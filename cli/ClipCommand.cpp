@@ -225,10 +225,10 @@ int RunClipCommand(const std::vector<std::string>& args)
             } else if (std::find(chosen.begin(), chosen.end(), t) == chosen.end()) {
                 chosen.push_back(t);
                 const Trip& trip = trips[static_cast<size_t>(t)];
+                ClipRequest r = TripClipRequest(trip);  // the window asks for a trip's clip so too
                 ClipSource s;
-                s.name = TripFileStem(trip);
-                for (const TripRecording& m : trip.members)
-                    s.members.push_back(m.name);
+                s.name = std::move(r.name);
+                s.members = std::move(r.members);
                 s.shown = "the trip from " + CivilTime::FromSeconds(trip.startMs / 1000).Display();
                 sources.push_back(std::move(s));
             }

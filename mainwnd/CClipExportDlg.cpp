@@ -57,8 +57,9 @@ CClipExportDlg::CClipExportDlg(QWidget* parent, const Input& input) : CDialogBas
     m_range = new QLabel(this);
     m_range->setProperty("role", "value");
     m_range->setText(text(WindowText::ClipRange)
-                         .arg(QString::fromStdString(EscapeNameForOutput(input.recording)), TimeText(input.from),
-                              TimeText(input.until))
+                         .arg(input.shown.empty() ? QString::fromStdString(EscapeNameForOutput(input.recording))
+                                                  : QString::fromStdString(input.shown),
+                              TimeText(input.from), TimeText(input.until))
                          .arg(input.until - input.from, 0, 'f', 1));
     AddControl(IDC_CLIP_RANGE, m_range);
 
@@ -151,8 +152,10 @@ void CClipExportDlg::UpdateChoices()
     r.layout = Layout();
     r.overlay = Overlay();
     const uint16_t lang = m_input.langId;
-    m_note->setText(LoadWindowText(ClipReencodes(r) ? WindowText::ClipNoteReencode : WindowText::ClipNoteCopy, lang) +
-                    " " + LoadWindowText(WindowText::ClipNoteGpx, lang));
+    QString note = LoadWindowText(ClipReencodes(r) ? WindowText::ClipNoteReencode : WindowText::ClipNoteCopy, lang);
+    if (m_input.trip)
+        note += " " + LoadWindowText(WindowText::ClipNoteTrip, lang);
+    m_note->setText(note + " " + LoadWindowText(WindowText::ClipNoteGpx, lang));
 }
 
 bool CClipExportDlg::CheckedName(std::string* name) const

@@ -1,8 +1,10 @@
 #pragma once
-// The clip export dialog: what the clip holds (the recording and the stretch between the marks),
-// how it is made (the two channels as tracks, one channel, side by side or the rear inset, each
-// with or without the telemetry drawn in), where it goes (a folder and the proposed file name
-// NAME_HHMMSS-HHMMSS.mp4) and a note on what a copied clip's start means. OK checks the name and
+// The clip export dialog: what the clip holds (the recording or trip and the stretch between the
+// marks), how it is made (the two channels as tracks, one channel, side by side or the rear
+// inset, each with or without the telemetry drawn in), where it goes (a folder and the proposed
+// file name NAME_HHMMSS-HHMMSS.mp4, for a trip TRIP_YYYYMMDD_HHMMSS_HHMMSS-HHMMSS.mp4 as the
+// command line names it) and a note on what a copied clip's start means (and, for a trip, that
+// its times count from the trip's start). OK checks the name and
 // the folder and asks before files that exist (through the modal door, so tests answer it); the
 // dialog stays open while something is wrong.
 //
@@ -34,10 +36,13 @@ public:
     };
 
     struct Input {
-        std::string recording;  // the card's name of the recording
+        std::string recording;  // the card's name of the recording; for a trip, the stem of its
+                                // files' names (ClipRequest::name)
+        std::string shown;      // how the dialog names what is cut ("": the recording's name)
+        bool trip = false;      // the clip runs across a trip's recordings
         double from = 0;        // seconds: the clip's start and end as marked
         double until = 0;
-        bool dual = false;      // the recording has a rear channel
+        bool dual = false;      // the recording (a recording of the trip) has a rear channel
         std::string folder;     // the folder offered first ("" for none)
         uint16_t langId = 0;
     };

@@ -272,10 +272,11 @@ public:
     const std::vector<std::string>& LastDownloadNotStarted() const { return m_lastNotStarted; }
 
     // --- clip marks and export (CSamplePlayerDlg_Clip.cpp) ------------------------------------
-    // The clip's start and end in ms of the open recording, -1 where no mark is set (the clip
-    // then runs from the recording's start or to its end). I and O, or the video's context
-    // menu, set them at the position shown; a start not before the clip's end or an end not
-    // after its start is refused (the status line says why). Another open clears them.
+    // The clip's start and end in ms of the open recording, or of the open trip from its start
+    // (across its recordings), -1 where no mark is set (the clip then runs from the start or to
+    // the end). I and O, or the video's context menu, set them at the position shown; a start not
+    // before the clip's end or an end not after its start is refused (the status line says why).
+    // Another open, or Stop, clears them.
     int64_t ClipStartMs() const { return m_nClipStartMs; }
     int64_t ClipEndMs() const { return m_nClipEndMs; }
     bool MarkClipStart();
@@ -414,7 +415,6 @@ private:
     void ShowPlayingInList();
     int64_t RecordingPositionMs() const;  // the position in the recording shown (a member's own)
     QString TripPanelText() const;
-    bool RefuseClipInTrip();   // true (and says why) while a trip is open
     void StartTripTelemetryScan();
     void OnTripTelemetryScanned(uint64_t generation, std::shared_ptr<const TelemetryScanResult> result);
     int64_t TimelineMs(int64_t wallMs) const;
@@ -549,7 +549,7 @@ private:
     void StopClipExport();  // OnDestroy: cancels a running export and joins its worker
     bool OnClipMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ShowClipSpan();
-    // The open recording's length in ms; 0 when no recording is open to mark.
+    // The open recording's (or trip's) length in ms; 0 when nothing is open to mark.
     int64_t ClipRecordingMs() const;
     void RunClipExport(ClipRequest request);
     static bool ClipProgressStep(void* self, int done, int total);
@@ -751,5 +751,6 @@ private:
     std::mutex m_clipLock;                     // guards m_clipOutcome
     ClipOutcome m_clipOutcome;
     double m_clipAskedFrom = 0;                // UI thread: the start the running export was given
+    std::vector<std::string> m_clipAskedMembers;  // ... and the trip's members (empty: a recording)
     ClipOutcome m_lastClip;
 };

@@ -1,6 +1,9 @@
-// The main window's clip: a start and an end mark on the open recording (I and O, or the video's
-// context menu), drawn on the seek bar; the export dialog; the MP4 written by a worker of its
-// own, with the progress window and Cancel; one summary at the end.
+// The main window's clip: a start and an end mark on the open recording or trip (I and O, or the
+// video's context menu), drawn on the seek bar; the export dialog; the MP4 written by a worker of
+// its own, with the progress window and Cancel; one summary at the end. A trip's marks count from
+// its start on the engine's time line, which is the one the clip export reads a trip's members
+// on (each member right after the one before, as long as the front frames its open announces),
+// so the window hands them over as they are.
 //
 // Threads: everything here runs on the UI thread but RunClipExport and ClipProgressStep, which
 // run on m_clipThread. The worker reads through a card handle and a parser of its own, never the
@@ -23,6 +26,7 @@
 #include "mainwnd/CVideoPaneWidget.h"
 #include "mainwnd/WindowTexts.h"
 #include "media/CMorvParser.h"
+#include "media/CivilTime.h"
 #include "platform/CardLib.h"
 #include "platform/Profile.h"
 #include "platform/ui/ModalUi.h"
@@ -60,7 +64,8 @@ void CSamplePlayerDlg::CreateClipControls()
         {"clipClear", WindowText::ClipMenuClear,
          [this] {
              ClearClipMarks();
-             ShowStatusMessage(T(WindowText::ClipMarksCleared), kMarkMessageMs);
+             ShowStatusMessage(T(IsTripOpen() ? WindowText::ClipMarksClearedTrip : WindowText::ClipMarksCleared),
+                               kMarkMessageMs);
          }},
         {"clipExport", WindowText::ClipMenuExport, [this] { OnExportClip(); }},
     };
@@ -128,8 +133,6 @@ bool CSamplePlayerDlg::MarkClipStart()
 {
     if (IsExporting())
         return false;
-    if (RefuseClipInTrip())
-        return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
         ShowStatusMessage(T(WindowText::ClipNoRecording), kMarkMessageMs);
@@ -150,8 +153,6 @@ bool CSamplePlayerDlg::MarkClipStart()
 bool CSamplePlayerDlg::MarkClipEnd()
 {
     if (IsExporting())
-        return false;
-    if (RefuseClipInTrip())
         return false;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
@@ -188,7 +189,7 @@ void CSamplePlayerDlg::ShowClipSpan()
 
 void CSamplePlayerDlg::OnExportClip()
 {
-    if (IsExporting() || m_bClipRunning.load() || RefuseClipInTrip())
+    if (IsExporting() || m_bClipRunning.load())
         return;
     const int64_t total = ClipRecordingMs();
     if (total <= 0) {
@@ -197,11 +198,26 @@ void CSamplePlayerDlg::OnExportClip()
     }
     const int64_t startMs = std::max<int64_t>(m_nClipStartMs, 0);
     const int64_t endMs = m_nClipEndMs >= 0 ? m_nClipEndMs : total;
+    // A trip's clip is asked for as the command line asks for it (one request, one export).
+    ClipRequest request;
     CClipExportDlg::Input input;
-    input.recording = m_strOpenName;
+    if (IsTripOpen()) {
+        request = TripClipRequest(m_openTrip);
+        input.trip = true;
+        const int64_t offsetMs = int64_t(m_cardClock.OffsetMinutes()) * 60000;  // as its row shows it
+        input.shown = T(WindowText::ClipTripShown)
+                          .arg(QString::fromStdString(CivilTime::FromSeconds((m_openTrip.startMs + offsetMs) / 1000).Display()))
+                          .arg(m_openTrip.members.size())
+                          .toStdString();
+        input.dual = std::any_of(m_openTrip.members.begin(), m_openTrip.members.end(),
+                                 [](const TripRecording& m) { return m.channels > 1; });
+    } else {
+        request.name = m_strOpenName;
+        input.dual = m_player.GetChannelCount() > 1;
+    }
+    input.recording = request.name;
     input.from = startMs / 1000.0;
     input.until = endMs / 1000.0;
-    input.dual = m_player.GetChannelCount() > 1;
     // The folder of the last clip, else the download's, else the desktop's videos (or home).
     // Read at the first export, not at start-up.
     if (m_strClipFolder.empty())
@@ -223,8 +239,6 @@ void CSamplePlayerDlg::OnExportClip()
         ShowStatusMessage(T(WindowText::FolderNotKept).arg(QString::fromLocal8Bit(std::strerror(errno))),
                           kMarkMessageMs * 2);
 
-    ClipRequest request;
-    request.name = input.recording;
     request.finalPath = dlg.Path();
     request.from = input.from;
     // Up to the recording's end as the export counts it (its front frames), not the player's.
@@ -232,6 +246,7 @@ void CSamplePlayerDlg::OnExportClip()
     request.layout = dlg.Layout();
     request.overlay = dlg.Overlay();
     m_clipAskedFrom = request.from;
+    m_clipAskedMembers = request.members;
 
     m_clipRun.store(1);
     m_clipDone.store(0);
@@ -268,7 +283,12 @@ void CSamplePlayerDlg::RunClipExport(ClipRequest request)
     {
         CMorvParser parser;
         parser.UseCardHandle(card);
-        parser.Start();
+        // A trip's members are opened one after the other: read on this thread, so that no
+        // reader thread of the member before is still winding down at the next open.
+        if (!request.members.empty())
+            parser.SetCallerReads(true);
+        else
+            parser.Start();
         outcome = ExportClip(parser, request, m_clipRun, this, &CSamplePlayerDlg::ClipProgressStep);
         parser.Stop();
     }
@@ -328,12 +348,14 @@ void CSamplePlayerDlg::FinishClipExport()
     m_bClipRunning.store(false);  // another export may start, also while the summary is shown
 
     const ClipOutcome& o = m_lastClip;
+    const bool trip = !m_clipAskedMembers.empty();
     const QString caption = T(WindowText::ClipCaption);
     const QString start = CClipExportDlg::TimeText(o.start), end = CClipExportDlg::TimeText(o.end);
     switch (o.kind) {
     case ClipOutcome::Saved: {
-        QString text = T(WindowText::ClipSaved).arg(QString::fromStdString(o.path), QFileInfo(QString::fromStdString(o.gpxPath)).fileName(),
-                                                    start, end);
+        QString text = T(trip ? WindowText::ClipSavedTrip : WindowText::ClipSaved)
+                           .arg(QString::fromStdString(o.path), QFileInfo(QString::fromStdString(o.gpxPath)).fileName(),
+                                start, end);
         const double earlier = m_clipAskedFrom - o.start;
         if (!o.reencoded && earlier >= 0.05)
             text += "\n" + T(WindowText::ClipBeganEarlier).arg(earlier, 0, 'f', 1);
@@ -342,7 +364,7 @@ void CSamplePlayerDlg::FinishClipExport()
     }
     case ClipOutcome::KeptPartial:
         GetModalUi().MessageBox(this,
-                                T(WindowText::ClipPartial)
+                                T(trip ? WindowText::ClipPartialTrip : WindowText::ClipPartial)
                                     .arg(QString::fromStdString(o.reason), QString::fromStdString(o.path), start, end),
                                 caption, MB_OK | MB_ICONEXCLAMATION);
         break;

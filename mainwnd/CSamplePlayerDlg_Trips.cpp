@@ -399,17 +399,6 @@ QString CSamplePlayerDlg::TripPanelText() const
                     : QString("Trip %1\nrecording %2 of %3").arg(span).arg(at).arg(n);
 }
 
-bool CSamplePlayerDlg::RefuseClipInTrip()
-{
-    if (m_openKind != OpenKind::Trip)
-        return false;
-    ShowStatusMessage(Korean() ? QString::fromUtf8("클립은 녹화 하나에서 만듭니다: 주행 목록을 끄고 녹화를 여세요")
-                               : QString("A clip is cut from one recording: open it from the recordings (T leaves "
-                                         "the trips)"),
-                      kMessageMs);
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The whole trip's telemetry
 

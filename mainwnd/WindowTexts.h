@@ -56,6 +56,12 @@ enum class WindowText {
     ClipPartial,            // %1: the reason, %2: the MP4 kept, %3 start, %4 end
     ClipFailed,             // %1: the reason
     ClipCancelled,
+    // The clip of a trip: what it is cut from, the note on its time line, its summaries.
+    ClipTripShown,          // %1: the trip's start, %2: its recordings
+    ClipNoteTrip,
+    ClipMarksClearedTrip,
+    ClipSavedTrip,          // as ClipSaved
+    ClipPartialTrip,        // as ClipPartial
     // Recordings that cannot be played: the empty list's text, the status line, a row's tooltip.
     ListNoCard,  // the empty list: no card
     ListReadingCard,

@@ -17,6 +17,7 @@
 #include "media/GpxWriter.h"
 #include "media/MediaTypes.h"
 #include "media/TelemetryRecords.h"
+#include "media/Trips.h"
 #include "output/CClipComposer.h"
 #include "output/CMp4ClipMuxer.h"
 #include "platform/CPartFile.h"
@@ -755,6 +756,15 @@ bool ParseClipLayout(const std::string& word, ClipLayout* layout)
         }
     }
     return false;
+}
+
+ClipRequest TripClipRequest(const Trip& trip)
+{
+    ClipRequest request;
+    request.name = TripFileStem(trip);
+    for (const TripRecording& m : trip.members)
+        request.members.push_back(m.name);
+    return request;
 }
 
 bool ClipReencodes(const ClipRequest& r)

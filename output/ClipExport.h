@@ -31,6 +31,7 @@
 #include <vector>
 
 class CMorvParser;
+struct Trip;
 
 enum class ClipLayout {
     Tracks,            // both channels as two video tracks (one when the recording has one)
@@ -57,6 +58,13 @@ struct ClipRequest {
     bool subtitles = true;  // the mov_text track
     bool gpx = true;        // the clip's GPX beside the MP4
 };
+
+// The clip of a trip, as the command line and the window ask for it: named after the trip's
+// files' stem (TripFileStem: its clock and creation time), its recordings in their order; from,
+// until, the layout and the path are the caller's. Such a request wants a parser that reads on
+// the calling thread (CMorvParser::SetCallerReads), since its members are opened one after the
+// other.
+ClipRequest TripClipRequest(const Trip& trip);
 
 // Whether a request re-encodes (one picture) rather than copies the H.264.
 bool ClipReencodes(const ClipRequest& request);
