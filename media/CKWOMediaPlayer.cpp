@@ -357,7 +357,8 @@ void CKWOMediaPlayer::Pause()
     // were and go on together at Play. The output's calls take only its own short device
     // lock, never m_syncControl.
     m_nRunState.store(kIdle);
-    m_mediaSync.SetOutputPaused(true);
+    m_mediaSync.SetOutputPaused(true);  // also ends the frame-time sleep under way
+    Wake();                             // and the silent speeds' own
     if (m_pAudio)
         m_pAudio->Pause();
 }
@@ -454,9 +455,13 @@ void CKWOMediaPlayer::PaceSilent(int fps, double speed)
     const int64_t now = NowUs();
     if (m_nSilentFrames >= 0) {
         const int64_t due = m_nSilentStartUs + static_cast<int64_t>(std::llround(m_nSilentFrames * 1e6 / (fps * speed)));
-        if (due > now)
-            std::this_thread::sleep_for(std::chrono::microseconds(due - now));
-        else if (now - due > kSilentSlipUs)
+        if (due > now) {
+            // A pause ends the wait (Pause wakes it): a step waiting on m_syncControl meanwhile
+            // does not wait out a frame time that is 267 ms at 1/8x.
+            std::unique_lock<std::mutex> lk(m_wakeLock);
+            m_wake.wait_for(lk, std::chrono::microseconds(due - now),
+                            [&] { return m_nRunState.load() != kPlaying || m_bQuit.load(); });
+        } else if (now - due > kSilentSlipUs)
             m_nSilentFrames = -1;
     }
     if (m_nSilentFrames < 0) {

@@ -90,7 +90,10 @@
 // (the device's blocks and the feeder's packet: about as much as the picture pre-roll ahead of
 // it), so that both go on together at Play, which restarts the output first. The media clock
 // is marked paused as well, so that a picture waiting for its queue to drain does not wait for a
-// feeder that the paused output keeps waiting. An open, seek or stop while paused discards the
+// feeder that the paused output keeps waiting, and the frame-time sleep under way ends (both
+// clocks' sleeps wake at a pause): the run shows the picture in hand and leaves at once, so that
+// a step or seek waiting on m_syncControl waits for one picture's decoding, never for its
+// time to come. An open, seek or stop while paused discards the
 // paused sound (a seek while paused keeps the output paused; OpenFile restarts it, as it plays);
 // Shutdown discards it too, so that the feeder can stop.
 //

@@ -121,7 +121,8 @@ void CMediaSync::DiscardOutput()
 void CMediaSync::SetOutputPaused(bool paused)
 {
     {
-        // Under the lock so that a WaitDrain between its test and its wait sees the change.
+        // Under the lock so that a WaitDrain or PaceFrame between its test and its wait sees
+        // the change.
         CSyncGuard guard(m_sync);
         m_bOutputPaused.store(paused);
     }
@@ -212,8 +213,12 @@ void CMediaSync::PaceFrame(int fps)
     const PaceStep step = NextPace(elapsed, fps);
     m_lastPace = step;
     DiagnosticNote("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
-    if (step.wait > 0)
-        Sleep(static_cast<uint32_t>(step.wait));
+    if (step.wait > 0) {
+        // Cut short by a pause: the run leaves at its next test, and a step waiting on the
+        // engine's lock meanwhile does not wait out the frame time.
+        std::unique_lock<CSync> lock(m_sync);
+        m_drained.wait_for(lock, std::chrono::milliseconds(step.wait), [&] { return m_bOutputPaused.load(); });
+    }
     m_lastTick = GetTickCount();
     m_bPaced = true;
 }

@@ -10,7 +10,7 @@
 // the feeder thread calls Pop. m_sync guards the queue slots, m_head, m_bInHand, changes of
 // m_count (m_count is also read without it for the quick emptiness tests) and changes of m_bHeld
 // and m_bOutputPaused (read without it by WaitDrain's test and IsOutputPaused). m_drained wakes
-// WaitDrain when the feeder takes a packet; m_queued wakes the feeder, which sleeps while nothing
+// WaitDrain when the feeder takes a packet, and WaitDrain and PaceFrame's sleep at a pause; m_queued wakes the feeder, which sleeps while nothing
 // can be handed on, when a packet comes, the hold ends or the feeder must stop; m_handEmpty wakes
 // DiscardOutput when the feeder's Play of its packet has returned. The output's calls are never
 // made with m_sync held.
@@ -73,6 +73,8 @@ public:
     int QueuedPackets() const { return static_cast<int>(m_count.load()); }
 
     // The frame-time sleep run before each front picture (pacing state is the playback thread's).
+    // It ends at once while the output is paused (SetOutputPaused wakes it): a paused run shows
+    // the picture in hand and leaves without waiting for its time.
     // The time spent in WaitDrain is not counted as work between frames: with it the mean grows
     // to the frame time, no frame sleeps, and the pictures run at decoding speed between the
     // sound brake's stops (a saw-tooth of up to a packet's length against the sound).

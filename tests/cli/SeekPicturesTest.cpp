@@ -425,6 +425,37 @@ TEST_F(SeekPicturesTest, FrameStepsStandOnThePicturesPlayShowsInBothPanes)
     engine.Shutdown();
 }
 
+TEST_F(SeekPicturesTest, AStepWhilePlayingSlowlyDoesNotWaitForTheNextPicturesTime)
+{
+    VideoPane front(320, 180), rear(160, 90);
+    CMorvParser parser;
+    CDecoder renderer;
+    CWaveBox sound;
+    CKWOMediaPlayer engine;
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &renderer;
+    engine.m_pAudio = &sound;
+    ASSERT_TRUE(engine.Startup(&front, &rear));
+    engine.SetSpeed(0.125);  // silent, on the engine's own clock: a picture every 267 ms
+    engine.OpenFile(s_name.c_str());
+    ASSERT_TRUE(WaitUntil([&] { return front.PresentCount() >= 2; }, kWait));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        // Right after a front picture of the play the run sleeps for the next one's time.
+        const uint64_t shown = front.PresentCount();
+        ASSERT_TRUE(WaitUntil([&] { return front.PresentCount() > shown; }, kWait));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.StepFrame(+1));
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_LT(waited, 130) << "the step waited out the frame time of the picture in hand";
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Standing);
+        engine.Play();
+    }
+    engine.Shutdown();
+}
+
 TEST_F(SeekPicturesTest, NoStepBeforeTheFirstPictureOrAfterTheLast)
 {
     VideoPane front(320, 180), rear(160, 90);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,5 +451,41 @@ TEST(CMediaSyncPace, PaceFrameSleepsTheRestOfTheFrame)
     sync.PaceFrame(30);
     EXPECT_GE(MsSince(start), 2 * 29);
 }
+
+}  // namespace
+
+namespace {
+
+// PaceFrame(1) after its first frame: 1000 - 60 - 2 ms to sleep, unless the output is paused.
+struct PausedPaceCase {
+    const char* name;
+    bool pausedBefore;  // paused before the call, or while it sleeps
+};
+
+void PrintTo(const PausedPaceCase& c, std::ostream* os) { *os << c.name; }
+
+class CMediaSyncPausedPaceTest : public ::testing::TestWithParam<PausedPaceCase> {};
+
+TEST_P(CMediaSyncPausedPaceTest, APauseEndsTheFrameTimeSleep)
+{
+    const PausedPaceCase& c = GetParam();
+    CMediaSync sync;
+    if (c.pausedBefore)
+        sync.SetOutputPaused(true);
+    const auto start = SteadyClock::now();
+    auto pacing = std::async(std::launch::async, [&] { sync.PaceFrame(1); });
+    if (!c.pausedBefore) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sync.SetOutputPaused(true);  // wakes a sleep already under way
+    }
+    pacing.wait();
+    EXPECT_EQ(sync.LastPace().wait, 1000 - 60 - 2) << "the sleep asked for";
+    EXPECT_LT(MsSince(start), 500) << "the paused run waited out its frame time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CMediaSyncPausedPaceTest,
+                         ::testing::Values(PausedPaceCase{"PausedBefore", true},
+                                           PausedPaceCase{"PausedWhileSleeping", false}),
+                         [](const ::testing::TestParamInfo<PausedPaceCase>& info) { return info.param.name; });
 
 }  // namespace
