@@ -19,6 +19,7 @@ public:
 
     bool Init() override { return m_inner.Init(); }
     void Release() override { m_inner.Release(); }
+    void ClearPictures() override { m_inner.ClearPictures(); }
     // A picture counts as shown when the output was asked to show it and handled it.
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                        bool show) override;

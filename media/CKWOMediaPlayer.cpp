@@ -159,6 +159,9 @@ bool CKWOMediaPlayer::OpenAs(const char* path, const std::vector<std::string>* t
         CSyncGuard lock(m_syncControl);
         m_nRunSerial = serial;
         ClearTrip();
+        // Nothing of the recording before is decoded into or shown with this one's pictures.
+        if (m_pDecoder)
+            m_pDecoder->ClearPictures();
         _tagMediaInfo info;
         info.nFps0 = 0;
         info.nFps1 = 0;
@@ -385,6 +388,8 @@ void CKWOMediaPlayer::StopPlay()
         m_pParser->Close();
     ResetPlayState();
     ClearTrip();
+    if (m_pDecoder)
+        m_pDecoder->ClearPictures();
     m_bOpen = false;
     m_nStepsAhead = 0;
     m_bStepped.store(false);

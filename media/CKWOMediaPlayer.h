@@ -48,6 +48,10 @@
 // Stopped and idle, but no notice, so stop's seek to 0 on the closed parser never moves the window on
 // to the next recording.
 //
+// Pictures of a run: each open and stop clears the decoder (ClearPictures, under m_syncControl,
+// so no decode is under way): a run's first pictures come from its own key frames, and nothing
+// of the recording before is redrawn or captured meanwhile.
+//
 // Sound of a run: each open, seek and stop clears the media clock's queue and holds its output;
 // showing the picture that was read last before the run's first sound packet (in play) releases
 // it, so a run's sound starts with its pictures instead of while the pre-roll is read. A seek

@@ -7,6 +7,10 @@ class VMediaDecoder {
 public:
     virtual bool Init() = 0;
     virtual void Release() = 0;
+    // Forgets both channels' streams and last pictures (the engine's open and stop, on the
+    // thread that runs them, with no decode under way): the next recording's pictures come only
+    // from its own key frames, and a redraw meanwhile shows none of the recording before.
+    virtual void ClearPictures() = 0;
     // show false decodes only, on the playback thread: the pictures on the way from a key frame
     // to a seek's frame (as fast as they come) and a step's picture (redrawn afterwards).
     virtual bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,

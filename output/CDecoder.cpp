@@ -59,6 +59,15 @@ void CDecoder::Release()
     }
 }
 
+void CDecoder::ClearPictures()
+{
+    for (int c = 0; c < 2; ++c) {
+        CSyncGuard lock(m_syncDecode[c]);
+        m_decoder[c].Reset();
+        std::fill(m_img[c].pixels.begin(), m_img[c].pixels.end(), 0);
+    }
+}
+
 bool CDecoder::PaneSizeUsable(int width, int height)
 {
     // Zero: a pane hidden by its size. Beyond the converter's limit: nothing sensible to show.
@@ -124,12 +133,15 @@ bool CDecoder::DecodeAndShow(int channel, VideoPane* window, const unsigned char
 
     int width = 0, height = 0;
     window->GetSize(&width, &height);
-    if (!PaneSizeUsable(width, height))
-        return false;
     const VideoPane::View view = window->GetView();
 
     CSyncGuard lock(m_syncDecode[channel]);
+    // Every packet is decoded, also for a pane hidden by its size (the window lays the panes out
+    // anew while a recording opens): the pictures after it refer to it, and a key frame left
+    // out would have them decoded against the stream before, at its size and with errors.
     const bool decoded = !IsJpegPacket(data, length) && m_decoder[channel].Decode(data, length);
+    if (!PaneSizeUsable(width, height))
+        return false;
     if (!show)
         return true;
 
@@ -253,4 +265,11 @@ void CDecoder::GetPictureSize(int channel, int* width, int* height)
     channel = ClampChannel(channel);
     CSyncGuard lock(m_syncDecode[channel]);
     m_decoder[channel].GetPictureSize(width, height);
+}
+
+int CDecoder::GetDecodeErrors(int channel)
+{
+    channel = ClampChannel(channel);
+    CSyncGuard lock(m_syncDecode[channel]);
+    return m_decoder[channel].DecodeErrors();
 }

@@ -30,10 +30,13 @@ public:
 
     bool Init() override;
     void Release() override;
+    // Each channel's decoder made anew and its image black, under the channel's lock; until the
+    // next picture Redraw presents black and CaptureFrame has nothing to save.
+    void ClearPictures() override;
     // False for a channel other than 0 or 1, for a null window (the packet is still decoded
     // with channel 0's decoder into a 1280 x 720 image, which nothing shows) and for a pane of
-    // zero width or height (nothing decoded; also one wider or taller than the converter's
-    // limit); true otherwise, picture or not. With show false the picture is only decoded (no
+    // zero width or height (also one wider or taller than the converter's limit: the packet is
+    // decoded, nothing converted or presented); true otherwise, picture or not. With show false the picture is only decoded (no
     // conversion, nothing presented), so the pictures on the way to a seek's frame cost no more
     // than their decoding.
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
@@ -58,6 +61,9 @@ public:
     bool CopyChannelImage(int channel, std::vector<uint8_t>& out, int* width, int* height);
     // Size the channel decoder's stream reports (0, 0 before its first parameter sets).
     void GetPictureSize(int channel, int* width, int* height);
+    // Packets refused and pictures with errors concealed by the channel's decoder since Init or
+    // ClearPictures.
+    int GetDecodeErrors(int channel);
 
     // Size of the image that a null window decodes into.
     static constexpr int kDiagnosticWidth = 1280;

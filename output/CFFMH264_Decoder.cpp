@@ -48,6 +48,15 @@ bool CFFMH264_Decoder::Open()
     return avcodec_open2(m_pCodecCtx, m_pCodec, nullptr) >= 0;
 }
 
+bool CFFMH264_Decoder::Reset()
+{
+    // A new context rather than a flush: a flushed H.264 context keeps the parameter sets, so
+    // a picture of the next stream read before its key frame would still decode against them.
+    const bool opened = Open();
+    m_nDecodeErrors = 0;
+    return opened;
+}
+
 void CFFMH264_Decoder::Close()
 {
     if (m_pSwsCtx) {
@@ -93,11 +102,14 @@ bool CFFMH264_Decoder::Decode(const unsigned char* data, int length)
     m_packet->data = nullptr;
     if (ret < 0) {
         m_packet->size = 0;
+        ++m_nDecodeErrors;
         return got;
     }
     // One packet in, at most the newest picture out: take all that are ready, keep the last.
     // Receiving into a separate record keeps the last picture when nothing comes out.
     while (avcodec_receive_frame(m_pCodecCtx, m_pRecvFrame) >= 0) {
+        if (m_pRecvFrame->decode_error_flags != 0 || (m_pRecvFrame->flags & AV_FRAME_FLAG_CORRUPT))
+            ++m_nDecodeErrors;
         av_frame_unref(m_pFrame);
         av_frame_move_ref(m_pFrame, m_pRecvFrame);
         got = true;

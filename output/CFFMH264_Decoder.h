@@ -32,6 +32,10 @@ public:
     bool Open();
     // Releases the conversion context, the decoding context and the picture records.
     void Close();
+    // A fresh decoding context, as after Open, for the next stream: no parameter set, reference
+    // picture or last picture of the stream before is kept (brightness and contrast are). The
+    // next picture then comes only from that stream's own key frame. False as Open.
+    bool Reset();
 
     // Feeds one packet (the data need live only for the call) and takes every picture that it
     // lets out, keeping the newest. True only when at least one picture came out.
@@ -64,6 +68,10 @@ public:
 
     // 16.16 fixed point, truncated toward zero (0.3 gives 19660).
     static int ToFixed16(float value);
+
+    // Packets the decoding context refused, and pictures it let out with errors concealed
+    // (references missing, slices damaged), since Open or Reset.
+    int DecodeErrors() const { return m_nDecodeErrors; }
 
     // Diagnostics for callers and tests.
     int PacketSize() const;                 // size field of the reused packet record
@@ -99,5 +107,6 @@ private:
     int m_nSrcWidth = 0, m_nSrcHeight = 0;  // source size and format that m_pSwsCtx was made for
     int m_nSrcFormat = -1;
     int m_nSwsMade = 0;
+    int m_nDecodeErrors = 0;
     std::vector<uint8_t> m_scratch;         // conversions of widths that are not a multiple of 8
 };

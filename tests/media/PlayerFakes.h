@@ -293,6 +293,8 @@ public:
 
     bool Init() override { return true; }
     void Release() override {}
+    void ClearPictures() override { ++clears; }
+    std::atomic<int> clears{0};
     bool DecodeAndShow(int channel, VideoPane* window, const unsigned char* data, int length,
                        bool show) override
     {

@@ -186,26 +186,82 @@ TEST_F(CDecoderTest, ShowFalseDecodesWithoutTouchingThePane)
     EXPECT_TRUE(AllNear(Picture(pane).view(), kBlue, 12));
 }
 
-TEST_F(CDecoderTest, ZeroSizePaneReturnsFalseAndDoesNotDecode)
+TEST_F(CDecoderTest, ZeroSizePaneReturnsFalseButTheStreamIsStillDecoded)
 {
-    Stream s = Solid(64, 48, 1, kGrey);
+    // The key frame comes while the pane is hidden by its size (the window lays its panes out
+    // anew as a recording opens); the picture after it, shown once the pane has its size, is
+    // decoded from it without errors.
+    Stream s = Encode(64, 48, 2, [](YuvPicture& p, int i) {
+        p.FillRect(0, 0, 64, 48, ToYuv(i == 0 ? kRed : kBlue));
+    });
     struct Size {
         int w, h;
     } sizes[] = {{0, 0}, {0, 48}, {64, 0}, {-5, 10}, {100000, 10}, {10, 100000}};
     for (const Size& sz : sizes) {
-        SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
-        VideoPane pane(sz.w, sz.h);
-        for (int channel : {0, 1}) {
-            EXPECT_FALSE(Show(m_dec, channel, &pane, s.units[0]));
-            EXPECT_FALSE(Show(m_dec, channel, &pane, s.units[0], false));
-            EXPECT_FALSE(m_dec.Redraw(channel, &pane));
-            int w = -1, h = -1;
-            m_dec.GetPictureSize(channel, &w, &h);
-            EXPECT_EQ(w, 0);
-            EXPECT_EQ(h, 0);
+        for (bool show : {true, false}) {
+            SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + (show ? " shown" : " decoded only"));
+            CDecoder dec;
+            ASSERT_TRUE(dec.Init());
+            VideoPane hidden(sz.w, sz.h);
+            for (int channel : {0, 1}) {
+                EXPECT_FALSE(Show(dec, channel, &hidden, s.units[0], show));
+                EXPECT_FALSE(dec.Redraw(channel, &hidden));
+                int w = -1, h = -1;
+                dec.GetPictureSize(channel, &w, &h);
+                EXPECT_EQ(w, 64);
+                EXPECT_EQ(h, 48);
+            }
+            EXPECT_EQ(hidden.PresentCount(), 0u);
+            for (int channel : {0, 1}) {
+                VideoPane shown(32, 24);
+                EXPECT_TRUE(Show(dec, channel, &shown, s.units[1]));
+                EXPECT_TRUE(AllNear(Picture(shown).view(), kBlue, 12)) << channel;
+                EXPECT_EQ(dec.GetDecodeErrors(channel), 0) << channel;
+            }
         }
-        EXPECT_EQ(pane.PresentCount(), 0u);
     }
+}
+
+TEST_F(CDecoderTest, ClearPicturesForgetsTheStreamAndItsPictures)
+{
+    Stream before = Solid(64, 48, 2, kRed);
+    Stream next = Solid(48, 32, 2, kBlue);
+    VideoPane front(40, 30), rear(20, 16);
+    m_dec.SetBrightness(0, 3);
+    for (int channel : {0, 1})
+        ASSERT_TRUE(Show(m_dec, channel, channel == 0 ? &front : &rear, before.units[0]));
+    m_dec.ClearPictures();
+    TempDir dir;
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        VideoPane& pane = channel == 0 ? front : rear;
+        int w = -1, h = -1;
+        m_dec.GetPictureSize(channel, &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_FALSE(m_dec.CaptureFrame(channel, dir.File("shot.jpg").c_str())) << "nothing to save";
+        EXPECT_FALSE(fs::exists(dir.File("shot.jpg")));
+        // A redraw before the next picture shows none of the stream before.
+        EXPECT_TRUE(m_dec.Redraw(channel, &pane));
+        EXPECT_TRUE(AllNear(Picture(pane).view(), kBlack, 0));
+        // A picture between key frames of the stream before finds nothing to build on.
+        EXPECT_TRUE(Show(m_dec, channel, &pane, before.units[1]));
+        m_dec.GetPictureSize(channel, &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_TRUE(AllNear(Picture(pane).view(), kBlack, 0));
+        // The next stream from its key frame, at its own size; the colour setting stays.
+        EXPECT_TRUE(Show(m_dec, channel, &pane, next.units[0]));
+        m_dec.GetPictureSize(channel, &w, &h);
+        EXPECT_EQ(w, 48);
+        EXPECT_EQ(h, 32);
+        ASSERT_TRUE(m_dec.CaptureFrame(channel, dir.File("next.jpg").c_str()));
+        Shown shot;
+        ASSERT_TRUE(ReadJpeg(dir.File("next.jpg"), &shot.bgr, &shot.width, &shot.height));
+        EXPECT_EQ(shot.width, 48);
+        EXPECT_EQ(shot.height, 32);
+        fs::remove(dir.File("next.jpg"));
+    }
+    EXPECT_FLOAT_EQ(m_dec.GetBrightness(0), 0.3f);
 }
 
 TEST_F(CDecoderTest, NullWindowDecodesWithFrontDecoderIntoFixedImage)
