@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,8 @@ struct OpensCase {
     bool stop;   // StopPlayAsync before each asynchronous open
     bool hidden = false;  // both panes 0x0 at each open until the run's first packet comes
 };
+
+void PrintTo(const OpensCase& c, std::ostream* os) { *os << c.name; }
 
 class DecoderAcrossOpensCases : public DecoderAcrossOpensTest,
                                 public ::testing::WithParamInterface<OpensCase> {};
