@@ -93,6 +93,8 @@ bool CFFMH264_Decoder::Decode(const unsigned char* data, int length)
     if (ret == AVERROR(EAGAIN)) {
         // Cannot happen while every call drains, but take what is waiting and try once more.
         while (avcodec_receive_frame(m_pCodecCtx, m_pRecvFrame) >= 0) {
+            if (m_pRecvFrame->decode_error_flags != 0 || (m_pRecvFrame->flags & AV_FRAME_FLAG_CORRUPT))
+                ++m_nDecodeErrors;
             av_frame_unref(m_pFrame);
             av_frame_move_ref(m_pFrame, m_pRecvFrame);
             got = true;
