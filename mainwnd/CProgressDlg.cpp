@@ -4,6 +4,8 @@
 #include "platform/Lang.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,7 +45,9 @@ CProgressDlg::CProgressDlg(QWidget* owner) : CDialogBase(owner, Qt::Dialog)
 
     m_btnCancel = new QPushButton(
         QString::fromStdString(LoadResStringFor(PrimaryLangId(GetUserDefaultLangID()), 451, 452)), this);
-    m_btnCancel->setGeometry(kWidth - 90, kHeight - 32, 80, 26);
+    // 80 pixels at the least, wider where the skin's font needs it ("Cancel" was cut to "Cance").
+    const int cancelWidth = std::max(80, m_btnCancel->sizeHint().width());
+    m_btnCancel->setGeometry(kWidth - 10 - cancelWidth, kHeight - 32, cancelWidth, 26);
     AddControl(IDC_PROGRESS_CANCEL, m_btnCancel);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCommand(IDC_PROGRESS_CANCEL, BN_CLICKED); });
     hide();

@@ -260,6 +260,8 @@ TEST_F(NewUserWindowTest, ADownloadSpeaksTheUsersLanguageAndGivesTheTitleBack)
         const auto buttons = m_dlg->ProgressDlg()->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text().toStdString(), l.cancel);
+        EXPECT_GE(buttons[0]->width(), buttons[0]->sizeHint().width()) << "the button's text is cut";
+        EXPECT_LE(buttons[0]->geometry().right(), m_dlg->ProgressDlg()->width()) << "the button leaves the window";
         ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExporting(); }, 30000));
         ASSERT_EQ(m_dlg->LastDownload().size(), 1u);
         EXPECT_EQ(m_dlg->windowTitle(), title) << "the title is the viewer's again";
