@@ -54,7 +54,7 @@ public:
     // The next frame, copied into buffer (ordinal 18).
     CardFrame Read(uint8_t* buffer, int capacity) { return ReadFrom(m_h, buffer, capacity); }
     // The same without the copy where the library's read-ahead window holds the frame (valid
-    // until this thread's next read of any handle).
+    // until this thread's next read or open on any handle).
     CardFrame View(uint8_t* buffer, int capacity) { return ViewFrom(m_h, buffer, capacity); }
     // Read and View on a handle whose recording was opened elsewhere (the playback reader's).
     static CardFrame ReadFrom(HCARDLIB h, uint8_t* buffer, int capacity);
