@@ -14,7 +14,7 @@
 
 struct DemoRecordingSpec {
     int kind = 1;            // 0 event, 1 regular, 2 parking, 3 manual
-    std::string stamp;       // "YYYYMMDD_HHMMSS", local start time
+    std::string stamp;       // "YYYYMMDD_HHMMSS", the camera's clock at the start
     bool dual = true;        // front + rear channels
     int seconds = 20;
     int fps = 30;
@@ -31,6 +31,9 @@ struct DemoRecordingSpec {
     // "YYYYMMDD_HHMMSS" start of an earlier recording whose drive this one continues (same
     // route, speed and position carried on, up to an hour later); empty: a drive of its own.
     std::string driveStart;
+    // How far the camera's clock (the stamp) runs ahead of UTC, in minutes: the GPS sentences
+    // carry the stamp's time less this. The demo camera is set to UTC+9.
+    int cameraZoneMinutes = 9 * 60;
 };
 
 // File name as the camera writes it, e.g. "REC_20140301_120000_D.avi" ("_D": two channels).

@@ -165,7 +165,7 @@ bool DemoDrive::GpsValid(int s) const
 
 std::string DemoDrive::GpsLine(int s) const
 {
-    const CivilTime utc = m_params.localStart.Plus(s - kUtcOffsetHours * 3600);
+    const CivilTime utc = m_params.localStart.Plus(s - m_params.cameraZoneMinutes * 60);
     char tm[16], date[16];
     std::snprintf(tm, sizeof tm, "%02d%02d%02d.00", utc.hour, utc.minute, utc.second);
     std::snprintf(date, sizeof date, "%02d%02d%02d", utc.day, utc.month, utc.year % 100);

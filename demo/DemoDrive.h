@@ -12,14 +12,18 @@
 
 class DemoDrive {
 public:
+    static constexpr int kDefaultCameraZoneMinutes = 9 * 60;  // a camera set to UTC+9
     struct Params {
         int kind = 1;                 // 0 event, 1 regular, 2 parking, 3 manual
         int seconds = 20;
         uint32_t seed = 1;
         bool hardBraking = false;     // strong deceleration (and an impact) in the middle
         bool invalidGpsAtStart = false;
-        CivilTime localStart;         // local time of the first frame (UTC+9)
+        CivilTime localStart;         // the camera's clock at the first frame
         int offsetSeconds = 0;        // the recording starts this far into the drive
+        // How far the camera's clock runs ahead of UTC: the GPS sentences' UTC times are the
+        // camera's clock less this.
+        int cameraZoneMinutes = kDefaultCameraZoneMinutes;
     };
 
     static constexpr double kBaseLatitude = 37.5660483;
@@ -27,7 +31,6 @@ public:
     static constexpr int kGLinesPerSecond = 10;
     static constexpr double kJoltSeconds = 1.6;  // length of the G-sensor spike of a hard stop
     static constexpr int kInvalidFixSeconds = 3;  // 'V' fixes at the start when asked for
-    static constexpr int kUtcOffsetHours = 9;
 
     explicit DemoDrive(const Params& params);
 

@@ -131,7 +131,7 @@ public:
     RecordingJob(const DemoRecordingSpec& spec, const CivilTime& start, int driveOffset, const Rates& rates)
         : m_spec(spec), m_start(start), m_rates(rates), m_seed(SeedOf(spec)),
           m_drive(DemoDrive::Params{spec.kind, spec.seconds, DriveSeedOf(spec), spec.hardBraking,
-                                    spec.invalidGpsAtStart, start, driveOffset}),
+                                    spec.invalidGpsAtStart, start, driveOffset, spec.cameraZoneMinutes}),
           m_sound(m_drive, m_seed ^ 0xA5A5A5A5U, spec.syncFlash),
           m_frontScene(spec.frontWidth, spec.frontHeight, false, IsNight(start), spec.kind, m_seed, rates.grainFront),
           m_rearScene(spec.rearWidth, spec.rearHeight, true, IsNight(start), spec.kind, m_seed + 1, rates.grainRear)
