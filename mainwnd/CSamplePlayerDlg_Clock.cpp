@@ -1,7 +1,8 @@
 // The camera's clock put right: the offset kept per card is added to the camera's time wherever
 // the window shows it (the list's date column, the trips' rows, a playing trip's span in the
-// info panel, the name proposed for a capture), never to a file's name. The clock button beside the Download button shows the offset kept, or the one
-// that GPS time proposes, and opens the camera clock dialog, as does the list's context menu.
+// info panel, the name proposed for a capture), never to a file's name. The clock button beside
+// the Download button shows the offset kept, or the one that GPS time proposes, and opens the
+// camera clock dialog, as does the list's context menu.
 // The proposal comes from the telemetry scan of each recording opened (the one the map and the
 // event marks use), until one of the card has a fix: the card is never read for it alone, and
 // it never takes the status line, which says what went wrong. UI thread only.
