@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "device/CardIdentity.h"
+#include "device/ClockOffsetStore.h"
 #include "media/CMorvParser.h"
 #include "media/CivilTime.h"
 #include "media/RecordingFailure.h"
@@ -37,6 +39,7 @@ struct ClipArgs {
     ClipLayout layout = ClipLayout::Tracks;
     bool overlay = false;
     bool trip = false;  // the clip of the trip each name belongs to
+    int clockOffset = 0;  // the card's camera clock offset kept by the viewer, in minutes
 };
 
 // Reads the arguments; false after a usage error was told.
@@ -138,6 +141,7 @@ bool MakeClip(CMorvParser& parser, const ClipArgs& a, const ClipSource& source, 
     request.until = a.haveUntil ? a.until : -1;
     request.layout = a.layout;
     request.overlay = a.overlay;
+    request.clockOffsetMinutes = a.clockOffset;
     double end = a.until;
     if (!a.haveUntil && source.members.empty()) {
         std::string why;
@@ -207,6 +211,15 @@ int RunClipCommand(const std::vector<std::string>& args)
     HCARDLIB h = OpenCardToWrite(ViewerMode::ExportClip, a.cmd, a.names, a.target);
     if (!h)
         return 1;
+
+    // The clocks the clip shows are the viewer's: the camera's put right by the offset kept for
+    // the card. A kept value that is no offset is said, and the camera's own clock used.
+    std::string problem;
+    if (ReadCardClockOffset(CardIdentityOf(CardLib_GetCardFolder(h)), &a.clockOffset, &problem) ==
+        StoredClockOffset::Invalid) {
+        std::fprintf(stderr, "export: %s; the clip shows the camera's own clock\n", problem.c_str());
+        a.clockOffset = 0;
+    }
 
     CardLib_SetCurrentHandle(h);
     std::vector<ClipSource> sources;

@@ -245,6 +245,7 @@ void CSamplePlayerDlg::OnExportClip()
     request.until = total - endMs < kAtTheEndMs ? -1 : input.until;
     request.layout = dlg.Layout();
     request.overlay = dlg.Overlay();
+    request.clockOffsetMinutes = m_cardClock.OffsetMinutes();
     m_clipAskedFrom = request.from;
     m_clipAskedMembers = request.members;
 

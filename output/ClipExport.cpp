@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <vector>
 
+#include "device/ClockOffset.h"
 #include "media/CMorvParser.h"
 #include "media/CTelemetryScan.h"
 #include "media/ClipTelemetry.h"
@@ -26,6 +28,28 @@ namespace {
 
 // Half a frame at any rate the camera writes: times closer than this are the same moment.
 constexpr double kSameMoment = 0.0005;
+
+// The clock of a request's name put right by its offset, as civil seconds; false when the name
+// holds no clock.
+bool ShownClockStart(const ClipRequest& request, int64_t* clockSeconds)
+{
+    if (!RecordingClockStart(request.name, clockSeconds))
+        return false;
+    *clockSeconds += int64_t(request.clockOffsetMinutes) * 60;
+    return true;
+}
+
+// A civil time taken as this machine's local time, as a moment (seconds since 1970, UTC).
+bool LocalMoment(int64_t civilSeconds, int64_t* utcSeconds)
+{
+    std::tm t = CivilFields(civilSeconds);
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    if (when == static_cast<std::time_t>(-1))
+        return false;
+    *utcSeconds = static_cast<int64_t>(when);
+    return true;
+}
 
 // The NAL unit types of an Annex B access unit, each with its payload's place.
 template <typename Visit>
@@ -499,9 +523,9 @@ bool ClipRun::Drain(bool last)
         }
         layout.audioRate = m_soundSeen ? m_rate : 0;
         layout.subtitles = m_req.subtitles;
-        int64_t start = 0;
-        if (RecordingStartUtc(m_req.name, &start))
-            layout.creationTime = start + static_cast<int64_t>(std::floor(m_zero));
+        int64_t clock = 0, start = 0;
+        if (ShownClockStart(m_req, &clock) && LocalMoment(clock + static_cast<int64_t>(std::floor(m_zero)), &start))
+            layout.creationTime = start;
         if (!m_muxer.Open(m_path, layout, &m_error)) {
             m_out->errorNumber = m_muxer.ErrorNumber();
             return Fail(ClipOutcome::WriteFailed, m_error);
@@ -544,7 +568,7 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
     }
     if (m_req.subtitles || m_req.overlay || m_req.gpx) {
         ScanTelemetry();
-        if (!RecordingClockStart(m_req.name, &m_clockStart))
+        if (!ShownClockStart(m_req, &m_clockStart))
             m_clockStart = -1;
     }
     m_tracks = (!m_reencode && m_req.layout == ClipLayout::Tracks && m_dual) ? 2 : 1;
@@ -830,7 +854,12 @@ ClipOutcome ExportClip(CMorvParser& parser, const ClipRequest& request, std::ato
                 cut.records.push_back(r);
         GpxSummary summary;
         std::vector<TelemetryProblem> problems;
-        gpxText = MakeGpx(BaseName(keptMp4), cut, &summary, &problems);
+        // Its metadata time: the clip's start as the cues' first clock, in the local zone.
+        int64_t clock = 0;
+        const std::string startTime = ShownClockStart(request, &clock)
+                                          ? LocalDateTimeWithZone(clock + static_cast<int64_t>(std::floor(out.start)))
+                                          : std::string();
+        gpxText = MakeGpx(BaseName(keptMp4), cut, &summary, &problems, startTime);
         const std::string gpxPath = GpxPathFor(keptMp4);
         errno = 0;
         if (!gpx.Create(gpxPath, &why) || !WriteWholeFile(gpx.PartPath(), gpxText, &why, &out.errorNumber)) {

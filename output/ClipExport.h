@@ -8,7 +8,9 @@
 //    the telemetry drawn in and encoded again with libx264 (output/CClipComposer.h), exactly the
 //    front pictures from the start to the end.
 // Both carry the sound as AAC, a mov_text track with one cue a second (the clock, the speed and
-// the position: media/ClipTelemetry.h) and a creation time from the recording's name.
+// the position: media/ClipTelemetry.h) and a creation time from the recording's name; the GPX's
+// metadata time is the clip's start in the local zone. Every clock shown is the camera's put
+// right by the request's clock offset.
 //
 // A clip of a trip reads its members in turn; their pictures and sound must be alike (the
 // first readable member's sizes and rates; one without a rear camera shows none, or the last
@@ -57,6 +59,10 @@ struct ClipRequest {
     bool overlay = false;   // draw the telemetry into the picture (re-encodes)
     bool subtitles = true;  // the mov_text track
     bool gpx = true;        // the clip's GPX beside the MP4
+    // The card's camera clock offset (device/ClockOffset.h), added to the clock the cues and
+    // the overlay show, to the creation time and to the GPX's start time; the file's name keeps
+    // the camera's own clock.
+    int clockOffsetMinutes = 0;
 };
 
 // The clip of a trip, as the command line and the window ask for it: named after the trip's

@@ -3,9 +3,10 @@
 // sentences' UTC times made to match), each seen from a zone where its clock is off. The offset
 // proposed from the trip's GPS is taken in the dialog while the trip plays; then the trip's row,
 // its members' rows, the info panel, the time labels across the cut, the capture names in either
-// recording and the GPX of the trip's telemetry export show the corrected local time, and
-// nothing on the card or in the viewer's settings changes but the offset itself.
+// recording, the GPX of the trip's telemetry export and the trip clip's GPX, cues and creation
+// time show the corrected local time, and nothing on the card or in the viewer's settings changes but the offset itself.
 #include <QPushButton>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -275,7 +276,37 @@ TEST_F(TripClockTest, TheCorrectedTimeIsShownAcrossATripAndNothingElseChanges)
         const std::string gpx = FileText(out / ("TRIP_" + std::string(c.first) + "-" +
                                                 Stamp(Civil(c.first) + 2 * kMemberSeconds).substr(9) + ".gpx"));
         EXPECT_NE(gpx.find(std::string("<time>") + c.gpxStart + "</time></metadata>"), std::string::npos) << gpx;
-        EXPECT_EQ(Listing(card), cardBefore) << "the export wrote nothing on the card";
+
+        // The trip's clip by the program: its GPX's start, its first cue's clock and its
+        // creation time (the moment the corrected local time is: the GPS's own UTC time).
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::string clipSaid = Shell(Quote(bin) + " --card " + Quote(card.string()) + " --export " +
+                                               Quote(s_members[c.tag][0]) + " --trip --format mp4 --to " +
+                                               Quote(out.string()) + " 2>&1",
+                                           &status);
+        EXPECT_EQ(status, 0) << clipSaid;
+        fs::path mp4;
+        for (const fs::directory_entry& e : fs::directory_iterator(out))
+            if (e.path().extension() == ".mp4")
+                mp4 = e.path();
+        ASSERT_FALSE(mp4.empty()) << clipSaid;
+        const std::string clipGpx = FileText(fs::path(mp4).replace_extension(".gpx"));
+        EXPECT_NE(clipGpx.find(std::string("<time>") + c.gpxStart + "</time></metadata>"), std::string::npos) << clipGpx;
+        if (HaveTool("ffmpeg") && HaveTool("ffprobe")) {
+            std::string clock = c.from;
+            std::replace(clock.begin(), clock.end(), '.', '/');
+            const std::string srt = Shell("ffmpeg -v error -i " + Quote(mp4.string()) + " -map 0:s:0 -f srt - 2>&1", &status);
+            EXPECT_NE(srt.find(clock), std::string::npos) << srt;
+            const std::string created = Shell(
+                "ffprobe -v error -show_entries format_tags=creation_time -of default=nw=1:nk=1 " + Quote(mp4.string()),
+                &status);
+            const std::tm utc = CivilFields(Civil(c.first) - int64_t(c.cameraZoneMinutes) * 60);
+            char iso[40];
+            std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%S.000000Z\n", &utc);
+            EXPECT_EQ(created, iso);
+        }
+        EXPECT_EQ(Listing(card), cardBefore) << "the exports wrote nothing on the card";
     }
 }
 
