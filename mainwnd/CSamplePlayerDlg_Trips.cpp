@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "mainwnd/CRecordingListView.h"
@@ -144,6 +145,13 @@ void CSamplePlayerDlg::OnTripsListed(uint64_t generation, std::shared_ptr<const 
 
 void CSamplePlayerDlg::FillTripRows()
 {
+    // The trips opened on their recordings stay open when the rows are made again (a new clock
+    // offset): by their keys, the rows' order being the same.
+    std::set<std::string> opened;
+    if (m_list->IsTripView())
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            if (m_list->topLevelItem(i)->isExpanded())
+                opened.insert(m_list->topLevelItem(i)->text(1).toStdString());
     std::vector<TripListRow> rows;
     const int64_t offsetMs = int64_t(m_cardClock.OffsetMinutes()) * 60000;
     if (m_pTrips) {
@@ -183,6 +191,9 @@ void CSamplePlayerDlg::FillTripRows()
         }
     }
     m_list->ShowTrips(rows, g_wLang);
+    for (int i = 0; i < m_list->topLevelItemCount() && !opened.empty(); ++i)
+        if (opened.count(m_list->topLevelItem(i)->text(1).toStdString()))
+            m_list->topLevelItem(i)->setExpanded(true);
     m_nCurItem = -1;
     ShowPlayingInList();
 }

@@ -310,4 +310,40 @@ TEST_F(TripClockTest, TheCorrectedTimeIsShownAcrossATripAndNothingElseChanges)
     }
 }
 
+// A new offset makes the trips' rows again: a trip the user opened on its recordings stays
+// open, a closed one closed.
+TEST_F(TripClockTest, ATripsRowStaysAsTheUserLeftItWhenTheOffsetChanges)
+{
+    const CameraCase& c = kCases[0];
+    setenv("TZ", c.tz, 1);
+    tzset();
+    fs::remove_all(m_config);
+    ASSERT_NO_FATAL_FAILURE(ShowWindowOn(s_cards[c.tag]));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != 0; }, 3000));
+    Click(IDC_DRIVING);
+    QTest::keyClick(m_dlg.get(), Qt::Key_T);
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListingTrips(); }, 20000));
+    ASSERT_EQ(List()->GetItemCount(), 1);
+    const struct {
+        bool open;
+        int minutes;
+        const char* start;
+    } cases[] = {{true, 540, "12.30 05:00:00"}, {false, 60, "12.29 21:00:00"}, {true, -30, "12.29 19:30:00"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.minutes);
+        List()->topLevelItem(0)->setExpanded(k.open);
+        m_script.PushDialogAnswer([&](CDialogBase& d) {
+            auto& dlg = dynamic_cast<CClockOffsetDlg&>(d);
+            dlg.SetControlsMinutes(k.minutes);
+            QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton);
+            return IDCANCEL;  // not taken: the OK button ended it
+        });
+        m_dlg->OnClockOffsetCommand();
+        ASSERT_EQ(m_dlg->CardClock().OffsetMinutes(), k.minutes);
+        ASSERT_EQ(List()->GetItemCount(), 1);
+        EXPECT_EQ(List()->GetItemText(0, 0), k.start);
+        EXPECT_EQ(List()->topLevelItem(0)->isExpanded(), k.open);
+    }
+}
+
 }  // namespace
