@@ -71,19 +71,6 @@ bool RecordingClockStart(const std::string& name, int64_t* clockSeconds)
     return true;
 }
 
-bool RecordingStartUtc(const std::string& name, int64_t* utcSeconds)
-{
-    std::tm t {};
-    if (!FindStamp(name, &t))
-        return false;
-    t.tm_isdst = -1;
-    const std::time_t when = std::mktime(&t);
-    if (when == static_cast<std::time_t>(-1))
-        return false;
-    *utcSeconds = static_cast<int64_t>(when);
-    return true;
-}
-
 std::string ClockText(int64_t clockSeconds)
 {
     const std::time_t t = static_cast<std::time_t>(clockSeconds);

@@ -22,10 +22,6 @@ struct ClipTelemetryText {
 // when the name holds no such date and time.
 bool RecordingClockStart(const std::string& name, int64_t* clockSeconds);
 
-// The same start as a moment (seconds since 1970, UTC), the camera's clock read in this
-// machine's time zone (the camera's clock is set from the PC's). False as above.
-bool RecordingStartUtc(const std::string& name, int64_t* utcSeconds);
-
 // "YYYY/MM/DD HH:MM:SS" of clock seconds.
 std::string ClockText(int64_t clockSeconds);
 

@@ -39,7 +39,8 @@ bool ShownClockStart(const ClipRequest& request, int64_t* clockSeconds)
     return true;
 }
 
-// A civil time taken as this machine's local time, as a moment (seconds since 1970, UTC).
+// A civil time taken as this machine's local time (the clock put right is the local one), as a
+// moment (seconds since 1970, UTC).
 bool LocalMoment(int64_t civilSeconds, int64_t* utcSeconds)
 {
     std::tm t = CivilFields(civilSeconds);
