@@ -4,7 +4,10 @@
 // proposed from the trip's GPS is taken in the dialog while the trip plays; then the trip's row,
 // its members' rows, the info panel, the time labels across the cut, the capture names in either
 // recording, the GPX of the trip's telemetry export and the trip clip's GPX, cues and creation
-// time show the corrected local time, and nothing on the card or in the viewer's settings changes but the offset itself.
+// time show the corrected local time, and nothing on the card or in the viewer's settings
+// changes but the offset itself. Also: the trips' rows kept open across a new offset, and a clip
+// cut in the window with the corrected clock.
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <fstream>
@@ -13,8 +16,10 @@
 #include "device/CardIdentity.h"
 #include "device/ClockOffset.h"
 #include "device/ClockOffsetStore.h"
+#include "mainwnd/CClipExportDlg.h"
 #include "mainwnd/CClockOffsetDlg.h"
 #include "mainwnd/CaptureNames.h"
+#include "output/ClipExport.h"
 #include "platform/Profile.h"
 #include "tests/mainwnd/WindowFixture.h"
 #include "tests/support/Shell.h"
@@ -343,6 +348,49 @@ TEST_F(TripClockTest, ATripsRowStaysAsTheUserLeftItWhenTheOffsetChanges)
         ASSERT_EQ(List()->GetItemCount(), 1);
         EXPECT_EQ(List()->GetItemText(0, 0), k.start);
         EXPECT_EQ(List()->topLevelItem(0)->isExpanded(), k.open);
+    }
+}
+
+// A clip cut in the window shows the card's corrected clock: its GPX's start, its cues and its
+// creation time; its name keeps the camera's.
+TEST_F(TripClockTest, AClipCutInTheWindowShowsTheCorrectedClock)
+{
+    const CameraCase& c = kCases[1];
+    setenv("TZ", c.tz, 1);
+    tzset();
+    fs::remove_all(m_config);
+    const fs::path card = s_cards[c.tag];
+    ASSERT_TRUE(WriteCardClockOffset(CardIdentityOf(card.string()), c.proposed));
+    ASSERT_NO_FATAL_FAILURE(ShowWindowOn(card));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != 0; }, 3000));
+    const std::string first = s_members[c.tag][0];
+    ASSERT_NO_FATAL_FAILURE(OpenRecording(first));
+    WaitForHold();
+    Click(IDC_PAUSE);
+    WaitForHold();
+    const fs::path out = m_config / "clips";
+    fs::create_directories(out);
+    m_script.PushDialogAnswer([&](CDialogBase& d) {
+        d.GetDlgItemAs<QLineEdit>(CClipExportDlg::IDC_CLIP_FOLDER)->setText(QString::fromStdString(out.string()));
+        d.GetDlgItemAs<QPushButton>(IDOK)->click();
+        return IDCANCEL;  // not taken: the OK button ended it
+    });
+    m_dlg->OnExportClip();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
+    const ClipOutcome& o = m_dlg->LastClip();
+    ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
+    EXPECT_EQ(fs::path(o.path).filename().string(), ClipFileName(first, 0, kMemberSeconds)) << "named by the camera's clock";
+    const std::string gpx = FileText(o.gpxPath);
+    EXPECT_NE(gpx.find(std::string("<time>") + c.gpxStart + "</time></metadata>"), std::string::npos) << gpx;
+    if (HaveTool("ffmpeg") && HaveTool("ffprobe")) {
+        int status = 0;
+        std::string clock = c.from;
+        std::replace(clock.begin(), clock.end(), '.', '/');
+        const std::string srt = Shell("ffmpeg -v error -i " + Quote(o.path) + " -map 0:s:0 -f srt - 2>&1", &status);
+        EXPECT_NE(srt.find(clock), std::string::npos) << srt;
+        const std::string created = Shell(
+            "ffprobe -v error -show_entries format_tags=creation_time -of default=nw=1:nk=1 " + Quote(o.path), &status);
+        EXPECT_EQ(created, "2026-12-28T23:00:00.000000Z\n");
     }
 }
 
