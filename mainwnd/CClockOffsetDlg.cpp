@@ -88,10 +88,11 @@ void CClockOffsetDlg::OnInitDialog()
     const bool k = m_bKorean;
     setWindowTitle(k ? QString::fromUtf8("카메라 시계 보정") : QStringLiteral("Camera clock"));
     m_cardText->setText(
-        (k ? QString::fromUtf8("%1 카드의 녹화 시각에 더할 시간입니다. 목록, 캡처 파일 이름과 GPX의 시각이 "
-                               "보정되며 파일 이름은 바뀌지 않습니다.")
-           : QStringLiteral("The time added to the camera's clock in the recordings of %1: the list, capture "
-                            "names and the GPX start show the corrected time; the files keep their names."))
+        (k ? QString::fromUtf8("%1 카드의 녹화 시각에 더할 시간입니다. 목록, 주행, 캡처 파일 이름, 클립과 GPX의 "
+                               "시각이 보정되며 파일 이름은 바뀌지 않습니다.")
+           : QStringLiteral("The time added to the camera's clock in the recordings of %1: the list, the trips, "
+                            "capture names, clips and the GPX start show the corrected time; the files keep "
+                            "their names."))
             .arg(m_card));
     if (m_proposal.proposed) {
         const int zone = m_proposal.zoneMinutes;

@@ -1,7 +1,7 @@
 #pragma once
 // The camera clock dialog: the offset added to the time the camera wrote into each recording's
-// name wherever the viewer shows it (the list, capture names, the GPX start), for the card shown.
-// It shows the card, the offset kept (or the one GPS time proposes), and takes a sign, hours and
+// name wherever the viewer shows it (the list, the trips, capture names, clips, the GPX start),
+// for the card shown. It shows the card, the offset kept (or the one GPS time proposes), and takes a sign, hours and
 // minutes. The recordings keep their names; the caller keeps the result in the viewer's profile.
 //
 // Use (UI thread):
