@@ -351,46 +351,66 @@ TEST_F(TripClockTest, ATripsRowStaysAsTheUserLeftItWhenTheOffsetChanges)
     }
 }
 
-// A clip cut in the window shows the card's corrected clock: its GPX's start, its cues and its
-// creation time; its name keeps the camera's.
+// A clip cut in the window, of a recording and of a trip, shows the card's corrected clock: its
+// GPX's start, its cues and its creation time; its name keeps the camera's.
 TEST_F(TripClockTest, AClipCutInTheWindowShowsTheCorrectedClock)
 {
     const CameraCase& c = kCases[1];
     setenv("TZ", c.tz, 1);
     tzset();
-    fs::remove_all(m_config);
     const fs::path card = s_cards[c.tag];
-    ASSERT_TRUE(WriteCardClockOffset(CardIdentityOf(card.string()), c.proposed));
-    ASSERT_NO_FATAL_FAILURE(ShowWindowOn(card));
-    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != 0; }, 3000));
     const std::string first = s_members[c.tag][0];
-    ASSERT_NO_FATAL_FAILURE(OpenRecording(first));
-    WaitForHold();
-    Click(IDC_PAUSE);
-    WaitForHold();
-    const fs::path out = m_config / "clips";
-    fs::create_directories(out);
-    m_script.PushDialogAnswer([&](CDialogBase& d) {
-        d.GetDlgItemAs<QLineEdit>(CClipExportDlg::IDC_CLIP_FOLDER)->setText(QString::fromStdString(out.string()));
-        d.GetDlgItemAs<QPushButton>(IDOK)->click();
-        return IDCANCEL;  // not taken: the OK button ended it
-    });
-    m_dlg->OnExportClip();
-    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
-    const ClipOutcome& o = m_dlg->LastClip();
-    ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
-    EXPECT_EQ(fs::path(o.path).filename().string(), ClipFileName(first, 0, kMemberSeconds)) << "named by the camera's clock";
-    const std::string gpx = FileText(o.gpxPath);
-    EXPECT_NE(gpx.find(std::string("<time>") + c.gpxStart + "</time></metadata>"), std::string::npos) << gpx;
-    if (HaveTool("ffmpeg") && HaveTool("ffprobe")) {
-        int status = 0;
-        std::string clock = c.from;
-        std::replace(clock.begin(), clock.end(), '.', '/');
-        const std::string srt = Shell("ffmpeg -v error -i " + Quote(o.path) + " -map 0:s:0 -f srt - 2>&1", &status);
-        EXPECT_NE(srt.find(clock), std::string::npos) << srt;
-        const std::string created = Shell(
-            "ffprobe -v error -show_entries format_tags=creation_time -of default=nw=1:nk=1 " + Quote(o.path), &status);
-        EXPECT_EQ(created, "2026-12-28T23:00:00.000000Z\n");
+    const struct {
+        bool trip;
+        std::string name;  // the clip's name, after the camera's clock
+    } cases[] = {
+        {false, ClipFileName(first, 0, kMemberSeconds)},
+        {true, std::string("TRIP_") + c.first + "_" + std::string(c.first).substr(9) + "-" +
+                   Stamp(Civil(c.first) + 2 * kMemberSeconds).substr(9) + ".mp4"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(m_config);
+        ASSERT_TRUE(WriteCardClockOffset(CardIdentityOf(card.string()), c.proposed));
+        ASSERT_NO_FATAL_FAILURE(ShowWindowOn(card));
+        ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->CardByte() != 0; }, 3000));
+        if (k.trip) {
+            Click(IDC_DRIVING);
+            QTest::keyClick(m_dlg.get(), Qt::Key_T);
+            ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListingTrips(); }, 20000));
+            DoubleClickRow(0);
+            ASSERT_TRUE(m_dlg->IsTripOpen());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenRecording(first));
+        }
+        WaitForHold();
+        Click(IDC_PAUSE);
+        WaitForHold();
+        const fs::path out = m_config / "clips";
+        fs::create_directories(out);
+        m_script.PushDialogAnswer([&](CDialogBase& d) {
+            d.GetDlgItemAs<QLineEdit>(CClipExportDlg::IDC_CLIP_FOLDER)->setText(QString::fromStdString(out.string()));
+            d.GetDlgItemAs<QPushButton>(IDOK)->click();
+            return IDCANCEL;  // not taken: the OK button ended it
+        });
+        m_dlg->OnExportClip();
+        ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsExportingClip(); }, 30000));
+        const ClipOutcome& o = m_dlg->LastClip();
+        ASSERT_EQ(o.kind, ClipOutcome::Saved) << o.reason;
+        EXPECT_EQ(fs::path(o.path).filename().string(), k.name) << "named by the camera's clock";
+        const std::string gpx = FileText(o.gpxPath);
+        EXPECT_NE(gpx.find(std::string("<time>") + c.gpxStart + "</time></metadata>"), std::string::npos) << gpx;
+        if (HaveTool("ffmpeg") && HaveTool("ffprobe")) {
+            int status = 0;
+            std::string clock = c.from;
+            std::replace(clock.begin(), clock.end(), '.', '/');
+            const std::string srt = Shell("ffmpeg -v error -i " + Quote(o.path) + " -map 0:s:0 -f srt - 2>&1", &status);
+            EXPECT_NE(srt.find(clock), std::string::npos) << srt;
+            const std::string created = Shell(
+                "ffprobe -v error -show_entries format_tags=creation_time -of default=nw=1:nk=1 " + Quote(o.path),
+                &status);
+            EXPECT_EQ(created, "2026-12-28T23:00:00.000000Z\n");
+        }
     }
 }
 
