@@ -1,4 +1,4 @@
-// bench_window_stall --card DIR [--stall-ms N]
+// bench_window_stall --card DIR [--stall-ms N] [--during open|play]
 //
 // The real main window (offscreen unless QT_QPA_PLATFORM says otherwise, no map engine) on a card
 // whose reads of one recording stall: a read hook holds every read of the newest driving
@@ -9,6 +9,14 @@
 // question answered yes). A click's response time runs from the posting of its events to the
 // moment the window has handled them (a call queued behind them has run); a timer of 10 ms also
 // measures the longest the window's event loop was away (a gap between its runs, less 10 ms).
+//
+// With --during play the newest driving recording is opened and played first (it must be
+// larger than the player's packet queue, so that its reader reads on), and the stall begins
+// once it plays: then the clicks are those that move the picture while the reader's read is
+// held: pause, a click on the seek bar, ten seconds on and back, frame steps on and back, the
+// front/rear swap, the camera button (its file name answered), play, pause, Stop, a
+// double-click of another row and the close button.
+//
 // Prints one line:
 //
 //   stall: clicks=N worst_ms=W median_ms=M worst_tick_ms=T stall_ms=S held_reads=H closed_while_held=yes|no clicks_ms=A,B,...
@@ -16,6 +24,9 @@
 // and exits 1 when the window did not close while the read was held. UI thread only, but for
 // the read hook (the engine's and the probe's threads).
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
@@ -32,6 +43,7 @@
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CSamplePlayerDlg.h"
 #include "platform/CCardRecordingFile.h"
+#include "skin/CBitmapSlider.h"
 #include "platform/CardLib.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/ui/CScriptedModalUi.h"
@@ -101,6 +113,12 @@ void PostClick(QWidget* w, QPoint at, bool twice)
     }
 }
 
+void PostKey(QWidget* w, int key)
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
 void PostButton(CSamplePlayerDlg& dlg, int id)
 {
     if (QWidget* w = dlg.GetDlgItem(id))
@@ -120,7 +138,7 @@ bool PostRowDoubleClick(CSamplePlayerDlg& dlg, const std::string& name)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_window_stall --card DIR [--stall-ms N]\n");
+    std::fprintf(stderr, "usage: bench_window_stall --card DIR [--stall-ms N] [--during open|play]\n");
     return 2;
 }
 
@@ -130,9 +148,13 @@ int main(int argc, char** argv)
 {
     std::string card;
     int stallMs = 20000;
+    bool duringPlay = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--card") && i + 1 < argc)
             card = argv[++i];
+        else if (!std::strcmp(argv[i], "--during") && i + 1 < argc &&
+                 (!std::strcmp(argv[i + 1], "open") || !std::strcmp(argv[i + 1], "play")))
+            duringPlay = !std::strcmp(argv[++i], "play");
         else if (!std::strcmp(argv[i], "--stall-ms") && i + 1 < argc)
             stallMs = std::max(2000, std::atoi(argv[++i]));
         else
@@ -173,7 +195,37 @@ int main(int argc, char** argv)
             int atMs;
             std::function<void()> act;
         };
-        const std::vector<Step> steps = {
+        const QString shot =
+            QDir::temp().filePath(QStringLiteral("bbv-stall-shot-%1.jpg").arg(QCoreApplication::applicationPid()));
+        auto postSeekBarClick = [&] {
+            CBitmapSlider* bar = dlg.SeekSlider();
+            PostClick(bar, QPoint(bar->width() / 4, bar->height() / 2), false);
+        };
+        const std::vector<Step> playSteps = {
+            {0, [&] { PostButton(dlg, IDC_PAUSE); }},
+            {1000, postSeekBarClick},
+            {2000, [&] { PostButton(dlg, IDC_FORWARD); }},
+            {3000, [&] { PostButton(dlg, IDC_BACK); }},
+            {4000, [&] { PostKey(&dlg, Qt::Key_Period); }},
+            {5000, [&] { PostKey(&dlg, Qt::Key_Comma); }},
+            {6000, [&] { PostButton(dlg, IDC_SWAP); }},
+            {7000,
+             [&] {
+                 script.PushSaveFileName(shot);
+                 PostButton(dlg, IDC_CAPTURE);
+             }},
+            {8000, [&] { PostButton(dlg, IDC_PLAY); }},
+            {9000, [&] { PostButton(dlg, IDC_PAUSE); }},
+            {10000, postSeekBarClick},
+            {11000, [&] { PostButton(dlg, IDC_STOP); }},
+            {12000, [&] { PostRowDoubleClick(dlg, other); }},
+            {stallMs - 1000,
+             [&] {
+                 script.PushMessageBoxAnswer(IDYES);
+                 PostButton(dlg, IDC_CLOSE);
+             }},
+        };
+        const std::vector<Step> openSteps = {
             {0, [&] { PostRowDoubleClick(dlg, stalled); }},
             {1000, [&] { PostButton(dlg, IDC_EVENT); }},
             {2000, [&] { PostButton(dlg, IDC_ALL); }},
@@ -192,7 +244,33 @@ int main(int argc, char** argv)
                  PostButton(dlg, IDC_CLOSE);
              }},
         };
+        const std::vector<Step>& steps = duringPlay ? playSteps : openSteps;
+        if (duringPlay) {
+            // Plays the stalled recording for a second and a half before its reads are held.
+            PostRowDoubleClick(dlg, stalled);
+            QElapsedTimer opening;
+            opening.start();
+            while ((dlg.IsOpening() || dlg.Player().GetPlayTimeMs() < 1500) && opening.elapsed() < 15000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (dlg.Player().GetPlayTimeMs() < 1500) {
+                std::fprintf(stderr, "bench_window_stall: %s did not play\n", stalled.c_str());
+                return 1;
+            }
+        }
         StartStall(stalled, stallMs);
+        if (duringPlay) {
+            QElapsedTimer reading;
+            reading.start();
+            while (HeldNow() == 0 && reading.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (HeldNow() == 0) {
+                std::fprintf(stderr,
+                             "bench_window_stall: the reader of %s read no more while it played (it needs a recording "
+                             "larger than the packet queue)\n",
+                             stalled.c_str());
+                return 1;
+            }
+        }
         QElapsedTimer clock;
         clock.start();
         size_t next = 0;
@@ -233,6 +311,9 @@ int main(int argc, char** argv)
         EndStall();  // the engine's threads end with the window, after their reads
     }
     CCardRecordingFile::SetReadHook(nullptr);
+    for (const char* side : {"_front.jpg", "_rear.jpg"})
+        QFile::remove(
+            QDir::temp().filePath(QStringLiteral("bbv-stall-shot-%1").arg(QCoreApplication::applicationPid()) + side));
 
     std::vector<double> sorted = clicks;
     std::sort(sorted.begin(), sorted.end());

@@ -5,8 +5,8 @@
 // to list (directory reads and stats, no read of a recording); entries of unknown size are
 // probed (opened) on a handle of their own, so a listing while a recording plays never closes or
 // replaces the recording open on the caller's handle. The window lists with ListWithoutReads on
-// its UI thread and leaves the probes to a worker (CRecordingProbe); BuildRows does both on the
-// calling thread.
+// a worker of its own (a directory read of a card may stall) and leaves the probes to another
+// (CRecordingProbe); BuildRows does both on the calling thread.
 #include <string>
 #include <vector>
 

@@ -15,6 +15,7 @@
 #include "mainwnd/CRecordingBrowser.h"
 #include "mainwnd/CRecordingListView.h"
 #include "mainwnd/CVideoPaneWidget.h"
+#include "mainwnd/OffUiThread.h"
 #include "output/ui/CZoomDlg.h"
 #include "media/CivilTime.h"
 #include "media/RecordingName.h"
@@ -337,12 +338,12 @@ void CSamplePlayerDlg::InitPlayer()
     m_staticFront->hide();
     m_staticRear->hide();
 
-    m_hCardLib = CardLib_Create();
+    m_cardLib.reset(CardLib_Create(), CardLib_Destroy);
     m_hPlayLib = CardLib_Create();
     m_hAheadLib = CardLib_Create();
     uint8_t identity[kCardIdentitySize];
     MakeIdentity(identity);
-    CardLib_SetIdentity(m_hCardLib, identity);
+    CardLib_SetIdentity(m_cardLib.get(), identity);
     CardLib_SetIdentity(m_hPlayLib, identity);
     CardLib_SetIdentity(m_hAheadLib, identity);
     m_parser.UseCardHandle(m_hPlayLib);
@@ -357,7 +358,7 @@ void CSamplePlayerDlg::InitPlayer()
     SetTimer(TIMER_CARD, 1000);
     // The first poll at once, so that a card already present can be opened straight away
     // instead of after the first second.
-    CardPoll();
+    CardPoll(kCardLookWaitMs);
 
     m_layout = WindowLayout::Normal;
     m_frontSlot = m_rearSlot = m_mapSlot = PaneSlot::Hidden;
@@ -516,10 +517,38 @@ void CSamplePlayerDlg::OnTimer(UINT_PTR id)
     }
 }
 
-void CSamplePlayerDlg::CardPoll()
+void CSamplePlayerDlg::CardPoll(int waitMs, std::function<void()> then)
+{
+    if (m_bPolling && !then)
+        return;  // the poll before is still out (a card whose folders stall): no pile of them
+    const uint64_t poll = ++m_nPollSerial;
+    m_bPolling = true;
+    // Worker thread: it owns the handle and its copies; the result is taken on the UI thread.
+    std::shared_ptr<CardLibInstance> lib = m_cardLib;
+    RunOffUiThreadFor<CardLook>(
+        this, waitMs,
+        [lib] {
+            CardLook look;
+            CardLib_GetCard(lib.get(), &look.card);
+            if (look.card != 0)
+                look.folder = CardLib_GetCardFolder(lib.get());
+            return look;
+        },
+        [this, poll, then](CardLook look) {
+            if (m_bClosed || poll != m_nPollSerial)
+                return;  // a newer poll decides
+            m_bPolling = false;
+            OnCardPolled(look);
+            if (then)
+                then();
+        });
+}
+
+void CSamplePlayerDlg::OnCardPolled(const CardLook& look)
 {
     const char before = m_cCard;
-    CardLib_GetCard(m_hCardLib, &m_cCard);
+    m_cCard = look.card;
+    m_strCardFolder = look.folder;
     if (m_cCard != before) {
         m_list->ClearFailures();  // what failed on the card before says nothing of this one
         m_probe.Cancel();
@@ -538,6 +567,8 @@ void CSamplePlayerDlg::CardPoll()
             if (!m_bStoppedByUser && !m_strOpenName.empty() && !IsExporting())
                 OnBnClickedStop();
             LeaveTripView();
+            ++m_nListSerial;  // a listing of the old card still out is dropped
+            m_bListing = false;
             m_list->DeleteAllItems();
             m_list->SetEmptyText(QString());
             m_nCurItem = -1;
@@ -695,23 +726,46 @@ void CSamplePlayerDlg::OnKindButton(int kind)
         return;
     LeaveTripView();
     m_list->DeleteAllItems();
-    FillRecordingList(kind);
     ShowListedKind(kind);
-    ShowPlayingInList();  // a trip that plays on: its recording's row
+    FillRecordingList(kind);
 }
 
 bool CSamplePlayerDlg::FillRecordingList(int kind)
 {
-    // The rows come from the folders' listings (no recording is read here); the probe of each
-    // row, and of the entries whose size the listing cannot tell, runs on the probe's worker.
-    RecordingListing listing = CRecordingBrowser::ListWithoutReads(m_hCardLib, m_cCard, kind);
+    // The rows come from the folders' listings (no recording is read here), on a worker: its
+    // stats and directory reads may stall on a card. A click of another kind meanwhile drops
+    // this one's result. The probe of each row, and of the entries whose size the listing
+    // cannot tell, runs on the probe's worker.
+    const uint64_t serial = ++m_nListSerial;
+    m_bListing = true;
+    m_probe.Cancel();
+    m_nProbeGeneration = 0;
+    std::shared_ptr<CardLibInstance> lib = m_cardLib;
+    const char card = m_cCard;
+    if (!RunOffUiThreadFor<RecordingListing>(
+            this, kCardLookWaitMs, [lib, card, kind] { return CRecordingBrowser::ListWithoutReads(lib.get(), card, kind); },
+            [this, serial](RecordingListing listing) {
+                if (m_bClosed || serial != m_nListSerial)
+                    return;
+                m_bListing = false;
+                ShowListing(std::move(listing));
+            }))
+        UpdateEmptyListText();  // says the card is being read
+    return true;
+}
+
+void CSamplePlayerDlg::ShowListing(RecordingListing listing)
+{
+    if (m_list->IsTripView())
+        return;  // the trip view came meanwhile: its rows stay
+    m_list->DeleteAllItems();
     ShowCardClock(listing.rows);
     m_list->AppendRows(listing.rows);
     listing.rows.clear();
     m_listing = std::move(listing);
     StartListProbe(m_listing);
     UpdateEmptyListText();
-    return true;
+    ShowPlayingInList();  // a trip that plays on: its recording's row
 }
 
 void CSamplePlayerDlg::StartListProbe(const RecordingListing& listing)
@@ -946,7 +1000,7 @@ void CSamplePlayerDlg::OnBnClickedPlay()
     }
     ShowPlayButton(false);
     if (m_nOpening == 0)
-        m_player.Play();  // an open on its way plays when it is done
+        m_player.PlayAsync();  // an open on its way plays when it is done
     m_hold.Begin(500);
 }
 
@@ -1057,7 +1111,7 @@ void CSamplePlayerDlg::OnBnClickedBack()
         if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
             m_player.SkipBackward(10);
         else if (!IsOpening() && !m_player.IsControlBusy())
-            m_player.SeekTo(int(now - 10000));
+            m_player.SeekAsync(int(now - 10000));
         else
             return;  // the engine's lock is the open's or the stop's
         ShowTelemetryAt(now - 10000);
@@ -1074,7 +1128,7 @@ void CSamplePlayerDlg::OnBnClickedForward()
         if (m_player.GetRunState() != CKWOMediaPlayer::kIdle)
             m_player.SkipForward(10);
         else if (!IsOpening() && !m_player.IsControlBusy())
-            m_player.SeekTo(int(now + 10000));
+            m_player.SeekAsync(int(now + 10000));
         else
             return;
         ShowTelemetryAt(now + 10000);
@@ -1103,7 +1157,7 @@ void CSamplePlayerDlg::OnSliderChanged(int id, int position)
     case IDC_SLIDER_SEEK:
         if (m_nOpening != 0)
             break;  // nothing is open to seek in; the engine's lock is the open's
-        m_player.SeekTo(m_sliderSeek->GetValue() * 1000);
+        m_player.SeekAsync(m_sliderSeek->GetValue() * 1000);
         ShowTelemetryAt(int64_t(m_sliderSeek->GetValue()) * 1000);
         UpdatePosition();
         break;
@@ -1215,10 +1269,7 @@ void CSamplePlayerDlg::OnDestroy()
     m_pZoomDlg.reset();
     if (m_bInitialised) {
         m_player.StopPlayAsync();
-        if (m_hCardLib) {
-            CardLib_Destroy(m_hCardLib);
-            m_hCardLib = nullptr;
-        }
+        m_cardLib.reset();  // goes with the last worker that still holds it
     }
     CDialogBase::OnDestroy();
 }

@@ -24,9 +24,14 @@
 //   is a child of the window (dropped when the window has gone), never through a wait.
 // No handler takes the engine's control lock while a play-loop run may hold it: every control
 // first clears the run state (Pause/StopPlay) or only posts a request (SeekTo while playing,
-// the skips), as the engine's interface is built for.
+// the skips), as the engine's interface is built for; a seek while paused, a frame step and
+// Play after steps go to the engine's control thread (SeekAsync, StepFrameAsync, PlayAsync),
+// since a read that stalls during play keeps the lock and the parser's reader.
 //
-// Card library handles: m_hCardLib is the UI thread's (card poll, listing, settings): it is never
+// Card library handles: m_cardLib is the one of the card poll and the kind buttons' listing,
+// which run on workers of their own (a stat or directory read of a card may stall), each holding
+// the handle while it runs (the handle goes with the last of them): the UI thread never calls the
+// library with it, and takes the card's folder from the poll's result (m_strCardFolder). It is never
 // the one a read is in progress on. m_hPlayLib is the card parser's own handle (the engine's
 // threads and the download worker read through it), and the process-wide current handle from a
 // download's start on (its check of the targets); the UI thread never calls the library with
@@ -54,6 +59,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -331,6 +337,9 @@ public:
     // Workers of the recording probe still running (a cancelled one may be in a stalled read).
     size_t ProbeWorkers() { return m_probe.RunningWorkers(); }
     bool IsListProbing() const { return m_nProbeGeneration != 0; }
+    // True while the kind button's listing, or the card poll, is out on its worker.
+    bool IsListing() const { return m_bListing; }
+    bool IsPollingCard() const { return m_bPolling; }
     // True while the window waits after play or pause; commands wait with it.
     bool IsTransportHeld() const { return m_hold.IsHeld(); }
     // Milliseconds from `since` (steady clock, ms) to the first paint are printed as
@@ -369,7 +378,22 @@ private:
     void ApplyControlTips();
     // Draws the kind button of `kind` as chosen and the others not (-1: none listed).
     void ShowListedKind(int kind);
-    void CardPoll();
+    // The card poll on its worker: the card byte and folder it finds are taken on the UI thread
+    // (OnCardPolled), then `then` runs. The caller waits up to waitMs for it (0: the timer's
+    // poll, which never waits); a poll whose result is not in by then is taken when it comes,
+    // unless a newer one was started meanwhile. The timer starts none while one is out.
+    void CardPoll(int waitMs = 0, std::function<void()> then = {});
+    // How long a poll that a result is waited for, and the kind button's listing, may keep the
+    // UI thread before their result is left to come when it comes: a good card answers well
+    // within it.
+    static constexpr int kCardLookWaitMs = 150;
+    struct CardLook {
+        char card = 0;       // 0: no card
+        std::string folder;  // the card's folder ("" with no card)
+    };
+    void OnCardPolled(const CardLook& look);
+    // The kind button's listing of m_nListedKind, from its worker: the rows shown, their probe.
+    void ShowListing(RecordingListing listing);
     bool KeyDown(int vk);
     // Enter and a double-click on a picture: full screen, or back to the normal window.
     void ToggleFullScreen();
@@ -571,7 +595,14 @@ private:
     CTripParser m_tripParser{m_parser, &m_parserAhead};
     HCARDLIB m_hAheadLib = nullptr;
     CWaveBox m_wave;
-    HCARDLIB m_hCardLib = nullptr;  // UI thread's handle: poll, listing, settings
+    std::shared_ptr<CardLibInstance> m_cardLib;  // the poll's and the listing's (workers)
+    std::string m_strCardFolder;  // the card's folder as of the last poll taken ("" none)
+    // The poll and the listing out on their workers (UI thread): the serial of the last one
+    // started, whose result alone is taken, and whether it is still out.
+    uint64_t m_nPollSerial = 0;
+    bool m_bPolling = false;
+    uint64_t m_nListSerial = 0;
+    bool m_bListing = false;
     HCARDLIB m_hPlayLib = nullptr;  // the card parser's: playback and download worker
     // The card changed since the playback handle last looked for it: set by the UI thread, taken
     // by the open's step on the control thread (or the download worker).

@@ -50,7 +50,7 @@ void CSamplePlayerDlg::OnBnClickedCapture()
 
     if (wasPlaying) {
         ShowPlayButton(false);
-        m_player.Play();
+        m_player.PlayAsync();
         update();
     }
 }

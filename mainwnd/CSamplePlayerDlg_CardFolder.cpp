@@ -42,7 +42,7 @@ void CSamplePlayerDlg::OnOpenCardFolder()
         return;
     const QString caption = Text(WindowText::CardFolderCaption);
     QString folder;
-    if (!GetModalUi().BrowseForFolder(this, caption, QString::fromStdString(CardLib_GetCardFolder(m_hCardLib)), &folder))
+    if (!GetModalUi().BrowseForFolder(this, caption, QString::fromStdString(m_strCardFolder), &folder))
         return;
     OpenCardFolder(folder.toStdString());
 }
@@ -72,13 +72,15 @@ void CSamplePlayerDlg::OnCardFolderChecked(const CardFolderCheck& result)
         return;  // a download began meanwhile: the card stays the download's
     if (result.verdict == CardFolderCheck::Verdict::kCard) {
         CardLib_SetCardFolder(result.folder);
-        CardPoll();
-        if (m_cCard != 0) {
-            OnBnClickedDriving();
-            return;
-        }
-        // Gone between the check and the poll: said as for any other folder that is no card.
-        GetModalUi().MessageBox(this, QString::fromStdString(LoadResStringFor(g_wLang, 445, 446)), windowTitle(), MB_OK);
+        CardPoll(kCardLookWaitMs, [this] {
+            if (m_cCard != 0) {
+                OnBnClickedDriving();
+                return;
+            }
+            // Gone between the check and the poll: said as for any other folder that is no card.
+            GetModalUi().MessageBox(this, QString::fromStdString(LoadResStringFor(g_wLang, 445, 446)), windowTitle(),
+                                    MB_OK);
+        });
         return;
     }
     const QString name = QString::fromStdString(EscapeNameForOutput(result.folder));

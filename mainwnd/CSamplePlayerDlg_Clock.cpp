@@ -143,7 +143,7 @@ void CSamplePlayerDlg::UpdateClockButton()
 void CSamplePlayerDlg::FollowCardClock()
 {
     const std::string before = m_cardClock.Identity();
-    m_cardClock.Follow(m_cCard != 0 ? CardLib_GetCardFolder(m_hCardLib) : std::string());
+    m_cardClock.Follow(m_cCard != 0 ? m_strCardFolder : std::string());
     if (m_cardClock.Identity() == before)
         return;
     if (!m_cardClock.Problem().empty())

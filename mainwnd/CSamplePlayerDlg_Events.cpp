@@ -100,7 +100,7 @@ void CSamplePlayerDlg::JumpToEventMark(int direction)
         return;
     m_nLastMarkJumpMs = target;
     // What a release of the seek bar does.
-    m_player.SeekTo(int(target));
+    m_player.SeekAsync(int(target));
     ShowTelemetryAt(target);
     UpdatePosition();
 }

@@ -89,7 +89,7 @@ void CSamplePlayerDlg::UpdateEmptyListText()
     QString text;
     if (m_cCard == 0)
         text = Text(WindowText::ListNoCard);
-    else if (m_nProbeGeneration != 0 && !m_listing.unknownSize.empty())
+    else if (m_bListing || (m_nProbeGeneration != 0 && !m_listing.unknownSize.empty()))
         text = Text(WindowText::ListReadingCard);
     else if (m_listing.entries == 0)
         text = Text(WindowText::ListNoneOfKind);

@@ -58,7 +58,7 @@ void CSamplePlayerDlg::OnBnClickedSettings()
     if (m_player.GetStatus() != PlayerStatus::Stopped)
         OnBnClickedPause();
 
-    CSelectDriveDlg drives(this, CardLib_GetCardFolder(m_hCardLib));
+    CSelectDriveDlg drives(this, m_strCardFolder);
     drives.OnInitDialog();
     if (GetModalUi().RunDialog(drives) != IDOK)
         return;

@@ -2,7 +2,7 @@
 // pauses play first) and the playback speed ([ halves, ] doubles between 1/8x and 8x,
 // Backspace back to 1x), the time to the frame while standing on a step and the speed beside
 // it; `0` shows the whole picture again in the video pane under the pointer (the wheel zooms
-// it, CVideoPaneWidget). UI thread only; the engine's StepFrame waits at most for a run that its own pause ends.
+// it, CVideoPaneWidget). UI thread only; a step never waits for the card (StepFrameAsync).
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -55,7 +55,7 @@ void CSamplePlayerDlg::ResetPictureZoom()
 void CSamplePlayerDlg::StepPicture(int direction)
 {
     const bool wasPlaying = m_player.GetRunState() == CKWOMediaPlayer::kPlaying;
-    if (!m_player.StepFrame(direction))
+    if (!m_player.StepFrameAsync(direction))
         return;  // no recording, or no picture that way
     if (wasPlaying)
         ShowPlayButton(true);  // the step paused play: Space or Play goes on from the picture

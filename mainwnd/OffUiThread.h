@@ -8,6 +8,12 @@
 // ends on its own whenever its read returns). Nothing ever waits for the thread: neither the
 // window's close nor the program's end is held by a stalled read.
 //
+// RunOffUiThreadFor(context, waitMs, work, done): the same, but the caller first waits up to
+// waitMs for work (no events run meanwhile): when work is done in that time, done runs at once,
+// before it returns (true); else it returns false and done follows on the UI thread as above.
+// For work that is quick on a good card, so that the window shows its result in the same turn,
+// yet never waits longer than waitMs for a card that stalls.
+//
 // WaitOffUiThread(work, &result): the same, but the caller waits in an event loop of its own
 // while the window goes on painting and answering (for a modal dialog's own step, whose controls
 // the caller keeps from starting it again meanwhile). False when the loop was ended from outside
@@ -18,7 +24,11 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -47,6 +57,45 @@ void RunOffUiThread(QObject* context, std::function<T()> work, std::function<voi
         call(std::move(result));
     });
     watcher->setFuture(StartOffUiThread<T>(std::move(work)));
+}
+
+template <class T>
+bool RunOffUiThreadFor(QObject* context, int waitMs, std::function<T()> work, std::function<void(T)> done)
+{
+    // The worker marks its end here before it hands the result to the future.
+    struct Ended {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool ended = false;  // guarded by lock
+    };
+    auto ended = std::make_shared<Ended>();
+    QFuture<T> future = StartOffUiThread<T>([ended, work = std::move(work)]() {
+        T result = work();
+        {
+            std::lock_guard<std::mutex> g(ended->lock);
+            ended->ended = true;
+        }
+        ended->changed.notify_all();
+        return result;
+    });
+    bool inTime = false;
+    {
+        std::unique_lock<std::mutex> g(ended->lock);
+        inTime = ended->changed.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return ended->ended; });
+    }
+    if (inTime) {
+        done(future.result());  // the result follows the mark at once
+        return true;
+    }
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        T result = watcher->result();
+        const std::function<void(T)> call = done;
+        watcher->deleteLater();
+        call(std::move(result));
+    });
+    watcher->setFuture(future);
+    return false;
 }
 
 template <class T>

@@ -29,6 +29,11 @@ int64_t NowUs()
 // of racing to catch up.
 constexpr int64_t kSilentSlipUs = 200000;
 
+// How long the window thread waits for m_syncControl before it hands a seek, step or Play after
+// steps to the control thread: a run that a pause ends gives the lock up within a packet (and
+// its picture's pace), a run held in a read of a stalling card not at all.
+constexpr int kWindowLockWaitMs = 100;
+
 }  // namespace
 
 CKWOMediaPlayer::CKWOMediaPlayer()
@@ -345,13 +350,35 @@ void CKWOMediaPlayer::Play()
         // starts with it. A step still on its way ends at its next packet.
         m_nRunState.store(kIdle);
         CSyncGuard lock(m_syncControl);
-        m_nStepsAhead = 0;
-        if (m_bOpen)
-            SeekToFrame(m_nPictureFrame.load());
+        SeekToStandingLocked();
     }
     RestartSound();
     m_nRunState.store(kPlaying);
     Wake();
+}
+
+void CKWOMediaPlayer::PlayAsync()
+{
+    // Behind a move of the picture on its way, or after steps (whose seek to the picture
+    // standing waits for the parser's reader): the control thread plays on.
+    if (IsPositionBusy() || (m_bStepped.load() && !IsControlBusy())) {
+        m_nRunState.store(kIdle);
+        PositionRequest r;
+        r.play = true;
+        if (SubmitPosition(r))
+            return;
+    }
+    m_bStepped.store(false);  // an open or stop on its way: nothing stands to seek to
+    RestartSound();
+    m_nRunState.store(kPlaying);
+    Wake();
+}
+
+void CKWOMediaPlayer::SeekToStandingLocked()
+{
+    m_nStepsAhead = 0;
+    if (m_bOpen)
+        SeekToFrame(m_nPictureFrame.load());
 }
 
 void CKWOMediaPlayer::Pause()
@@ -401,35 +428,69 @@ bool CKWOMediaPlayer::StepFrame(int direction)
         return false;  // an open or stop under way holds m_syncControl while the card answers
     if (m_nRunState.load() == kPlaying)
         Pause();  // the run ends at its next turn; the lock below waits for it
+    bool stepped = false;
     {
         CSyncGuard lock(m_syncControl);
-        const int count = m_nFrameCount.load();
-        const int at = m_nPictureFrame.load();
-        if (!m_bOpen || !m_pParser || count <= 0)
-            return false;
-        if (direction > 0) {
-            if (at + 1 >= count)
-                return false;
-            m_bStepped.store(true);
-            m_nPictureFrame.store(at + 1);
-            if (m_nRunState.load() != kStepping)
-                m_bStepFrontShown = false;
-            if (m_nRunState.load() == kStepping) {
-                // A step is on its way (this lock was taken between two of its turns): the
-                // same run goes on to the next picture after it.
-                ++m_nStepsAhead;
-                return true;
-            }
-        } else {
-            if (at <= 0)
-                return false;
-            m_bStepped.store(true);
-            m_nStepsAhead = 0;
-            SeekToFrame(at - 1);
-        }
-        m_nRunState.store(kStepping);
+        stepped = StepLocked(direction);
     }
-    Wake();
+    if (stepped)
+        Wake();
+    return stepped;
+}
+
+bool CKWOMediaPlayer::StepFrameAsync(int direction)
+{
+    if (direction == 0 || IsControlBusy() || m_status.load() == PlayerStatus::Stopped)
+        return false;
+    const int count = m_nFrameCount.load();
+    const int at = m_nPictureFrame.load();
+    if (count <= 0 || (direction > 0 ? at + 1 >= count : at <= 0))
+        return false;
+    if (m_nRunState.load() == kPlaying)
+        Pause();  // the run ends at its next turn
+    PositionRequest r;
+    r.steps = direction > 0 ? 1 : 0;
+    r.stepBack = direction < 0;
+    // Forward needs only the lock (the playback thread reads the picture); back is a seek,
+    // which waits for the parser's reader: the control thread takes it, as it takes a step
+    // behind a move still on its way or when the run keeps the lock (the reader's read stalls).
+    if (direction > 0 && !IsPositionBusy() && m_syncControl.TryLockFor(kWindowLockWaitMs)) {
+        const bool stepped = StepLocked(direction);
+        m_syncControl.Unlock();
+        if (stepped)
+            Wake();
+        return stepped;
+    }
+    return SubmitPosition(r);
+}
+
+bool CKWOMediaPlayer::StepLocked(int direction)
+{
+    const int count = m_nFrameCount.load();
+    const int at = m_nPictureFrame.load();
+    if (!m_bOpen || !m_pParser || count <= 0)
+        return false;
+    if (direction > 0) {
+        if (at + 1 >= count)
+            return false;
+        m_bStepped.store(true);
+        m_nPictureFrame.store(at + 1);
+        if (m_nRunState.load() != kStepping)
+            m_bStepFrontShown = false;
+        if (m_nRunState.load() == kStepping) {
+            // A step is on its way (this lock was taken between two of its turns): the
+            // same run goes on to the next picture after it.
+            ++m_nStepsAhead;
+            return true;
+        }
+    } else {
+        if (at <= 0)
+            return false;
+        m_bStepped.store(true);
+        m_nStepsAhead = 0;
+        SeekToFrame(at - 1);
+    }
+    m_nRunState.store(kStepping);
     return true;
 }
 
@@ -494,6 +555,27 @@ bool CKWOMediaPlayer::SeekTo(int ms)
     return true;
 }
 
+bool CKWOMediaPlayer::SeekAsync(int ms)
+{
+    if (m_nRunState.load() != kIdle || !m_bStarted)
+        return SeekTo(ms);  // the play loop takes it at its next packet
+    const int64_t frame = static_cast<int64_t>(ms) * m_nFps.load() / 1000;
+    PositionRequest r;
+    r.seekFrame = static_cast<int>(std::clamp<int64_t>(frame, 0, INT32_MAX));
+    // The seek waits for the lock and for the parser's reader, which a read of a stalling card
+    // keeps: the control thread takes it. The position reads as the target meanwhile, so that
+    // the next skip counts from it.
+    if (!SubmitPosition(r))
+        return false;  // an open or stop on its way decides what stands
+    const int count = m_nFrameCount.load();
+    if (count > 0) {
+        const int at = std::clamp(r.seekFrame, 0, count - 1);
+        m_nCurFrame.store(at);
+        m_nPictureFrame.store(at);
+    }
+    return true;
+}
+
 void CKWOMediaPlayer::SkipForward(int seconds)
 {
     const int64_t d = static_cast<int64_t>(seconds) * m_nFps.load();
@@ -549,8 +631,14 @@ bool CKWOMediaPlayer::CaptureFrame(int channel, const char* path)
 {
     if (m_status.load() == PlayerStatus::Stopped || !m_pDecoder)
         return false;
-    CSyncGuard lock(m_syncControl);
-    return m_pDecoder->CaptureFrame(channel, path);
+    // The lock lets a run that a pause ended show its last picture first. A run held in a read
+    // of a stalling card shows nothing until the read returns: the decoder's picture (under the
+    // decoder's own lock) is the one standing.
+    const bool locked = m_syncControl.TryLockFor(kWindowLockWaitMs);
+    const bool saved = m_pDecoder->CaptureFrame(channel, path);
+    if (locked)
+        m_syncControl.Unlock();
+    return saved;
 }
 
 void CKWOMediaPlayer::ResetPlayState()
@@ -1033,8 +1121,95 @@ void CKWOMediaPlayer::Submit(Request request)
         m_pending = std::move(request);
         m_bRequestPending = true;
         m_bControlBusy = true;
+        // A move of the picture not yet begun belongs to what the request replaces.
+        m_bPositionPending = false;
+        m_position = PositionRequest();
     }
     m_requestChanged.notify_all();
+}
+
+bool CKWOMediaPlayer::SubmitPosition(const PositionRequest& request)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_requestLock);
+        if (m_bControlBusy || m_bControlQuit || !m_control.joinable())
+            return false;
+        PositionRequest& p = m_bPositionPending ? m_position : (m_position = PositionRequest());
+        if (request.stepBack) {
+            // From the picture the pending forward steps reach; it reads as where it lands, so
+            // that the next step and the readout count from there.
+            const int from = m_nPictureFrame.load() + std::max(0, p.steps);
+            if (from <= 0)
+                return false;
+            p.seekFrame = from - 1;
+            p.stepBack = true;
+            p.steps = 0;
+            p.play = false;
+            m_nPictureFrame.store(from - 1);
+        }
+        if (request.seekFrame >= 0) {
+            p.seekFrame = request.seekFrame;  // the newest seek: what came before it is moot
+            p.stepBack = false;
+            p.steps = 0;
+            p.play = false;
+        }
+        if (request.steps != 0) {
+            p.steps += request.steps;
+            p.play = false;
+        }
+        if (request.play)
+            p.play = true;
+        m_bPositionPending = true;
+        m_bPositionBusy = true;
+    }
+    m_requestChanged.notify_all();
+    return true;
+}
+
+void CKWOMediaPlayer::RunPosition(const PositionRequest& r)
+{
+    bool wake = false;
+    {
+        CSyncGuard lock(m_syncControl);
+        {
+            // An open or stop asked for while this waited for the lock decides instead.
+            std::lock_guard<std::mutex> lk(m_requestLock);
+            if (m_bRequestPending)
+                return;
+        }
+        if (!m_bOpen)
+            return;
+        if (r.stepBack) {
+            m_bStepped.store(true);
+            m_nStepsAhead = 0;
+            SeekToFrame(r.seekFrame);
+            m_nRunState.store(kStepping);
+            wake = true;
+        } else if (r.seekFrame >= 0) {
+            if (m_nRunState.load() != kIdle) {
+                m_nSeekTarget.store(r.seekFrame);  // played on meanwhile: the loop takes it
+            } else {
+                SeekToFrame(r.seekFrame);
+                m_nRunState.store(kStepping);
+            }
+            wake = true;
+        }
+        if (m_nRunState.load() != kPlaying) {
+            for (int i = 0; i < r.steps; ++i)
+                if (StepLocked(1))
+                    wake = true;
+        }
+        if (r.play) {
+            m_nRunState.store(kIdle);
+            if (m_bStepped.exchange(false))
+                SeekToStandingLocked();
+            RestartSound();
+            m_nRunState.store(kPlaying);
+            wake = true;
+        }
+    }
+    if (wake)
+        Wake();
 }
 
 bool CKWOMediaPlayer::IsControlBusy() const
@@ -1043,10 +1218,16 @@ bool CKWOMediaPlayer::IsControlBusy() const
     return m_bControlBusy;
 }
 
+bool CKWOMediaPlayer::IsPositionBusy() const
+{
+    std::lock_guard<std::mutex> lk(m_requestLock);
+    return m_bPositionBusy;
+}
+
 void CKWOMediaPlayer::WaitControlIdle()
 {
     std::unique_lock<std::mutex> lk(m_requestLock);
-    m_requestChanged.wait(lk, [&] { return !m_bControlBusy || m_bControlQuit; });
+    m_requestChanged.wait(lk, [&] { return (!m_bControlBusy && !m_bPositionBusy) || m_bControlQuit; });
 }
 
 void CKWOMediaPlayer::StopControl()
@@ -1056,28 +1237,44 @@ void CKWOMediaPlayer::StopControl()
         m_bControlQuit = true;
         m_bRequestPending = false;
         m_pending = Request();
+        m_bPositionPending = false;
     }
     m_requestChanged.notify_all();
     if (m_control.joinable())
         m_control.join();
     std::lock_guard<std::mutex> lk(m_requestLock);
     m_bControlBusy = false;
+    m_bPositionBusy = false;
 }
 
 void CKWOMediaPlayer::ControlLoop()
 {
     for (;;) {
         Request r;
+        PositionRequest position;
+        bool isPosition = false;
         {
             std::unique_lock<std::mutex> lk(m_requestLock);
             m_bControlBusy = m_bRequestPending;
+            m_bPositionBusy = m_bPositionPending;
             m_requestChanged.notify_all();  // WaitControlIdle
-            m_requestChanged.wait(lk, [&] { return m_bRequestPending || m_bControlQuit; });
+            m_requestChanged.wait(lk, [&] { return m_bRequestPending || m_bPositionPending || m_bControlQuit; });
             if (m_bControlQuit)
                 return;
-            r = std::move(m_pending);
-            m_pending = Request();
-            m_bRequestPending = false;
+            if (m_bRequestPending) {
+                r = std::move(m_pending);
+                m_pending = Request();
+                m_bRequestPending = false;
+            } else {
+                position = m_position;
+                m_position = PositionRequest();
+                m_bPositionPending = false;
+                isPosition = true;
+            }
+        }
+        if (isPosition) {
+            RunPosition(position);
+            continue;
         }
         // The recording before stops first, whichever the request: this is where a read that
         // stalls keeps the control thread (never the window thread).

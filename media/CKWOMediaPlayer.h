@@ -19,15 +19,17 @@
 //   in the window's stead, so that the window thread never waits for the parser: an open, and a
 //   stop, wait for the parser's reader to leave a card read, however long a stalling card keeps
 //   it there. A window that uses the asynchronous requests calls neither OpenFile nor StopPlay
-//   itself (they are never run by two threads at once), and leaves SeekTo while idle and
-//   CaptureFrame alone while IsControlBusy (they take m_syncControl, which a request holds
-//   while it waits for the card); StepFrame refuses while it is busy, a request drops the steps'
+//   itself (they are never run by two threads at once), and leaves SeekTo while idle alone
+//   while IsControlBusy (it takes m_syncControl, which a request holds while it waits for the
+//   card); StepFrame refuses while it is busy, a request drops the steps'
 //   mark, and Play after steps seeks only while it is not. Only the newest request is kept: one
 //   not yet begun is replaced by the next (an open or a stop), so the engine ends up with what
 //   was asked last. The opened
 //   callback runs on the control thread after each open it ran, with the open's serial;
 //   m_requestLock guards the pending request, the busy mark and quit, and is never held while a
 //   request runs.
+//   The control thread also takes the window's moves of the picture (SeekAsync while idle,
+//   StepFrameAsync, PlayAsync after steps; see Moves of the picture below).
 // m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
 // StopPlay (on the window or the control thread), SeekTo while idle, CaptureFrame, StepFrame
 // and Play after steps (these two first set the run state idle, so the run they wait for ends
@@ -80,6 +82,18 @@
 //
 // Under m_syncControl: m_nStepsAhead, m_bStepFrontShown (a step ends with the rear picture of
 // its own front one, not that of the front picture shown before it) and the silent pace clock.
+//
+// Moves of the picture (the window's SeekAsync, StepFrameAsync, PlayAsync): a seek while idle,
+// a step back and Play after steps wait for m_syncControl and for the parser's reader to leave
+// its read (SeekToTime); a read of a stalling card keeps both, and a run that a pause ended
+// keeps the lock until its read returns. So the window thread hands them to the control thread
+// as a position request (m_position under m_requestLock): a seek replaces what is pending, steps
+// add up, Play comes last; one is run when no open or stop is pending (an open or stop drops
+// it). A forward step takes the lock itself when it comes within kWindowLockWaitMs (it does not
+// call the parser), else it is a request too. The positions the window reads (m_nCurFrame,
+// m_nPictureFrame) are set to where a request lands at once, so that a skip or step after it
+// counts from there. CaptureFrame waits for the lock as long and then saves the decoder's
+// picture without it (the decoder guards its own; a run held in a read shows nothing new).
 //
 // Speed (SetSpeed, any thread): the pictures' pace is the frame time divided by the speed. From
 // 1/2x to 2x the sound goes on at that tempo (the output keeps its pitch) and brakes the
@@ -223,15 +237,25 @@ public:
     void StopPlayAsync();
     // The serial of the newest asynchronous request (0: none yet). Any thread.
     uint64_t RequestSerial() const { return m_nRequestSerial.load(); }
-    // True while an asynchronous request is pending or running. Any thread.
+    // True while an asynchronous open or stop is pending or running. Any thread.
     bool IsControlBusy() const;
-    // Waits until no asynchronous request is pending or running. Not from the window thread:
-    // a request may wait for a stalled card read.
+    // True while a seek, step or Play handed to the control thread (they found m_syncControl
+    // held by a run) is pending or running. Any thread.
+    bool IsPositionBusy() const;
+    // Waits until no asynchronous request (open, stop, or a move of the picture) is pending or
+    // running. Not from the window thread: a request may wait for a stalled card read.
     void WaitControlIdle();
     void Play();
     void Pause();
     void StopPlay();
     bool SeekTo(int ms);
+    // The window's forms of SeekTo, StepFrame and Play (window thread), which never wait for
+    // a run or the parser's reader (see Moves of the picture above): false when nothing is
+    // open, an open or stop is on its way, or (a step) there is no picture that way as far as
+    // the positions tell.
+    bool SeekAsync(int ms);
+    bool StepFrameAsync(int direction);
+    void PlayAsync();
     void SkipForward(int seconds);
     void SkipBackward(int seconds);
     int GetPlayTimeMs() const;
@@ -325,6 +349,26 @@ private:
         std::function<void()> beforeOpen;
     };
     void Submit(Request request);  // window thread
+    // A move of the picture standing that could not take m_syncControl at once (a run holds it,
+    // perhaps in a read of a stalling card): a seek to `seekFrame` (-1 none), then `steps`
+    // pictures forward (> 0) or back, then, with play, Play after steps. Merged into the one
+    // pending (a seek replaces what is pending, steps add up); dropped while an open or stop is
+    // pending or running, which decides what comes next. False when dropped.
+    // A step back is a seek to the picture before the one standing (after the forward steps
+    // pending), marked as a step (stepBack).
+    struct PositionRequest {
+        int seekFrame = -1;
+        int steps = 0;
+        bool stepBack = false;
+        bool play = false;
+    };
+    bool SubmitPosition(const PositionRequest& request);  // window thread
+    void RunPosition(const PositionRequest& request);     // control thread; takes m_syncControl
+    // StepFrame's part under m_syncControl, after the run was paused; false when there is no
+    // picture that way.
+    bool StepLocked(int direction);
+    // Play after steps under m_syncControl: the seek to the picture standing.
+    void SeekToStandingLocked();
     void ControlLoop();
     void StopControl();  // Shutdown: drops a pending request and ends the control thread
     bool Superseded(uint64_t serial) const { return m_nRequestSerial.load() != serial; }
@@ -359,6 +403,10 @@ private:
     Request m_pending;
     bool m_bControlBusy = false;
     bool m_bControlQuit = false;
+    // The pending move of the picture (SubmitPosition), and one pending or running.
+    bool m_bPositionPending = false;
+    PositionRequest m_position;
+    bool m_bPositionBusy = false;
     std::atomic<uint64_t> m_nRequestSerial{0};
     OpenedCallback m_openedCallback = nullptr;
     void* m_openedUser = nullptr;

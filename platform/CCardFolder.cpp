@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -18,11 +19,28 @@
 namespace {
 
 std::atomic<uint64_t> g_directoryScans{0};
+std::atomic<CCardFolder::FolderHook> g_folderHook{nullptr};
 
-// opendir, counted.
+// The folder hook's word on a look at path (errno ENOENT when it refuses).
+bool HookAllows(const std::string& path)
+{
+    const CCardFolder::FolderHook hook = g_folderHook.load();
+    if (!hook || hook(path.c_str()))
+        return true;
+    errno = ENOENT;
+    return false;
+}
+
+// stat behind the folder hook.
+int StatPath(const std::string& path, struct stat* st)
+{
+    return HookAllows(path) ? ::stat(path.c_str(), st) : -1;
+}
+
+// opendir, counted, behind the folder hook.
 DIR* OpenDirectory(const std::string& dir)
 {
-    if (dir.empty())
+    if (dir.empty() || !HookAllows(dir))
         return nullptr;
     g_directoryScans.fetch_add(1, std::memory_order_relaxed);
     return ::opendir(dir.c_str());
@@ -44,7 +62,7 @@ const char* const kCameraFolders[] = {"REC", "EVENT", "PARKING", "MANUAL", "SETT
 bool IsDirectory(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatPath(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Join(const std::string& dir, const std::string& name)
@@ -71,7 +89,7 @@ std::string CCardFolder::ChildPath(const std::string& dir, const std::string& na
 {
     const std::string exact = Join(dir, name);
     struct stat st {};
-    if (::stat(exact.c_str(), &st) == 0)
+    if (StatPath(exact, &st) == 0)
         return exact;
     DIR* d = OpenDirectory(dir);
     if (!d)
@@ -124,7 +142,7 @@ bool CCardFolder::StatEntry(const std::string& dir, const std::string& name, siz
     if (dir.empty() || !ListableName(name, maxNameLength) || name.find('/') != std::string::npos)
         return false;
     struct stat st {};
-    if (::stat(Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (StatPath(Join(dir, name), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (out)
         *out = EntryFromStat(name, st);
@@ -161,6 +179,8 @@ std::vector<CCardFolder::Entry> CCardFolder::List(int kind, size_t maxNameLength
 
 uint64_t CCardFolder::DirectoryScans() { return g_directoryScans.load(std::memory_order_relaxed); }
 
+void CCardFolder::SetFolderHook(FolderHook hook) { g_folderHook.store(hook); }
+
 std::string CCardFolder::FindInFolder(const char* folder, const std::string& name) const
 {
     if (m_root.empty() || name.empty() || name == "." || name == ".." ||
@@ -187,7 +207,7 @@ std::string CCardFolder::FindRecording(const std::string& name) const
                 p = FindInFolder(KindFolderName(kind), name);
             }
             struct stat st {};
-            if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (!p.empty() && StatPath(p, &st) == 0 && S_ISREG(st.st_mode))
                 return p;
         }
     }

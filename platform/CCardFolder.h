@@ -52,6 +52,13 @@ public:
     // caller counts to see how many scans an operation costs.
     static uint64_t DirectoryScans();
 
+    // A process-wide check run before every look at the card's folders (each stat of a folder
+    // or an entry, each directory read), with the path about to be looked at: returning false
+    // makes that look fail as for an entry that is not there. It may block, as a stalled card
+    // does. For card-fault tests; none by default. Called on the thread that looks.
+    using FolderHook = bool (*)(const char* path);
+    static void SetFolderHook(FolderHook hook);
+
 private:
     // Path of a direct child of dir matched without regard to case; "" when missing.
     static std::string ChildPath(const std::string& dir, const std::string& name);

@@ -8,12 +8,15 @@ public:
     virtual ~CSync();
     void Lock();
     void Unlock();
+    // Takes the lock when it comes free within ms milliseconds; false (not held) otherwise. For
+    // a thread that must not wait long on a holder that may be kept (a read of a stalling card).
+    bool TryLockFor(int ms);
     // For std::condition_variable_any and std::lock_guard.
     void lock() { Lock(); }
     void unlock() { Unlock(); }
 
 private:
-    std::mutex m_mutex;
+    std::timed_mutex m_mutex;
 };
 
 // Scoped Lock()/Unlock().

@@ -5,14 +5,17 @@
 //
 // Also the list's words: rows the viewer cannot play are dimmed with the reason (probed off the
 // UI thread), and an empty list says why it is empty.
+#include <QElapsedTimer>
 #include <QEvent>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/CCardFolder.h"
 #include "platform/CCardRecordingFile.h"
 #include "skin/CBitmapSlider.h"
 #include "tests/mainwnd/WindowFixture.h"
@@ -26,17 +29,17 @@ namespace fs = std::filesystem;
 std::mutex g_lock;
 std::condition_variable g_changed;
 std::string g_stallName;   // reads of a path ending in this name stall; "" none
+std::string g_stallFolder; // looks at a folder or entry whose path ends in this; "" none
 bool g_released = true;
-int g_holding = 0;         // reads held now
-bool g_timedOut = false;   // a read was held the whole 20 s: nobody released it
+int g_holding = 0;         // reads and looks held now
+bool g_timedOut = false;   // one was held the whole 20 s: nobody released it
 
-bool StallingRead(const char* path, uint64_t, size_t)
+// Holds the caller while path ends in name, until released or for 20 s (g_lock held by g).
+void HoldWhileStalled(std::unique_lock<std::mutex>& g, const char* path, const std::string& n)
 {
-    std::unique_lock<std::mutex> g(g_lock);
     const std::string p = path ? path : "";
-    const std::string& n = g_stallName;
     if (g_released || n.empty() || p.size() < n.size() || p.compare(p.size() - n.size(), n.size(), n) != 0)
-        return true;
+        return;
     ++g_holding;
     g_changed.notify_all();
     if (!g_changed.wait_for(g, std::chrono::seconds(20), [] { return g_released; })) {
@@ -45,6 +48,19 @@ bool StallingRead(const char* path, uint64_t, size_t)
     }
     --g_holding;
     g_changed.notify_all();
+}
+
+bool StallingRead(const char* path, uint64_t, size_t)
+{
+    std::unique_lock<std::mutex> g(g_lock);
+    HoldWhileStalled(g, path, g_stallName);
+    return true;
+}
+
+bool StallingLook(const char* path)
+{
+    std::unique_lock<std::mutex> g(g_lock);
+    HoldWhileStalled(g, path, g_stallFolder);
     return true;
 }
 
@@ -52,6 +68,17 @@ void Stall(const std::string& name)
 {
     std::lock_guard<std::mutex> g(g_lock);
     g_stallName = name;
+    g_stallFolder.clear();
+    g_released = false;
+    g_timedOut = false;
+}
+
+// Every look at a path ending in `tail` (the card's folder, a kind folder) stalls.
+void StallFolder(const std::string& tail)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_stallName.clear();
+    g_stallFolder = tail;
     g_released = false;
     g_timedOut = false;
 }
@@ -97,12 +124,14 @@ protected:
     {
         WindowFixture::SetUp();
         CCardRecordingFile::SetReadHook(&StallingRead);
+        CCardFolder::SetFolderHook(&StallingLook);
     }
     void TearDown() override
     {
         Release();
         WindowFixture::TearDown();  // the engine's threads end here, their reads released
         CCardRecordingFile::SetReadHook(nullptr);
+        CCardFolder::SetFolderHook(nullptr);
     }
     // A double-click on a row, without waiting for its open.
     void DoubleClick(const std::string& name)
@@ -206,7 +235,7 @@ protected:
             fs::create_directories(dir / "REC");
             DemoRecordingSpec big;
             big.stamp = "20261228_120000";
-            big.seconds = 12;
+            big.seconds = 24;
             big.frontWidth = 320, big.frontHeight = 180, big.rearWidth = 160, big.rearHeight = 90;
             big.minBytes = 4 << 20;
             std::string error;
@@ -242,6 +271,86 @@ TEST_F(StallDuringPlayTest, AReadThatStallsDuringPlayHoldsNeitherStopNorTheNextO
     EXPECT_EQ(List()->PlayingRow(), Row(kSingle));
 }
 
+// How long the window took to handle what `act` sent it (its events and the calls they made),
+// in ms.
+qint64 AnsweredWithin(const std::function<void()>& act)
+{
+    QElapsedTimer t;
+    t.start();
+    act();
+    QCoreApplication::processEvents();
+    return t.elapsed();
+}
+
+TEST_F(StallDuringPlayTest, WhileAReadStallsDuringPlayTheMovesOfThePictureAnswerAndLandWhenItReturns)
+{
+    OpenRecording(kBig);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    const int fps = m_dlg->Player().GetFps();
+    ASSERT_GT(fps, 0);
+    Stall(kBig);
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the reader reads on";
+    EXPECT_LT(AnsweredWithin([&] { Click(IDC_PAUSE); }), 500) << "pause";
+    WaitForHold();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } moves[] = {
+        {"a seek of the paused picture",
+         [&] {
+             m_dlg->SeekSlider()->SetValue(2);
+             m_dlg->SendMessage(WM_SLIDER_CHANGED, IDC_SLIDER_SEEK, 2);
+         }},
+        {"ten seconds on", [&] { Click(IDC_FORWARD); }},
+        {"ten seconds back", [&] { Click(IDC_BACK); }},
+        {"a frame step", [&] { QTest::keyClick(m_dlg.get(), Qt::Key_Period); }},
+        {"a frame step back", [&] { QTest::keyClick(m_dlg.get(), Qt::Key_Comma); }},
+        {"another frame step", [&] { QTest::keyClick(m_dlg.get(), Qt::Key_Period); }},
+        {"the front and rear pictures swapped", [&] { Click(IDC_SWAP); }},
+    };
+    for (const auto& m : moves)
+        EXPECT_LT(AnsweredWithin(m.act), 500) << m.what;
+    EXPECT_GT(Holding(), 0) << "all of it while the reader's read was still held";
+    EXPECT_EQ(m_dlg->Player().GetPlayTimeMs() / 1000, 2) << "the position reads as asked meanwhile";
+
+    // When the read returns, the picture lands where it was asked to last: the seek, then the
+    // steps after it (on, back, on).
+    Release();
+    EXPECT_TRUE(WaitProcessingEvents(
+        [&] {
+            return !m_dlg->Player().IsPositionBusy() && m_dlg->Player().GetStatus() == PlayerStatus::Standing &&
+                   m_dlg->Player().GetRunState() == CKWOMediaPlayer::kIdle;
+        },
+        5000));
+    EXPECT_FALSE(TimedOut());
+    EXPECT_EQ(m_dlg->Player().GetPictureFrame(), 2 * fps + 1);
+    EXPECT_FALSE(Item(IDC_PLAY)->isHidden()) << "paused";
+}
+
+TEST_F(StallDuringPlayTest, WhileAReadStallsDuringPlayTheCameraButtonSavesThePicturesAndStopAnswers)
+{
+    OpenRecording(kBig);
+    ASSERT_TRUE(PicturesArrive(m_dlg->FrontPane()));
+    Stall(kBig);
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the reader reads on";
+    const fs::path dir = fs::temp_directory_path() / ("bbv-stall-shot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    m_script.PushSaveFileName(QString::fromStdString((dir / "shot.jpg").string()));
+    EXPECT_LT(AnsweredWithin([&] { Click(IDC_CAPTURE); }), 500);
+    EXPECT_TRUE(fs::is_regular_file(dir / "shot_front.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "shot_rear.jpg"));
+    EXPECT_GT(Holding(), 0) << "saved while the reader's read was still held";
+    EXPECT_LT(AnsweredWithin([&] { Click(IDC_STOP); }), 500);
+    EXPECT_GT(Holding(), 0);
+    Release();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return !m_dlg->Player().IsControlBusy(); }, 5000));
+    EXPECT_FALSE(TimedOut());
+    EXPECT_EQ(m_dlg->Player().GetStatus(), PlayerStatus::Stopped);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 TEST_F(StallingCardTest, TheCloseButtonClosesWhileAReadStalls)
 {
     ListDriving();
@@ -252,6 +361,57 @@ TEST_F(StallingCardTest, TheCloseButtonClosesWhileAReadStalls)
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_GT(Holding(), 0) << "closed while the read was still held";
     Release();
+}
+
+// Reads the card's folders stall: the card poll's look at the card and the kind buttons' listing
+// run off the UI thread, and a result that a newer one replaced is dropped.
+TEST_F(StallingCardTest, WhileTheCardPollsLookStallsTheKindButtonsAnswer)
+{
+    ListDriving();
+    StallFolder(s_card.filename().string());  // the card's own folder: each poll looks at it
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the poll once a second";
+    EXPECT_TRUE(m_dlg->IsPollingCard());
+    PaintCounter counter;
+    m_dlg->installEventFilter(&counter);
+    m_dlg->update();
+    EXPECT_TRUE(WaitProcessingEvents([&] { return counter.paints > 0; }, 2000)) << "it repaints";
+    m_dlg->removeEventFilter(&counter);
+    EXPECT_LT(AnsweredWithin([&] { Click(IDC_EVENT); }), 500);
+    EXPECT_EQ(m_dlg->ListedKind(), CARD_KIND_EVENT);
+    EXPECT_LT(AnsweredWithin([&] { Click(IDC_DRIVING); }), 500);
+    EXPECT_GT(Holding(), 0) << "while the poll's look was still held";
+    Release();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsPollingCard() && !m_dlg->IsListing(); }, 5000));
+    EXPECT_FALSE(TimedOut());
+    EXPECT_NE(m_dlg->CardByte(), 0) << "the card is still there";
+    EXPECT_EQ(m_dlg->ListedKind(), CARD_KIND_REGULAR);
+    EXPECT_EQ(List()->GetItemCount(), 2) << "the listing asked for last";
+}
+
+TEST_F(StallingCardTest, WhileAKindButtonsListingStallsTheWindowAnswersAndListsWhatWasAskedLast)
+{
+    // Nothing listed yet since the start's poll: the listing reads the REC folder.
+    StallFolder("/REC");
+    qint64 ms = AnsweredWithin([&] { Click(IDC_DRIVING); });
+    EXPECT_LT(ms, 500);
+    ASSERT_TRUE(WaitProcessingEvents([] { return Holding() > 0; }, 5000)) << "the listing reads REC";
+    EXPECT_TRUE(m_dlg->IsListing());
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_EQ(List()->EmptyText().toStdString(), "Reading the card\u2026");
+    // Another kind replaces it: its rows are the ones shown, whichever listing comes back first.
+    ms = AnsweredWithin([&] { Click(IDC_ALL); });
+    EXPECT_LT(ms, 500);
+    EXPECT_EQ(m_dlg->ListedKind(), kKindAll);
+    ms = AnsweredWithin([&] { Click(IDC_EVENT); });
+    EXPECT_LT(ms, 500);
+    EXPECT_GT(Holding(), 0);
+    Release();
+    ASSERT_TRUE(WaitProcessingEvents([&] { return !m_dlg->IsListing(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_FALSE(TimedOut());
+    EXPECT_EQ(m_dlg->ListedKind(), CARD_KIND_EVENT);
+    EXPECT_EQ(List()->GetItemCount(), 0) << "the driving rows came and went unshown";
+    EXPECT_EQ(List()->EmptyText().toStdString(), "The card holds no recordings of this kind.");
 }
 
 // A card of the test's own for the list's words.
