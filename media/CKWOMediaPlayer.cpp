@@ -557,9 +557,14 @@ bool CKWOMediaPlayer::SeekTo(int ms)
 
 bool CKWOMediaPlayer::SeekAsync(int ms)
 {
-    if (m_nRunState.load() != kIdle || !m_bStarted)
-        return SeekTo(ms);  // the play loop takes it at its next packet
     const int64_t frame = static_cast<int64_t>(ms) * m_nFps.load() / 1000;
+    if (m_nRunState.load() != kIdle) {
+        // The play loop takes it at its next packet (as SeekTo, but never its lock: a run that
+        // goes idle meanwhile drops it, as it drops a skip).
+        m_nSeekTarget.store(static_cast<int>(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX)));
+        Wake();
+        return true;
+    }
     PositionRequest r;
     r.seekFrame = static_cast<int>(std::clamp<int64_t>(frame, 0, INT32_MAX));
     // The seek waits for the lock and for the parser's reader, which a read of a stalling card
