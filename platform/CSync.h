@@ -16,7 +16,7 @@ public:
     void unlock() { Unlock(); }
 
 private:
-    std::timed_mutex m_mutex;
+    std::mutex m_mutex;
 };
 
 // Scoped Lock()/Unlock().

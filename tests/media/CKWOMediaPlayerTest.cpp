@@ -963,6 +963,57 @@ TEST_F(PlayerTest, NewSoundFormatReopensTheOutput)
     ASSERT_TRUE(WaitUntil([&] { return audio.Blocks().size() == 2; }));
 }
 
+// The window's moves of the picture while the run is held in a read (a card that stalls, the
+// run keeping the engine's lock): each returns at once, and when the read returns the picture
+// lands where the same moves made while nothing is held land: the seek, then the steps on,
+// back, on, on.
+TEST_F(PlayerTest, MovesOfThePictureWhileTheRunIsHeldInAReadReturnAtOnceAndLandWhenItReturns)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    Play(shape);
+    const int steps[] = {1, -1, 1, 1};
+    // Where the moves land when they may wait.
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetPictureFrame() > 10; }));
+    engine.Pause();
+    engine.SeekTo(1000);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
+    for (const int direction : steps) {
+        ASSERT_TRUE(engine.StepFrame(direction));
+        ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
+    }
+    const int landed = engine.GetPictureFrame();
+
+    engine.SeekTo(0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRunState() == CKWOMediaPlayer::kIdle; }));
+    engine.Play();
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetPictureFrame() > 10; }));
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    auto moves = std::async(std::launch::async, [&] {
+        engine.Pause();
+        EXPECT_TRUE(engine.SeekAsync(1000));
+        EXPECT_EQ(engine.GetPlayTimeMs(), 1000) << "it reads as asked meanwhile";
+        for (const int direction : steps)
+            EXPECT_TRUE(engine.StepFrameAsync(direction)) << direction;
+    });
+    const bool answered = moves.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "a move waited for the run held in its read";
+    EXPECT_TRUE(engine.IsPositionBusy());
+    parser.Release();
+    moves.wait();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !engine.IsPositionBusy() && engine.GetRunState() == CKWOMediaPlayer::kIdle &&
+               engine.GetStatus() == PlayerStatus::Standing;
+    }));
+    EXPECT_EQ(engine.GetPictureFrame(), landed);
+
+    // Play after the steps goes on from the picture standing.
+    engine.PlayAsync();
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetPictureFrame() > landed + 5; }));
+    EXPECT_LT(engine.GetPictureFrame(), landed + 100);
+}
+
 TEST_F(PlayerTest, CaptureWhileStandingOnAPictureGoesToTheDecoder)
 {
     Play(Frames(100));
