@@ -787,8 +787,11 @@ void CKWOMediaPlayer::RunStep()
         // Status and run state change under the lock, so that a StopPlay or OpenFile waiting
         // for it always has the last word.
         if (PlayLoop()) {
-            if (state == kPlaying)
-                m_status.store(PlayerStatus::Playing);
+            // Never over the stop that StopPlayAsync marked meanwhile (it does not wait for
+            // this lock): the window reads "stopped" from the click on.
+            PlayerStatus seen = m_status.load();
+            if (state == kPlaying && seen != PlayerStatus::Stopped)
+                m_status.compare_exchange_strong(seen, PlayerStatus::Playing);
         } else {
             m_status.store(PlayerStatus::Stopped);
             m_nRunState.store(kIdle);
