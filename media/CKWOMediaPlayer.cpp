@@ -408,8 +408,14 @@ void CKWOMediaPlayer::DiscardPausedSound()
 
 void CKWOMediaPlayer::StopPlay()
 {
+    // The run leaves at its next test, its frame-time sleep cut short as at a pause (both
+    // clocks' sleeps wake), so that the lock below waits for one picture's decoding and not for
+    // its time (267 ms at 1/8x). The sound output is left as it is.
     m_nRunState.store(kIdle);
+    m_mediaSync.SetPaceCut(true);
+    Wake();
     CSyncGuard lock(m_syncControl);
+    m_mediaSync.SetPaceCut(false);  // no run is under way while the lock is held
     m_status.store(PlayerStatus::Stopped);
     if (m_pParser)
         m_pParser->Close();

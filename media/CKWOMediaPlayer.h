@@ -111,7 +111,9 @@
 // feeder that the paused output keeps waiting, and the frame-time sleep under way ends (both
 // clocks' sleeps wake at a pause): the run shows the picture in hand and leaves at once, so that
 // a step or seek waiting on m_syncControl waits for one picture's decoding, never for its
-// time to come. An open, seek or stop while paused discards the
+// time to come. StopPlay ends that sleep the same way (the media clock's SetPaceCut, and a wake
+// for the silent speeds' own), leaving the sound output as it is. An open, seek or stop while
+// paused discards the
 // paused sound (a seek while paused keeps the output paused; OpenFile restarts it, as it plays);
 // Shutdown discards it too, so that the feeder can stop.
 //

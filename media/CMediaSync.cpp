@@ -129,6 +129,16 @@ void CMediaSync::SetOutputPaused(bool paused)
     m_drained.notify_all();
 }
 
+void CMediaSync::SetPaceCut(bool cut)
+{
+    {
+        // Under the lock so that a PaceFrame between its test and its wait sees the change.
+        CSyncGuard guard(m_sync);
+        m_bPaceCut.store(cut);
+    }
+    m_drained.notify_all();
+}
+
 void CMediaSync::WaitDrain(int keep)
 {
     const uint32_t start = GetTickCount();
@@ -214,10 +224,11 @@ void CMediaSync::PaceFrame(int fps)
     m_lastPace = step;
     DiagnosticNote("[%02d] dif %2d, mean %2d : %2d msec\n", 0, step.elapsed, step.mean, step.wait);
     if (step.wait > 0) {
-        // Cut short by a pause: the run leaves at its next test, and a step waiting on the
-        // engine's lock meanwhile does not wait out the frame time.
+        // Cut short by a pause or a stop: the run leaves at its next test, and a step or stop
+        // waiting on the engine's lock meanwhile does not wait out the frame time.
         std::unique_lock<CSync> lock(m_sync);
-        m_drained.wait_for(lock, std::chrono::milliseconds(step.wait), [&] { return m_bOutputPaused.load(); });
+        m_drained.wait_for(lock, std::chrono::milliseconds(step.wait),
+                           [&] { return m_bOutputPaused.load() || m_bPaceCut.load(); });
     }
     m_lastTick = GetTickCount();
     m_bPaced = true;

@@ -10,7 +10,8 @@
 // the feeder thread calls Pop. m_sync guards the queue slots, m_head, m_bInHand, changes of
 // m_count (m_count is also read without it for the quick emptiness tests) and changes of m_bHeld
 // and m_bOutputPaused (read without it by WaitDrain's test and IsOutputPaused). m_drained wakes
-// WaitDrain when the feeder takes a packet, and WaitDrain and PaceFrame's sleep at a pause; m_queued wakes the feeder, which sleeps while nothing
+// WaitDrain when the feeder takes a packet, and WaitDrain and PaceFrame's sleep at a pause (and
+// the sleep at SetPaceCut); m_queued wakes the feeder, which sleeps while nothing
 // can be handed on, when a packet comes, the hold ends or the feeder must stop; m_handEmpty wakes
 // DiscardOutput when the feeder's Play of its packet has returned. The output's calls are never
 // made with m_sync held.
@@ -63,6 +64,10 @@ public:
     // drain. Set by the engine together with the output's Pause and Restart.
     void SetOutputPaused(bool paused);
     bool IsOutputPaused() const { return m_bOutputPaused.load(); }
+    // While set, PaceFrame's sleep ends at once, as at a pause, with the output left as it is:
+    // the engine's stop sets it before it waits for the run to leave and clears it once the
+    // run has left (playback or window thread).
+    void SetPaceCut(bool cut);
     // Returns when at most keep packets wait, checking at least every 10 ms and at once when the
     // feeder takes one. Also returns while the feeder is stopped or the output is held or
     // paused, since nothing would drain. The engine keeps one, or none when the output plays
@@ -99,6 +104,7 @@ private:
     std::atomic<bool> m_bRunning{false};  // feeder started and not stopped
     std::atomic<bool> m_bHeld{false};     // the feeder takes no packet
     std::atomic<bool> m_bOutputPaused{false};
+    std::atomic<bool> m_bPaceCut{false};  // SetPaceCut; changed under m_sync
     std::atomic<bool> m_bRunStart{false}; // Hold since the last PaceFrame
     CSync m_sync{"none"};
     std::condition_variable_any m_drained;

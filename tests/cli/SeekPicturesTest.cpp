@@ -456,6 +456,35 @@ TEST_F(SeekPicturesTest, AStepWhilePlayingSlowlyDoesNotWaitForTheNextPicturesTim
     engine.Shutdown();
 }
 
+TEST_F(SeekPicturesTest, AStopWhilePlayingSlowlyDoesNotWaitForTheNextPicturesTime)
+{
+    VideoPane front(320, 180), rear(160, 90);
+    CMorvParser parser;
+    CDecoder renderer;
+    CWaveBox sound;
+    CKWOMediaPlayer engine;
+    engine.m_pParser = &parser;
+    engine.m_pDecoder = &renderer;
+    engine.m_pAudio = &sound;
+    ASSERT_TRUE(engine.Startup(&front, &rear));
+    engine.SetSpeed(0.125);  // silent, on the engine's own clock: a picture every 267 ms
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("stop " + std::to_string(k));
+        engine.OpenFile(s_name.c_str());
+        // Right after a front picture of the play the run sleeps for the next one's time.
+        const uint64_t shown = front.PresentCount();
+        ASSERT_TRUE(WaitUntil([&] { return front.PresentCount() > shown + 1; }, kWait));
+        const auto asked = std::chrono::steady_clock::now();
+        engine.StopPlay();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_LT(waited, 130) << "the stop waited out the frame time of the picture in hand";
+        EXPECT_EQ(engine.GetStatus(), PlayerStatus::Stopped);
+        EXPECT_EQ(engine.GetRunState(), CKWOMediaPlayer::kIdle);
+    }
+    engine.Shutdown();
+}
+
 TEST_F(SeekPicturesTest, NoStepBeforeTheFirstPictureOrAfterTheLast)
 {
     VideoPane front(320, 180), rear(160, 90);

@@ -456,27 +456,30 @@ TEST(CMediaSyncPace, PaceFrameSleepsTheRestOfTheFrame)
 
 namespace {
 
-// PaceFrame(1) after its first frame: 1000 - 60 - 2 ms to sleep, unless the output is paused.
+// PaceFrame(1) after its first frame: 1000 - 60 - 2 ms to sleep, unless the output is paused
+// or the engine's stop cuts the sleep.
 struct PausedPaceCase {
     const char* name;
-    bool pausedBefore;  // paused before the call, or while it sleeps
+    bool pausedBefore;  // paused (or cut) before the call, or while it sleeps
+    bool cut;           // SetPaceCut, the stop's, instead of the output's pause
 };
 
 void PrintTo(const PausedPaceCase& c, std::ostream* os) { *os << c.name; }
 
 class CMediaSyncPausedPaceTest : public ::testing::TestWithParam<PausedPaceCase> {};
 
-TEST_P(CMediaSyncPausedPaceTest, APauseEndsTheFrameTimeSleep)
+TEST_P(CMediaSyncPausedPaceTest, APauseOrAStopEndsTheFrameTimeSleep)
 {
     const PausedPaceCase& c = GetParam();
     CMediaSync sync;
+    auto end = [&] { c.cut ? sync.SetPaceCut(true) : sync.SetOutputPaused(true); };
     if (c.pausedBefore)
-        sync.SetOutputPaused(true);
+        end();
     const auto start = SteadyClock::now();
     auto pacing = std::async(std::launch::async, [&] { sync.PaceFrame(1); });
     if (!c.pausedBefore) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sync.SetOutputPaused(true);  // wakes a sleep already under way
+        end();  // wakes a sleep already under way
     }
     pacing.wait();
     EXPECT_EQ(sync.LastPace().wait, 1000 - 60 - 2) << "the sleep asked for";
@@ -484,8 +487,10 @@ TEST_P(CMediaSyncPausedPaceTest, APauseEndsTheFrameTimeSleep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CMediaSyncPausedPaceTest,
-                         ::testing::Values(PausedPaceCase{"PausedBefore", true},
-                                           PausedPaceCase{"PausedWhileSleeping", false}),
+                         ::testing::Values(PausedPaceCase{"PausedBefore", true, false},
+                                           PausedPaceCase{"PausedWhileSleeping", false, false},
+                                           PausedPaceCase{"CutBefore", true, true},
+                                           PausedPaceCase{"CutWhileSleeping", false, true}),
                          [](const ::testing::TestParamInfo<PausedPaceCase>& info) { return info.param.name; });
 
 }  // namespace
