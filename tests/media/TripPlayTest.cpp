@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -515,12 +516,14 @@ protected:
     {
         auto* t = static_cast<TripPlayTest*>(user);
         std::lock_guard<std::mutex> lk(t->noticeLock);
-        t->notices.push_back({index, t->engine.GetMemberFailure(index), t->engine.m_nCurFrame.load()});
+        t->notices.push_back({index, t->engine.GetMemberFailure(index), t->engine.m_nCurFrame.load(),
+                              t->decoder.CallCount()});
     }
     struct Notice {
         int index;
         std::string failure;
         int curFrame;
+        size_t calls;  // the decoder's calls before it: the member's first picture comes after
     };
     std::vector<Notice> Notices()
     {
@@ -648,22 +651,28 @@ TEST_P(TripPlaySeekTest, LandsInTheRightMemberAtTheRightFrame)
     Make(kTrip);
     ASSERT_TRUE(engine.OpenTrip(kTrip));
     ASSERT_TRUE(WaitUntil([&] { return engine.m_nCurFrame.load() >= 5; }, std::chrono::seconds(10)));
-    const size_t before = decoder.CallCount();
+    const size_t before = Notices().size();
     engine.SeekTo(c.ms);
     const int frame = c.member * kFrames + c.cardFrame;
-    ASSERT_TRUE(WaitUntil([&] { return engine.m_nCurFrame.load() > frame + 2; }, std::chrono::seconds(10)));
-    // The first picture shown from the new place is the one asked for, counted in the trip.
-    const auto shown = FrontsShown(before);
-    auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.second == frame + 1; });
-    ASSERT_NE(at, shown.end());
-    EXPECT_EQ(at->first, c.cardFrame);
+    // The seek's notice of the member it lands in, given at the frame asked for (play itself
+    // notes a member only at its first frame), and a front picture shown after it: the first
+    // from the new place. Play may pass the frame asked for before the seek is taken.
+    auto seekNotice = [&]() -> std::optional<Notice> {
+        const auto n = Notices();
+        for (size_t i = before; i < n.size(); ++i)
+            if (n[i].index == c.member && n[i].curFrame == frame)
+                return n[i];
+        return std::nullopt;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto x = seekNotice();
+        return x && !FrontsShown(x->calls).empty();
+    }, std::chrono::seconds(10))) << "no notice of member " << c.member << " at frame " << frame;
+    const auto shown = FrontsShown(seekNotice()->calls);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, c.cardFrame) << "the picture shown from the new place";
+    EXPECT_EQ(shown.front().second, frame + 1) << "counted in the trip";
     EXPECT_EQ(engine.GetTripMember(), c.member);
-    const auto n = Notices();
-    ASSERT_FALSE(n.empty());
-    bool noticed = false;
-    for (const Notice& x : n)
-        noticed = noticed || (x.index == c.member && x.curFrame == frame);
-    EXPECT_TRUE(noticed) << "no notice of member " << c.member << " at frame " << frame;
 }
 
 TEST_P(TripPlaySeekTest, WhilePausedShowsThePictureAskedForInTheRightMember)
