@@ -91,7 +91,10 @@ std::vector<uint64_t> ReferenceChecksums(const std::string& path, int channel, i
 // A time in ms whose frame (ms x fps / 1000, as the engine counts) is the given one.
 int MsOfFrame(int frame) { return (frame * 1000 + kFps - 1) / kFps; }
 
-enum class Way { Playing, Paused, AfterAStep };
+// Playing: a seek in play from `from`; Paused: a seek paused while standing on `from`;
+// PausedInPlay: paused where play itself has got to, at `from` or a little after, over the
+// boundaries on the way; AfterAStep: standing on `from` after a step forward.
+enum class Way { Playing, Paused, PausedInPlay, AfterAStep };
 
 struct TripSeekCase {
     const char* name;
@@ -281,11 +284,15 @@ TEST_P(TripSeekPicturesTest, ShowsThePictureAskedForAsDecodedFromTheMembersStart
         return;
     }
 
+    if (c.way == Way::PausedInPlay)
+        ASSERT_TRUE(WaitUntil([&] { return m_engine.m_nCurFrame.load() > c.from; }, kWait));
     m_engine.Pause();
     ASSERT_TRUE(WaitUntil([&] { return m_engine.GetRunState() == CKWOMediaPlayer::kIdle; }, kWait));
-    const int stand = c.way == Way::AfterAStep ? c.from - 1 : c.from;
-    m_engine.SeekTo(MsOfFrame(stand));
-    ASSERT_TRUE(StandsOn(stand));
+    if (c.way != Way::PausedInPlay) {
+        const int stand = c.way == Way::AfterAStep ? c.from - 1 : c.from;
+        m_engine.SeekTo(MsOfFrame(stand));
+        ASSERT_TRUE(StandsOn(stand));
+    }
     if (c.way == Way::AfterAStep) {
         ASSERT_TRUE(m_engine.StepFrame(+1));
         ASSERT_TRUE(StandsOn(c.from));
@@ -319,6 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TripSeekCase{"PausedBackwardIntoAnother", Way::Paused, 210 + 40, 30},
                       TripSeekCase{"PausedBackwardIntoTheOneChannelMember", Way::Paused, 210 + 40, 120 + 77},
                       TripSeekCase{"PausedBackwardIntoTheFirstsLastGroup", Way::Paused, 120 + 40, 100},
+                      TripSeekCase{"PausedInPlayBackwardWithinAMember", Way::PausedInPlay, 120 + 20, 120 + 5},
+                      TripSeekCase{"PausedInPlayBackwardIntoAnother", Way::PausedInPlay, 210 + 10, 30},
+                      TripSeekCase{"PausedInPlayForwardIntoAnother", Way::PausedInPlay, 100, 210 + 50},
                       TripSeekCase{"AfterAStepForwardIntoAnother", Way::AfterAStep, 20, 120 + 50},
                       TripSeekCase{"AfterAStepBackwardWithinAMember", Way::AfterAStep, 210 + 60, 210 + 35},
                       TripSeekCase{"AfterAStepBackwardIntoAnother", Way::AfterAStep, 210 + 60, 30}),
