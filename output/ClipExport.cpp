@@ -189,6 +189,7 @@ private:
     void Audio(int64_t first, const int16_t* samples, int count);
     void Cues(int64_t uptoMs);              // queues the cues that begin before uptoMs
     bool Drain(bool last);                  // opens the muxer when it can, writes what is queued
+    void PrimeRear(CMorvParser& parser, std::vector<unsigned char>& buffer);
     bool Fail(ClipOutcome::Kind kind, const std::string& why);
 
     const ClipRequest& m_req;
@@ -229,6 +230,7 @@ private:
     bool m_open = false;
     int m_tracks = 0;
     std::vector<std::vector<uint8_t>> m_firstUnit;  // per track, for its parameter sets
+    bool m_awaitRear = true;  // the muxer opens once the rear track's first unit is known
     std::deque<Queued> m_video;
     std::vector<int16_t> m_sound;
     struct Cue {
@@ -504,7 +506,7 @@ bool ClipRun::Drain(bool last)
 {
     if (!m_open) {
         for (int t = 0; t < m_tracks; ++t)
-            if (m_firstUnit[static_cast<size_t>(t)].empty() && !last)
+            if (m_firstUnit[static_cast<size_t>(t)].empty() && !last && (t == 0 || m_awaitRear))
                 return true;  // its parameter sets come with its first unit
         if (!m_soundSeen && !last && m_outFrames < static_cast<int64_t>(m_fps[m_primary]))
             return true;  // a second of pictures without sound: the recording has none
@@ -559,6 +561,51 @@ bool ClipRun::Drain(bool last)
     return true;
 }
 
+// A trip's two-track clip whose first members have no rear camera: the rear track's parameter
+// sets are read ahead from the first key picture of the member where the rear camera begins, so
+// the muxer opens (and the front pictures go to the file) before the rear ones come rather than
+// all of them waiting in memory. Within the clip no member with a rear camera: the rear track
+// stays empty, nothing to wait for. A member that cannot be read ahead: waited for as before.
+void ClipRun::PrimeRear(CMorvParser& parser, std::vector<unsigned char>& buffer)
+{
+    const Source* rear = nullptr;
+    bool firstRead = true;
+    for (const Source& src : m_sources) {
+        if (src.offset >= m_until - kSameMoment)
+            break;
+        if (!src.failure.empty() || src.End(m_fps[0]) <= m_from + kSameMoment)
+            continue;
+        if (src.rear) {
+            if (!firstRead)
+                rear = &src;
+            else
+                return;  // its rear pictures come with the clip's first ones
+            break;
+        }
+        firstRead = false;
+    }
+    if (!rear) {
+        m_awaitRear = false;
+        return;
+    }
+    _tagMediaInfo info;
+    if (parser.Open(rear->name.c_str(), &info) && parser.OpenFailure() == RecordingFailure::None) {
+        char tag[8] = {};
+        for (;;) {
+            int size = kPacketBufferSize;
+            const int r = parser.ParseMedia(tag, buffer.data(), &size);
+            if (r < 0)
+                break;
+            if (r > 0 && ClassifyTag(tag) == PT_VIDEO_REAR && size > 0 && IsKeyUnit(buffer.data(), size)) {
+                // The same unit the rear track begins with when the member is read in turn.
+                m_firstUnit[1].assign(buffer.data(), buffer.data() + size);
+                break;
+            }
+        }
+    }
+    parser.Close();
+}
+
 ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void* user, ClipProgress progress,
                                CPartFile* mp4)
 {
@@ -595,6 +642,8 @@ ClipOutcome::Kind ClipRun::Run(CMorvParser& parser, std::atomic<int>& run, void*
 
     std::vector<unsigned char> buffer(static_cast<size_t>(kPacketBufferSize));
     const bool trip = !m_req.members.empty();
+    if (trip && m_tracks == 2)
+        PrimeRear(parser, buffer);
     int64_t index[2] = {0, 0}, sample = 0;
     bool ended = false, failed = false, done = false;
     RecordingFailure endFailure = RecordingFailure::None;
