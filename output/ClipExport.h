@@ -15,7 +15,9 @@
 // A clip of a trip reads its members in turn; their pictures and sound must be alike (the
 // first readable member's sizes and rates; one without a rear camera shows none, or the last
 // rear picture in one picture). A member that cannot be read, or one that differs, is left out
-// and makes a clip that spans its place partial.
+// and makes a clip that spans its place partial. When the trip's rear camera begins only in a
+// later member, the rear track's parameter sets are read ahead from that member's first rear key
+// picture, so the file is written as the clip is read: memory does not grow with the trip.
 //
 // Files go through the temporary-file scheme (platform/CPartFile.h): a clip with a damaged stretch
 // inside (a picture passed over, a read that failed, a recording shorter than it said) is kept

@@ -101,6 +101,11 @@ MeasuredRun RunMeasured(const std::vector<std::string>& argv, const std::string&
     MeasuredRun r;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Under AddressSanitizer freed blocks are held back for a while and count as resident:
+        // the child frees them at once, so what it holds is what it measures.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan && *asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         const int null = ::open("/dev/null", O_WRONLY);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         ::dup2(null, 1);
