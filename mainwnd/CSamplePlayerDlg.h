@@ -404,6 +404,9 @@ private:
     void ApplyMapViewLayout();
     // The pane commands become usable with the recording's first valid GPS fix.
     void EnableViewCommandsOnFix();
+    // What that fix gives for the channels playing now: both pane boxes with two channels, the
+    // map in the small slot with one. Run again when a trip's member changes the channels.
+    void ApplyViewCommandsForChannels();
     void PlacePane(QWidget* pane, const QRect& slot);
     // The small slot's video box names the video it shows or would bring there: "Front View"
     // when that is the front video, else "Rear View".

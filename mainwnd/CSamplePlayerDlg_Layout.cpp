@@ -300,10 +300,17 @@ void CSamplePlayerDlg::EnableViewCommandsOnFix()
     if (!m_textData.LastGPS(&gps) || !IsValidFix(gps))
         return;
     m_btnMapEnlarge->setEnabled(true);
+    ApplyViewCommandsForChannels();
+}
+
+void CSamplePlayerDlg::ApplyViewCommandsForChannels()
+{
+    if (!m_btnMapEnlarge->isEnabled())
+        return;  // no valid fix yet
     if (m_player.GetChannelCount() > 1) {
         m_chkRearView->setEnabled(true);
         m_chkMapView->setEnabled(true);
-    } else if (m_layout != WindowLayout::FullScreen) {
+    } else if (m_layout != WindowLayout::FullScreen && m_mapSlot != PaneSlot::Large) {
         if (QWidget* map = GetDlgItem(IDC_MAP))
             map->setGeometry(kSmallSlot);
     }

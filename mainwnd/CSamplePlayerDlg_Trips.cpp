@@ -371,6 +371,9 @@ void CSamplePlayerDlg::OnTripMember(uint64_t serial, int index)
         m_rearSlot = PaneSlot::Small;
         ApplyViewLayout();
     }
+    // The layout above disables the pane boxes of a one-channel member; after the trip's first
+    // fix they come back with a two-channel one, and a one-channel one has the map beside it.
+    ApplyViewCommandsForChannels();
     UpdateRecordingPanel();
 }
 

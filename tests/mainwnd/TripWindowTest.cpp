@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "mainwnd/LayoutRects.h"
 #include "media/CTelemetryScan.h"
 #include "media/GpsFix.h"
 #include "media/TripScan.h"
@@ -271,6 +272,60 @@ TEST_F(TripWindowTest, TheMapDrawsTheWholeTripsTrack)
     ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->Map()->TrackPoints() == fixes; }, 10000)) << m_dlg->Map()->TrackPoints();
     // Held in view as a whole, not only the marker's surroundings.
     EXPECT_TRUE(m_dlg->Map()->IsTrackFitted());
+}
+
+// A trip whose channels change at the cut: after the trip's first fix a two-channel member
+// has both pane boxes usable and a one-channel one the map beside its picture, as a recording
+// of each kind has (the boxes stayed disabled after a one-channel member, and the small slot
+// stayed empty after a two-channel one).
+TEST_F(TripWindowTest, ThePaneCommandsFollowTheChannelsOfTheMemberPlaying)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTrips());
+    DoubleClickRow(1);  // two channels, then one
+    ASSERT_NO_FATAL_FAILURE(WaitForOpen());
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 0 && Item(IDC_MAP_ENLARGE)->isEnabled(); }, 5000));
+    EXPECT_TRUE(Item(IDC_REAR_CHOICE)->isEnabled());
+    EXPECT_TRUE(Item(IDC_MAP_CHOICE)->isEnabled());
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 1; }, 8000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Item(IDC_MAP)->geometry() == kSmallSlot; }, 2000))
+        << "the one-channel member's small slot is empty";
+}
+
+class TripChannelsTest : public TripWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TripWindowTest::SetUpTestSuite();
+        if (!s_card.empty())
+            return;
+        std::vector<DemoRecordingSpec> specs;
+        for (const char* stamp : {"20261227_080000", "20261227_080003"}) {
+            DemoRecordingSpec spec;
+            spec.stamp = stamp;
+            spec.seconds = 3;
+            spec.dual = specs.size() == 1;  // one channel, then two
+            spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
+            if (!specs.empty())
+                spec.driveStart = specs.front().stamp;
+            specs.push_back(spec);
+        }
+        s_card = CardOf("trip-channels", specs);
+    }
+    fs::path Card() const override { return s_card; }
+
+    static inline fs::path s_card;
+};
+
+TEST_F(TripChannelsTest, ATwoChannelMemberAfterAOneChannelOneHasItsPaneCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTrips(1));
+    DoubleClickRow(0);
+    ASSERT_NO_FATAL_FAILURE(WaitForOpen());
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 0 && Item(IDC_MAP_ENLARGE)->isEnabled(); }, 5000));
+    EXPECT_FALSE(Item(IDC_REAR_CHOICE)->isEnabled());
+    ASSERT_TRUE(WaitProcessingEvents([&] { return m_dlg->TripMember() == 1 && m_dlg->RearPane()->isVisible(); }, 8000));
+    EXPECT_TRUE(WaitProcessingEvents([&] { return Item(IDC_REAR_CHOICE)->isEnabled() && Item(IDC_MAP_CHOICE)->isEnabled(); }, 2000))
+        << "the rear picture is shown, but its box and the map's stay disabled";
 }
 
 // A drive of three recordings whose middle one the camera left cut short.
