@@ -386,6 +386,7 @@ void CKWOMediaPlayer::Pause()
     // The pictures stop at the next turn, the sound handed on at once: both stand where they
     // were and go on together at Play. The output's calls take only its own short device
     // lock, never m_syncControl.
+    m_nPauses.fetch_add(1);  // a Play handed to the control thread before it does not play
     m_nRunState.store(kIdle);
     m_mediaSync.SetOutputPaused(true);  // also ends the frame-time sleep under way
     Wake();                             // and the silent speeds' own
@@ -1171,8 +1172,10 @@ bool CKWOMediaPlayer::SubmitPosition(const PositionRequest& request)
             p.steps += request.steps;
             p.play = false;
         }
-        if (request.play)
+        if (request.play) {
             p.play = true;
+            p.pauses = m_nPauses.load();
+        }
         m_bPositionPending = true;
         m_bPositionBusy = true;
     }
@@ -1213,13 +1216,18 @@ void CKWOMediaPlayer::RunPosition(const PositionRequest& r)
                 if (StepLocked(1))
                     wake = true;
         }
-        if (r.play) {
+        // A Pause since the Play was asked for has the last word: the picture stands.
+        if (r.play && m_nPauses.load() == r.pauses) {
             m_nRunState.store(kIdle);
             if (m_bStepped.exchange(false))
                 SeekToStandingLocked();
             RestartSound();
             m_nRunState.store(kPlaying);
             wake = true;
+            // A Pause between the test above and the store of kPlaying: its own stores may
+            // have come first, so it is made again.
+            if (m_nPauses.load() != r.pauses)
+                Pause();
         }
     }
     if (wake)

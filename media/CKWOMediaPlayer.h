@@ -89,7 +89,7 @@
 // keeps the lock until its read returns. So the window thread hands them to the control thread
 // as a position request (m_position under m_requestLock): a seek replaces what is pending, steps
 // add up, Play comes last; one is run when no open or stop is pending (an open or stop drops
-// it). A forward step takes the lock itself when it comes within kWindowLockWaitMs (it does not
+// it), and its Play only when no Pause came after it (m_nPauses). A forward step takes the lock itself when it comes within kWindowLockWaitMs (it does not
 // call the parser), else it is a request too. The positions the window reads (m_nCurFrame,
 // m_nPictureFrame) are set to where a request lands at once, so that a skip or step after it
 // counts from there. CaptureFrame waits for the lock as long and then saves the decoder's
@@ -363,6 +363,7 @@ private:
         int steps = 0;
         bool stepBack = false;
         bool play = false;
+        uint64_t pauses = 0;  // m_nPauses when play was asked for
     };
     bool SubmitPosition(const PositionRequest& request);  // window thread
     void RunPosition(const PositionRequest& request);     // control thread; takes m_syncControl
@@ -409,6 +410,8 @@ private:
     bool m_bPositionPending = false;
     PositionRequest m_position;
     bool m_bPositionBusy = false;
+    // Pauses so far (Pause, any thread): a pending Play asked for before the newest is dropped.
+    std::atomic<uint64_t> m_nPauses{0};
     std::atomic<uint64_t> m_nRequestSerial{0};
     OpenedCallback m_openedCallback = nullptr;
     void* m_openedUser = nullptr;

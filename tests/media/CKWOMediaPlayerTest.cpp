@@ -1014,6 +1014,34 @@ TEST_F(PlayerTest, MovesOfThePictureWhileTheRunIsHeldInAReadReturnAtOnceAndLandW
     EXPECT_LT(engine.GetPictureFrame(), landed + 100);
 }
 
+// A Play handed to the control thread (after steps, the run held in a read) and a Pause
+// clicked before the read returns: the pause has the last word, the picture stays.
+TEST_F(PlayerTest, PauseAfterAPlayHandedOnWhileTheRunIsHeldInAReadKeepsThePictureStanding)
+{
+    RecordingShape shape;
+    shape.frames = 400;
+    Play(shape);
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetPictureFrame() > 10; }));
+    parser.Hold();
+    ASSERT_TRUE(parser.WaitParked(5000));
+    engine.Pause();
+    ASSERT_TRUE(engine.StepFrameAsync(1));
+    ASSERT_TRUE(engine.IsPositionBusy()) << "the step waits for the run held in its read";
+    engine.PlayAsync();
+    engine.Pause();
+    parser.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !engine.IsPositionBusy(); }));
+    EXPECT_NE(engine.GetRunState(), CKWOMediaPlayer::kPlaying) << "the pause was lost";
+    ASSERT_TRUE(WaitUntil([&] {
+        return engine.GetRunState() == CKWOMediaPlayer::kIdle && engine.GetStatus() == PlayerStatus::Standing;
+    }));
+    const int standing = engine.GetPictureFrame();
+    // The engine plays again only when asked; from the picture standing.
+    engine.PlayAsync();
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetPictureFrame() > standing + 5; }));
+    EXPECT_LT(engine.GetPictureFrame(), standing + 100);
+}
+
 TEST_F(PlayerTest, CaptureWhileStandingOnAPictureGoesToTheDecoder)
 {
     Play(Frames(100));
