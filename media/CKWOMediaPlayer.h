@@ -31,9 +31,11 @@
 //   The control thread also takes the window's moves of the picture (SeekAsync while idle,
 //   StepFrameAsync, PlayAsync after steps; see Moves of the picture below).
 // m_syncControl is held by the playback thread for a whole play-loop run, and by OpenFile,
-// StopPlay (on the window or the control thread), SeekTo while idle, CaptureFrame, StepFrame
-// and Play after steps (these two first set the run state idle, so the run they wait for ends
-// at its next packet). Pause, SeekTo while playing and the skips only write the atomics below,
+// StopPlay (on the window or the control thread), SeekTo while idle, StepFrame and Play after
+// steps (these two first set the run state idle, so the run they wait for ends at its next
+// packet), a move of the picture on the control thread (RunPosition), and for at most
+// kWindowLockWaitMs of waiting by CaptureFrame and a forward StepFrameAsync (they go on without
+// it). Pause, SeekTo while playing and the skips only write the atomics below,
 // so they never wait for a run. Lock order: m_syncControl before the presentation queue's lock
 // and before the media clock's lock; the parser takes its own locks inside its calls.
 // Everything not atomic below is touched only under m_syncControl, or only by the window

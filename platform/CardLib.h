@@ -14,8 +14,9 @@
 // on one handle never meet inside it. What a handle keeps between calls belongs to one user,
 // though: an open, the position and start of reading after it and the reads of that recording
 // are one sequence, which an open from another thread would cut (the reads would go on in the
-// other recording). So a handle has one user at a time. In the window: the UI thread's handle
-// polls, lists and reads the settings; the playback's handle is the card parser's (its reader
+// other recording). So a handle has one user at a time. In the window: the card poll's and the
+// kind buttons' listing's handle, used by their workers (never by the UI thread, and never for
+// an open); the playback's handle is the card parser's (its reader
 // thread reads, its controller opens and seeks while the reader is paused) and, with play
 // stopped, a download's; the trip's second parser, the list probe, the telemetry scan, a clip
 // export and the trip scan each read on a handle of their own. A call that stalls on the card
