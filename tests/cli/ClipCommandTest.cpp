@@ -24,6 +24,7 @@
 #include "tests/support/FilesIn.h"
 #include "tests/support/Shell.h"
 #include "tests/cli/CommandCapture.h"
+#include "tests/cli/FfmpegProbe.h"
 #include "tests/cli/ProgramRun.h"
 #include "tests/support/SmallCard.h"
 #include "cli/ClipCommand.h"
@@ -125,12 +126,7 @@ protected:
     // ffprobe's plain answer for a file, one value per line.
     std::vector<std::string> Probe(const std::string& file, const std::vector<std::string>& what)
     {
-        std::vector<std::string> argv = {"ffprobe", "-v", "error"};
-        argv.insert(argv.end(), what.begin(), what.end());
-        argv.insert(argv.end(), {"-of", "csv=p=0", file});
-        const CommandRun r = RunProgram(argv, m_scratch);
-        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-        return Lines(r.out);
+        return ProbeValues(file, what, m_scratch);
     }
     std::vector<std::string> Streams(const std::string& file)
     {

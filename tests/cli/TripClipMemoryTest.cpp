@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "demo/DemoCard.h"
+#include "tests/cli/FfmpegProbe.h"
 #include "tests/cli/ProgramRun.h"
 #include "tests/support/FilesIn.h"
 #include "tests/support/Shell.h"
@@ -162,24 +163,11 @@ protected:
     }
     std::vector<std::string> Probe(const std::string& file, const std::vector<std::string>& what)
     {
-        std::vector<std::string> argv = {"ffprobe", "-v", "error"};
-        argv.insert(argv.end(), what.begin(), what.end());
-        argv.insert(argv.end(), {"-of", "csv=p=0", file});
-        const CommandRun r = RunProgram(argv, m_scratch);
-        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-        return Lines(r.out);
+        return ProbeValues(file, what, m_scratch);
     }
-    // The MD5 of each packet of a file's stream (`-map` form, "0:v:1"), in order.
     std::vector<std::string> PacketHashes(const std::string& file, const std::string& stream)
     {
-        const CommandRun r = RunProgram(
-            {"ffmpeg", "-v", "error", "-i", file, "-map", stream, "-c", "copy", "-f", "framemd5", "-"}, m_scratch);
-        EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-        std::vector<std::string> hashes;
-        for (const std::string& l : Lines(r.out))
-            if (!l.empty() && l[0] != '#')
-                hashes.push_back(l.substr(l.rfind(',') + 1));
-        return hashes;
+        return StreamPacketHashes(file, stream, m_scratch);
     }
 
     static std::string *s_dir, *s_shortFirst, *s_longFirst;
