@@ -336,23 +336,7 @@ protected:
         TripWindowTest::SetUpTestSuite();
         if (!s_cut.empty())
             return;
-        const char* stamps[] = {"20261227_070000", "20261227_070003", "20261227_070006"};
-        std::vector<DemoRecordingSpec> specs;
-        for (const char* stamp : stamps) {
-            DemoRecordingSpec spec;
-            spec.stamp = stamp;
-            spec.seconds = 3;
-            spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
-            spec.minBytes = 2 * 1024 * 1024;  // still a recording's size once cut
-            if (std::string(stamp) != stamps[0])
-                spec.driveStart = stamps[0];
-            specs.push_back(spec);
-            s_members.push_back(DemoRecordingFileName(spec));
-        }
-        const fs::path card = CardOf("trip-damage", specs);
-        const fs::path middle = card / "REC" / s_members[1];
-        fs::resize_file(middle, fs::file_size(middle) * 6 / 10);
-        s_cut = card;
+        s_cut = CutShortTripCard("trip-damage", &s_members);
     }
     fs::path Card() const override { return s_cut; }
 

@@ -89,6 +89,31 @@ inline fs::path CardOf(const std::string& tag, const std::vector<DemoRecordingSp
     return dir;
 }
 
+// A drive of three 3-second recordings (320x180 + 160x90) whose middle one the camera left cut
+// short at 60 % of its bytes, in a card of its own named by tag; *members gets their names in
+// order.
+inline fs::path CutShortTripCard(const std::string& tag, std::vector<std::string>* members)
+{
+    const char* stamps[] = {"20261227_070000", "20261227_070003", "20261227_070006"};
+    std::vector<DemoRecordingSpec> specs;
+    members->clear();
+    for (const char* stamp : stamps) {
+        DemoRecordingSpec spec;
+        spec.stamp = stamp;
+        spec.seconds = 3;
+        spec.frontWidth = 320, spec.frontHeight = 180, spec.rearWidth = 160, spec.rearHeight = 90;
+        spec.minBytes = 2 * 1024 * 1024;  // still a recording's size once cut
+        if (std::string(stamp) != stamps[0])
+            spec.driveStart = stamps[0];
+        specs.push_back(spec);
+        members->push_back(DemoRecordingFileName(spec));
+    }
+    const fs::path card = CardOf(tag, specs);
+    const fs::path middle = card / "REC" / (*members)[1];
+    fs::resize_file(middle, fs::file_size(middle) * 6 / 10);
+    return card;
+}
+
 // The real main window, offscreen, on a card the suite names; the test's modal questions
 // answered by m_script. Test (UI) thread only.
 class WindowTest : public ::testing::Test {
